@@ -1,0 +1,61 @@
+// The parameter store K4EPAAPI: the values, device entries, descriptors, enumeration lists,
+// profiles, templates and registry helpers that the property pages read and write.
+// Every call returns a signed 32-bit status, 0 for success. Names are narrow text; buffer forms
+// take a buffer and an in/out length in bytes (the callers pass 260).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using K4STATUS = std::int32_t;
+
+// Values of a logical device (its parameters)
+K4STATUS LogDeviceGetValue(const char* device, const char* name, char* buffer, unsigned long* length);
+K4STATUS LogDeviceGetValue(const char* device, const char* name, std::string& value);
+K4STATUS LogDeviceSetValue(const char* device, const char* name, const char* value);
+K4STATUS LogDeviceDelValue(const char* device, const char* name);
+// The device's values by index from 0; `reserved` is unused (callers pass nullptr); non-zero ends.
+K4STATUS KVCF_LogDeviceGetEnumValue(const char* device, const char* reserved, unsigned long index, char* name,
+                                    unsigned long* nameLength, char* data, unsigned long* dataLength);
+
+// Device entries (Ndi) that are not parameters
+K4STATUS KVCF_LogDeviceGetNdi(const char* device, const char* entry, std::string& text);
+K4STATUS KVCF_LogDeviceSetNdi(const char* device, const char* entry, const char* text);
+K4STATUS KVCF_LogDeviceDelNdi(const char* device, const char* entry);
+K4STATUS LogDeviceGetEnumNdiValue(const char* device, unsigned long index, char* name, unsigned long* nameLength,
+                                  char* data, unsigned long* dataLength);
+
+// Descriptors and enumeration lists from the catalog
+K4STATUS LogDeviceGetParamDesc(const char* device, const char* parameter, const char* attribute,
+                               std::string& text);
+void KVCF_LogDeviceGetAverageEnumList(const char* device, const char* parameter, std::vector<std::string>& list);
+void KVCF_LogDeviceGetMostSpecializedEnumList(const char* device, const char* parameter,
+                                              std::vector<std::string>& list);
+K4STATUS KVCF_LogDeviceGetEnumStringLang(const char* device, const char* parameter, std::string& text);
+K4STATUS KVCF_LogDeviceEnumSetProfile(const char* device, const char* parameter, const char* value);
+K4STATUS LogDeviceCheckValue(const char* device, const char* parameter, const char* value);
+K4STATUS KVCF_ProfileCollectionExists(const char* collection, const char* path, const char* rate);
+void KVCF_SpezielleBerechnungen(const char* device);
+K4STATUS KVCF_GetBoardAttribute(const char* board, const char* attribute, char* buffer, unsigned long* length);
+
+// Default templates
+K4STATUS TemplateExists(const char* collection, const char* templ, unsigned long flags);
+K4STATUS TemplateGetEnumValue(const char* collection, const char* templ, unsigned long index, char* name,
+                              unsigned long* nameLength, char* data, unsigned long* dataLength);
+
+// Framework-wide values such as LoadDefault
+K4STATUS KVCF_SpecialGetValue(const char* name, char* buffer, unsigned long* length);
+K4STATUS KVCF_SpecialSetValue(const char* name, const char* value);
+
+// Registry helpers; keys are below HKEY_LOCAL_MACHINE
+K4STATUS K4RegGetValue(const char* key, const char* valueName, std::string& text);
+K4STATUS K4RegEnumValue(const char* key, unsigned long index, std::string& name, std::string& data);
+K4STATUS K4RegDelKey(const char* key);
+K4STATUS KVCF_RegGetValue(const char* device, const char* name, std::string& text);
+
+// Ports, language and add-on pages
+K4STATUS GetPortList(std::vector<std::string>& list, int portType);
+K4STATUS GetLanguage(char& letter);
+// `sheet` is the CPropertySheet* the add-on module's entry puts its page into.
+K4STATUS KVCF_DLL_AddPage(const char* module, const char* page, void* sheet);

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the GUI need; only those that are missing.
+# The same list, with the reason for each package, is in the README.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ pkg-config   # build
+  libsqlite3-dev                     # the registry
+  nlohmann-json3-dev                 # the device catalog reader
+  libgtest-dev libgmock-dev          # tests
+  libbenchmark-dev                   # benchmarks
+  qt6-base-dev                       # the Qt front end
+  xvfb xauth                         # the GUI without a real display (screenshots, scripts/run.sh)
+  clang-format                       # formatting
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
