@@ -50,3 +50,11 @@ struct K4ResourceTable {
 // Exported (default visibility, C linkage) by every module that carries resources.
 extern "C" const K4ResourceTable* K4GetResourceTable();
 using K4GetResourceTableFn = const K4ResourceTable* (*)();
+
+// Lookup in a module's table (hModule: a dlopen handle; nullptr means the current resource module,
+// AfxGetResourceHandle()). A missing id gives nullptr / 0 / an empty text, as the platform does.
+const K4DlgTemplate* K4FindDialogTemplate(HINSTANCE hModule, UINT id);
+const K4BinaryResource* K4FindBinaryResource(HINSTANCE hModule, UINT id, const char* type);
+// Copies the string (UTF-8) into buffer, cut to cchBuffer-1 characters; returns its length, 0 when
+// the id does not exist.
+int LoadStringA(HINSTANCE hModule, UINT id, LPSTR buffer, int cchBuffer);
