@@ -7,20 +7,20 @@
 #include "platform/win/win32.h"
 
 struct K4DlgItemTemplate {
-    int id;              // control id (IDC_STATIC -1 for labels without id)
-    const char* cls;     // window class: "Button", "Edit", "ComboBox", "ListBox", "Static",
-                         // "msctls_updown32", "msctls_progress32", "SysAnimate32"
-    const char* text;    // initial text (UTF-8)
-    DWORD style;         // Win32 style bits, WS_CHILD included
-    short x, y, cx, cy;  // dialog units
+    int id;             // control id (IDC_STATIC -1 for labels without id)
+    const char* cls;    // window class: "Button", "Edit", "ComboBox", "ListBox", "Static",
+                        // "msctls_updown32", "msctls_progress32", "SysAnimate32"
+    const char* text;   // initial text (UTF-8)
+    DWORD style;        // Win32 style bits, WS_CHILD included
+    short x, y, cx, cy; // dialog units
 };
 
 struct K4DlgTemplate {
     UINT id;
     const char* caption; // UTF-8
     DWORD style;
-    short x, y, cx, cy;  // dialog units
-    const char* font;    // face name, e.g. "MS Sans Serif"
+    short x, y, cx, cy; // dialog units
+    const char* font;   // face name, e.g. "MS Sans Serif"
     short pointSize;
     const K4DlgItemTemplate* items;
     std::size_t itemCount;
@@ -58,3 +58,10 @@ const K4BinaryResource* K4FindBinaryResource(HINSTANCE hModule, UINT id, const c
 // Copies the string (UTF-8) into buffer, cut to cchBuffer-1 characters; returns its length, 0 when
 // the id does not exist.
 int LoadStringA(HINSTANCE hModule, UINT id, LPSTR buffer, int cchBuffer);
+
+// The table of a module (nullptr: the current resource module, see above), or nullptr when the module
+// carries no resources. For the program's own handle (dlopen(nullptr)) the symbol is looked up in
+// the global scope: the program first, then the libraries loaded with it.
+const K4ResourceTable* K4GetModuleResourceTable(HINSTANCE hModule);
+// The whole text of a string resource (UTF-8), or nullptr when the id does not exist.
+const char* K4FindStringResource(HINSTANCE hModule, UINT id);
