@@ -1,0 +1,448 @@
+// The registry on a temporary file: persistence across processes, key and value rules, the
+// failure statuses, and the computed serial port map over a fake sysfs tree.
+#include "platform/win/Registry.h"
+#include "platform/win/RegistryFile.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+LONG setSz(HKEY root, const char* key, const char* name, const std::string& value) {
+    HKEY h = nullptr;
+    LONG st = RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
+    if (st != ERROR_SUCCESS)
+        return st;
+    st = RegSetValueExA(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                        static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(h);
+    return st;
+}
+
+// The text of a value, or the status as "#<n>".
+std::string getSz(HKEY root, const char* key, const char* name) {
+    HKEY h = nullptr;
+    LONG st = RegOpenKeyExA(root, key, 0, KEY_READ, &h);
+    if (st != ERROR_SUCCESS)
+        return "#" + std::to_string(st);
+    char buf[512];
+    DWORD size = sizeof buf;
+    DWORD type = 0;
+    st = RegQueryValueExA(h, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+    RegCloseKey(h);
+    if (st != ERROR_SUCCESS)
+        return "#" + std::to_string(st);
+    return std::string(buf);
+}
+
+std::vector<std::string> valueNames(HKEY h) {
+    std::vector<std::string> names;
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD len = sizeof name;
+        const LONG st = RegEnumValueA(h, i, name, &len, nullptr, nullptr, nullptr, nullptr);
+        if (st == ERROR_NO_MORE_ITEMS)
+            break;
+        EXPECT_EQ(st, ERROR_SUCCESS);
+        if (st != ERROR_SUCCESS)
+            break;
+        names.emplace_back(name, len);
+    }
+    return names;
+}
+
+std::vector<std::string> subkeyNames(HKEY root, const char* key) {
+    std::vector<std::string> names;
+    HKEY h = nullptr;
+    if (RegOpenKeyExA(root, key, 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return names;
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD len = sizeof name;
+        if (RegEnumKeyExA(h, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names.emplace_back(name, len);
+    }
+    RegCloseKey(h);
+    return names;
+}
+
+int waitChild(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("K4_REGISTRY", dir.file("reg/registry.db").c_str(), 1);
+        ::unsetenv("K4_REGISTRY_BUSY_MS");
+        K4RegistryReset();
+    }
+    void TearDown() override {
+        K4RegistryReset();
+        ::unsetenv("K4_REGISTRY");
+        ::unsetenv("K4_SYSFS_ROOT");
+        ::unsetenv("K4_DEBUG_OUTPUT");
+    }
+    TempDir dir;
+};
+
+TEST_F(RegistryTest, ValueWrittenByOneProcessIsReadByAnother) {
+    ASSERT_EQ(setSz(HKEY_CURRENT_USER, "Software\\Korvant", "Before", "parent"), ERROR_SUCCESS);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const bool sawParent = getSz(HKEY_CURRENT_USER, "Software\\Korvant", "Before") == "parent";
+        const LONG st = setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvant\\Norix", "Language", "A");
+        ::_exit(sawParent && st == ERROR_SUCCESS ? 0 : 1);
+    }
+    ASSERT_EQ(waitChild(pid), 0);
+    EXPECT_EQ(getSz(HKEY_LOCAL_MACHINE, "software\\korvant\\norix", "LANGUAGE"), "A");
+    // A fresh connection sees the same file contents.
+    K4RegistryReset();
+    EXPECT_EQ(getSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvant\\Norix", "Language"), "A");
+}
+
+TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
+    constexpr int kWriters = 3;
+    constexpr int kValues = 150;
+    ASSERT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\Race", "", "start"), ERROR_SUCCESS);
+    std::vector<pid_t> pids;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const std::string key = "SOFTWARE\\Race\\Writer" + std::to_string(w);
+            for (int i = 0; i < kValues; ++i)
+                if (setSz(HKEY_LOCAL_MACHINE, key.c_str(), ("v" + std::to_string(i)).c_str(),
+                          std::to_string(w * 1000 + i)) != ERROR_SUCCESS)
+                    ::_exit(1);
+            ::_exit(0);
+        }
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids)
+        EXPECT_EQ(waitChild(pid), 0);
+    for (int w = 0; w < kWriters; ++w) {
+        const std::string key = "SOFTWARE\\Race\\Writer" + std::to_string(w);
+        HKEY h = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &h), ERROR_SUCCESS);
+        EXPECT_EQ(valueNames(h).size(), static_cast<std::size_t>(kValues));
+        RegCloseKey(h);
+        EXPECT_EQ(getSz(HKEY_LOCAL_MACHINE, key.c_str(), "v149"), std::to_string(w * 1000 + 149));
+    }
+}
+
+TEST_F(RegistryTest, KeysIgnoreCaseAndKeepTheirFirstSpelling) {
+    ASSERT_EQ(
+        setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvant\\Norix\\LogDevices\\PC Adapter(MPI)", "CP_TYPE", "MPI"),
+        ERROR_SUCCESS);
+    ASSERT_EQ(
+        setSz(HKEY_LOCAL_MACHINE, "software\\KORVANT\\norix\\logdevices\\pc adapter(mpi)\\NDI", "x", "1"),
+        ERROR_SUCCESS);
+    ASSERT_EQ(
+        setSz(HKEY_LOCAL_MACHINE, "software\\korvant\\norix\\logdevices\\PC ADAPTER(MPI)", "cp_type", "L2"),
+        ERROR_SUCCESS);
+    EXPECT_EQ(subkeyNames(HKEY_LOCAL_MACHINE, "Software\\Korvant\\Norix\\LogDevices"),
+              std::vector<std::string>{"PC Adapter(MPI)"});
+    EXPECT_EQ(subkeyNames(HKEY_LOCAL_MACHINE, "Software\\Korvant\\Norix\\LogDevices\\pc adapter(MPI)"),
+              std::vector<std::string>{"NDI"});
+
+    HKEY h = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\KORVANT\\NORIX\\LOGDEVICES\\PC ADAPTER(MPI)", 0,
+                            KEY_READ, &h),
+              ERROR_SUCCESS);
+    EXPECT_EQ(valueNames(h), std::vector<std::string>{"CP_TYPE"});
+    // A key opened below an opened key is the same key.
+    HKEY sub = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(h, "ndi", 0, KEY_READ, &sub), ERROR_SUCCESS);
+    EXPECT_EQ(valueNames(sub), std::vector<std::string>{"x"});
+    RegCloseKey(sub);
+    RegCloseKey(h);
+    EXPECT_EQ(getSz(HKEY_LOCAL_MACHINE, "Software\\Korvant\\Norix\\LogDevices\\PC Adapter(MPI)", "Cp_Type"),
+              "L2");
+    // The roots are separate trees.
+    EXPECT_EQ(getSz(HKEY_CURRENT_USER, "Software\\Korvant\\Norix\\LogDevices\\PC Adapter(MPI)", "CP_TYPE"),
+              "#" + std::to_string(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(RegistryTest, DeleteTreeTakesSubkeysButNotNeighbours) {
+    ASSERT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\Dev\\A", "p", "1"), ERROR_SUCCESS);
+    ASSERT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\Dev\\A\\Ndi", "q", "2"), ERROR_SUCCESS);
+    ASSERT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\Dev\\A\\Ndi\\Deep", "r", "3"), ERROR_SUCCESS);
+    ASSERT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\Dev\\A2", "p", "keep"), ERROR_SUCCESS);
+    ASSERT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\Dev\\A B", "p", "keep"), ERROR_SUCCESS);
+
+    EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Dev\\A"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteTreeA(HKEY_LOCAL_MACHINE, "software\\dev\\a"), ERROR_SUCCESS);
+
+    HKEY h = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Dev\\A", 0, KEY_READ, &h), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Dev\\A\\Ndi\\Deep", 0, KEY_READ, &h),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(getSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\Dev\\A2", "p"), "keep");
+    EXPECT_EQ(getSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\Dev\\A B", "p"), "keep");
+    EXPECT_EQ(RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Dev\\A"), ERROR_FILE_NOT_FOUND);
+
+    // A re-created key starts empty.
+    ASSERT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\Dev\\A", "new", "1"), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Dev\\A", 0, KEY_READ, &h), ERROR_SUCCESS);
+    EXPECT_EQ(valueNames(h), std::vector<std::string>{"new"});
+    // A handle to a key deleted meanwhile reports it.
+    EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Dev\\A"), ERROR_SUCCESS);
+    const DWORD one = 1;
+    EXPECT_EQ(RegSetValueExA(h, "x", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
+              ERROR_KEY_DELETED);
+    RegCloseKey(h);
+}
+
+TEST_F(RegistryTest, ValuesEnumerateInCreationOrderAndEnd) {
+    HKEY h = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Order", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &h, nullptr),
+              ERROR_SUCCESS);
+    for (const char* n : {"zeta", "alpha", "Mid"}) {
+        const DWORD v = 7;
+        ASSERT_EQ(RegSetValueExA(h, n, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), ERROR_SUCCESS);
+    }
+    // Rewriting a value keeps its place; deleting one closes the gap.
+    const BYTE blob[] = {1, 2, 0, 3};
+    ASSERT_EQ(RegSetValueExA(h, "ALPHA", 0, REG_BINARY, blob, sizeof blob), ERROR_SUCCESS);
+    EXPECT_EQ(valueNames(h), (std::vector<std::string>{"zeta", "alpha", "Mid"}));
+    ASSERT_EQ(RegDeleteValueA(h, "zeta"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(h, "zeta"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(valueNames(h), (std::vector<std::string>{"alpha", "Mid"}));
+
+    char name[16];
+    DWORD len = sizeof name;
+    DWORD type = 0;
+    BYTE data[16];
+    DWORD size = sizeof data;
+    ASSERT_EQ(RegEnumValueA(h, 0, name, &len, nullptr, &type, data, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_BINARY);
+    ASSERT_EQ(size, sizeof blob);
+    EXPECT_EQ(std::memcmp(data, blob, sizeof blob), 0);
+    len = sizeof name;
+    EXPECT_EQ(RegEnumValueA(h, 2, name, &len, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    RegCloseKey(h);
+}
+
+TEST_F(RegistryTest, SmallBuffersGetMoreDataAndTheNeededSize) {
+    HKEY h = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Sizes", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &h, nullptr),
+              ERROR_SUCCESS);
+    // Text written without its terminator still comes back terminated, and is counted with it.
+    ASSERT_EQ(RegSetValueExA(h, "text", 0, REG_SZ, reinterpret_cast<const BYTE*>("hello"), 5), ERROR_SUCCESS);
+    const DWORD word = 0x12345678;
+    ASSERT_EQ(RegSetValueExA(h, "word", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&word), 4),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(h, "word", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&word), 2),
+              ERROR_INVALID_PARAMETER);
+
+    struct Case {
+        const char* name;
+        DWORD buffer; // bytes offered; 0 with no buffer asks for the size
+        bool noBuffer;
+        LONG status;
+        DWORD size;
+    };
+    const Case cases[] = {
+        {"text", 5, false, ERROR_MORE_DATA, 6}, {"text", 6, false, ERROR_SUCCESS, 6},
+        {"text", 0, true, ERROR_SUCCESS, 6},    {"word", 3, false, ERROR_MORE_DATA, 4},
+        {"word", 4, false, ERROR_SUCCESS, 4},   {"missing", 16, false, ERROR_FILE_NOT_FOUND, 16},
+    };
+    for (const auto& c : cases) {
+        BYTE buf[16];
+        std::memset(buf, 0xEE, sizeof buf);
+        DWORD size = c.buffer;
+        EXPECT_EQ(RegQueryValueExA(h, c.name, nullptr, nullptr, c.noBuffer ? nullptr : buf, &size), c.status)
+            << c.name << " " << c.buffer;
+        EXPECT_EQ(size, c.size) << c.name << " " << c.buffer;
+        if (c.status == ERROR_MORE_DATA) {
+            EXPECT_EQ(buf[0], 0xEE) << "wrote into a buffer that is too small";
+        }
+    }
+    char text[6];
+    DWORD size = sizeof text;
+    ASSERT_EQ(RegQueryValueExA(h, "text", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(text, "hello");
+
+    // The same rules for the name and data of an enumerated value.
+    char name[4];
+    DWORD nameLen = sizeof name;
+    EXPECT_EQ(RegEnumValueA(h, 0, name, &nameLen, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+    EXPECT_EQ(nameLen, 5u);
+    char longName[5];
+    nameLen = sizeof longName;
+    DWORD dataLen = 2;
+    BYTE data[2];
+    EXPECT_EQ(RegEnumValueA(h, 0, longName, &nameLen, nullptr, nullptr, data, &dataLen), ERROR_MORE_DATA);
+    EXPECT_EQ(dataLen, 6u);
+    RegCloseKey(h);
+    EXPECT_EQ(RegCloseKey(h), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(RegistryTest, FileThatIsNotADatabaseIsReportedAndLeftAlone) {
+    const std::string garbage = "this is a text file, not a registry\n";
+    dir.write("notadb.db", garbage);
+    ::setenv("K4_REGISTRY", dir.file("notadb.db").c_str(), 1);
+    ::setenv("K4_DEBUG_OUTPUT", dir.file("debug.txt").c_str(), 1);
+    K4RegistryReset();
+
+    HKEY h = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &h), ERROR_BADDB);
+    EXPECT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "v", "1"), ERROR_BADDB);
+    EXPECT_EQ(dir.read("notadb.db"), garbage);
+    const std::string debug = dir.read("debug.txt");
+    EXPECT_NE(debug.find(dir.file("notadb.db")), std::string::npos) << debug;
+    EXPECT_EQ(debug.find('\n'), debug.size() - 1) << "one line per failed open: " << debug;
+}
+
+TEST_F(RegistryTest, LockedDatabaseMakesWritesWaitThenFail) {
+    ASSERT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\Lock", "old", "1"), ERROR_SUCCESS);
+    int toChild[2];
+    int toParent[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(toParent), 0);
+    const std::string file = dir.file("reg/registry.db");
+    // The child's own SQLite connection must not share lock bookkeeping with an inherited one.
+    K4RegistryReset();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        sqlite3* db = nullptr;
+        char go = 0;
+        if (sqlite3_open(file.c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, "BEGIN EXCLUSIVE; DELETE FROM vals;", nullptr, nullptr, nullptr) != SQLITE_OK)
+            ::_exit(1);
+        [[maybe_unused]] auto w = ::write(toParent[1], "L", 1);
+        [[maybe_unused]] auto r = ::read(toChild[0], &go, 1);
+        // Dies with the transaction open: the registry must come through unchanged.
+        ::_exit(0);
+    }
+    char locked = 0;
+    ASSERT_EQ(::read(toParent[0], &locked, 1), 1);
+    ::setenv("K4_REGISTRY_BUSY_MS", "300", 1);
+    K4RegistryReset();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\Lock", "new", "2"), ERROR_BUSY);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250)) << "did not wait";
+    // Readers still see the last committed state while a writer holds the lock.
+    EXPECT_EQ(getSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\Lock", "old"), "1");
+    [[maybe_unused]] auto w = ::write(toChild[1], "G", 1);
+    EXPECT_EQ(waitChild(pid), 0);
+
+    EXPECT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\Lock", "new", "2"), ERROR_SUCCESS);
+    EXPECT_EQ(getSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\Lock", "old"), "1");
+    K4RegistryReset();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+// A fake /sys/class/tty with the port kinds the machine may have.
+class SerialCommTest : public RegistryTest {
+protected:
+    void SetUp() override {
+        RegistryTest::SetUp();
+        ::setenv("K4_SYSFS_ROOT", dir.file("sys").c_str(), 1);
+        addTty("tty0", false, nullptr); // a virtual console: no device
+        addTty("ttyS0", true, "4");
+        addTty("ttyS1", true, "0"); // a placeholder of the UART driver
+        addTty("ttyUSB0", true, nullptr);
+    }
+    void addTty(const std::string& name, bool device, const char* type) {
+        const auto base = dir.path() / "sys/class/tty" / name;
+        std::filesystem::create_directories(base);
+        if (device) {
+            std::filesystem::create_directories(dir.path() / "sys/devices" / name);
+            std::filesystem::create_directory_symlink(dir.path() / "sys/devices" / name, base / "device");
+        }
+        if (type != nullptr)
+            dir.write("sys/class/tty/" + name + "/type", std::string(type) + "\n");
+    }
+    void removeTty(const std::string& name) {
+        std::filesystem::remove_all(dir.path() / "sys/class/tty" / name);
+    }
+
+    // name=data pairs in enumeration order.
+    std::vector<std::string> ports() {
+        std::vector<std::string> out;
+        HKEY h = nullptr;
+        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &h),
+                  ERROR_SUCCESS);
+        for (DWORD i = 0;; ++i) {
+            char name[64];
+            DWORD len = sizeof name;
+            char data[16];
+            DWORD size = sizeof data;
+            DWORD type = 0;
+            const LONG st =
+                RegEnumValueA(h, i, name, &len, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+            if (st != ERROR_SUCCESS) {
+                EXPECT_EQ(st, ERROR_NO_MORE_ITEMS);
+                break;
+            }
+            EXPECT_EQ(type, REG_SZ);
+            out.push_back(std::string(name) + "=" + data);
+        }
+        RegCloseKey(h);
+        return out;
+    }
+};
+
+TEST_F(SerialCommTest, RealPortsGetStableComNumbers) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(ports(), (V{"\\Device\\ttyS0=COM1", "\\Device\\ttyUSB0=COM2"}));
+
+    // The adapter goes away, another comes: the free number is not the departed one's.
+    removeTty("ttyUSB0");
+    addTty("ttyACM0", true, nullptr);
+    EXPECT_EQ(ports(), (V{"\\Device\\ttyS0=COM1", "\\Device\\ttyACM0=COM3"}));
+    addTty("ttyUSB0", true, nullptr);
+    EXPECT_EQ(ports(), (V{"\\Device\\ttyS0=COM1", "\\Device\\ttyUSB0=COM2", "\\Device\\ttyACM0=COM3"}));
+
+    // A number the user fixed beforehand is taken as it is, also from another process.
+    ASSERT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvant\\Norix\\ComPorts", "ttyUSB1", "COM7"),
+              ERROR_SUCCESS);
+    addTty("ttyUSB1", true, nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const bool ok =
+            getSz(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm", "\\device\\TTYUSB1") == "COM7";
+        ::_exit(ok ? 0 : 1);
+    }
+    EXPECT_EQ(waitChild(pid), 0);
+    EXPECT_EQ(ports(), (V{"\\Device\\ttyS0=COM1", "\\Device\\ttyUSB0=COM2", "\\Device\\ttyUSB1=COM7",
+                          "\\Device\\ttyACM0=COM3"}));
+}
+
+TEST_F(SerialCommTest, ComputedKeyIsReadOnly) {
+    HKEY h = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm", 0, KEY_READ, &h),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(h, "\\Device\\ttyS9", 0, REG_SZ, reinterpret_cast<const BYTE*>("COM9"), 5),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteValueA(h, "\\Device\\ttyS0"), ERROR_ACCESS_DENIED);
+    RegCloseKey(h);
+    EXPECT_EQ(RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(getSz(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm", "\\Device\\ttyS1"),
+              "#" + std::to_string(ERROR_FILE_NOT_FOUND));
+}
+
+} // namespace
