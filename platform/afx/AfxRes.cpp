@@ -6,8 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
-// Provided by the module state of the window model: the module whose resources are current.
-HINSTANCE AfxGetResourceHandle();
+#include "platform/afx/AfxModuleState.h"
 
 namespace {
 

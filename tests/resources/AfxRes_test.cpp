@@ -2,9 +2,12 @@
 // from the text form through the build into a loaded library; missing ids give nothing.
 #include "platform/afx/AfxRes.h"
 
+#include "platform/afx/AfxModuleState.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -49,24 +52,22 @@ TEST_F(AfxResTest, StringsAndTheirCut) {
     struct Case {
         UINT id;
         int room;
-        const char* text;
-        int length;
+        const char* text; // what the buffer holds afterwards; its length is the result
     } const cases[] = {
-        {8, 64, "&Close", 6},
-        {63, 256, "The value of '%s' is too small.\n\n\tPlease \"modify\" it \\ now.", 58},
-        {8, 4, "&Cl", 3},
+        {8, 64, "&Close"},
+        {63, 256, "The value of '%s' is too small.\n\n\tPlease \"modify\" it \\ now."},
+        {8, 4, "&Cl"},
         {106, 256,
          "Ihr PG/PC verf\xC3\xBCgt \xC3\xBC"
-         "ber keinen geeigneten lokalen Anschlu\xC3\x9F",
-         61},
-        {106, 16, "Ihr PG/PC verf", 14}, // the cut does not split the two bytes of the u umlaut
-        {999, 64, "", 0},                // no such id
+         "ber keinen geeigneten lokalen Anschlu\xC3\x9F"},
+        {106, 16, "Ihr PG/PC verf"}, // the cut does not split the two bytes of the u umlaut
+        {999, 64, ""},               // no such id
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         char buffer[256];
         std::fill(std::begin(buffer), std::end(buffer), 'x');
-        EXPECT_EQ(LoadStringA(Module(), c.id, buffer, c.room), c.length);
+        EXPECT_EQ(LoadStringA(Module(), c.id, buffer, c.room), static_cast<int>(std::strlen(c.text)));
         EXPECT_STREQ(buffer, c.text);
     }
     EXPECT_STREQ(K4FindStringResource(Module(), 105), "<keine>");
@@ -95,6 +96,20 @@ TEST_F(AfxResTest, MissingIdsAndModulesGiveNothing) {
     EXPECT_EQ(LoadStringA(static_cast<HINSTANCE>(libc), 8, buffer, 8), 0);
     EXPECT_STREQ(buffer, "");
     dlclose(libc);
+}
+
+// A null handle is the current resource module: switching it (the language library) switches texts.
+TEST_F(AfxResTest, NullHandleIsTheCurrentResourceModule) {
+    HINSTANCE previous = AfxGetResourceHandle();
+    AfxSetResourceHandle(Module());
+    char buffer[16];
+    EXPECT_EQ(LoadStringA(nullptr, 8, buffer, sizeof buffer), 6);
+    EXPECT_STREQ(buffer, "&Close");
+    EXPECT_NE(K4FindDialogTemplate(nullptr, 206), nullptr);
+    AfxSetResourceHandle(previous);
+    // The test program carries no table of its own.
+    EXPECT_EQ(K4FindDialogTemplate(nullptr, 206), nullptr);
+    EXPECT_EQ(LoadStringA(nullptr, 8, buffer, sizeof buffer), 0);
 }
 
 } // namespace

@@ -44,7 +44,9 @@ ScenarioRunner::~ScenarioRunner() {
     }
 }
 
-std::string ScenarioRunner::Quote(const std::string& text) { return Driver::Quote(text); }
+std::string ScenarioRunner::Quote(const std::string& text) {
+    return Driver::Quote(text);
+}
 
 void ScenarioRunner::Line(const std::string& line) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -154,21 +156,51 @@ bool ScenarioRunner::Step() {
 bool ScenarioRunner::Execute(const Command& cmd) {
     std::string fault;
     switch (cmd.action) {
-    case Action::Click: fault = Driver::Click(cmd.id); break;
-    case Action::DblClick: fault = Driver::DoubleClick(cmd.id); break;
-    case Action::SelectText: fault = Driver::SelectText(cmd.id, cmd.text); break;
-    case Action::SelectIndex: fault = Driver::SelectIndex(cmd.id, static_cast<int>(cmd.number)); break;
-    case Action::Type: fault = Driver::Type(cmd.id, cmd.text); break;
-    case Action::Spin: fault = Driver::Spin(cmd.id, static_cast<int>(cmd.number)); break;
-    case Action::TabIndex: fault = Driver::Tab(static_cast<int>(cmd.number)); break;
-    case Action::TabTitle: fault = Driver::TabTitle(cmd.text); break;
-    case Action::Ok: fault = Driver::Ok(); break;
-    case Action::Cancel: fault = Driver::Cancel(); break;
-    case Action::Apply: fault = Driver::Apply(); break;
-    case Action::Help: fault = Driver::Help(); break;
-    case Action::Answer: m_host->QueueAnswer(static_cast<int>(cmd.number)); break;
-    case Action::Wait: m_host->Wait(static_cast<unsigned>(cmd.number)); break;
-    case Action::EndSession: fault = Driver::EndSession(nullptr); break;
+    case Action::Click:
+        fault = Driver::Click(cmd.id);
+        break;
+    case Action::DblClick:
+        fault = Driver::DoubleClick(cmd.id);
+        break;
+    case Action::SelectText:
+        fault = Driver::SelectText(cmd.id, cmd.text);
+        break;
+    case Action::SelectIndex:
+        fault = Driver::SelectIndex(cmd.id, static_cast<int>(cmd.number));
+        break;
+    case Action::Type:
+        fault = Driver::Type(cmd.id, cmd.text);
+        break;
+    case Action::Spin:
+        fault = Driver::Spin(cmd.id, static_cast<int>(cmd.number));
+        break;
+    case Action::TabIndex:
+        fault = Driver::Tab(static_cast<int>(cmd.number));
+        break;
+    case Action::TabTitle:
+        fault = Driver::TabTitle(cmd.text);
+        break;
+    case Action::Ok:
+        fault = Driver::Ok();
+        break;
+    case Action::Cancel:
+        fault = Driver::Cancel();
+        break;
+    case Action::Apply:
+        fault = Driver::Apply();
+        break;
+    case Action::Help:
+        fault = Driver::Help();
+        break;
+    case Action::Answer:
+        m_host->QueueAnswer(static_cast<int>(cmd.number));
+        break;
+    case Action::Wait:
+        m_host->Wait(static_cast<unsigned>(cmd.number));
+        break;
+    case Action::EndSession:
+        fault = Driver::EndSession(nullptr);
+        break;
     case Action::Dump:
         if (Driver::TopModal() == nullptr) {
             fault = "no window is open";
@@ -229,15 +261,18 @@ void ScenarioRunner::OnModelEvent(const ModelEvent& event) {
              Quote(page != nullptr ? page->GetTitle().GetString() : "") + " active");
         break;
     }
-    case ModelEventKind::WindowDestroyed: m_announced.erase(event.hwnd); break;
-    default: break;
+    case ModelEventKind::WindowDestroyed:
+        m_announced.erase(event.hwnd);
+        break;
+    default:
+        break;
     }
 }
 
 void ScenarioRunner::OnMessageBox(const std::string& caption, const std::string& text, UINT style,
                                   DWORD_PTR helpId, DWORD languageId, int answer) {
-    Line("msgbox caption=" + Quote(caption) + " text=" + Quote(text) + " style=" + Hex(style) +
-         " help=" + std::to_string(helpId) + " lang=" + std::to_string(languageId) + " -> " + ButtonName(answer));
+    Line("msgbox caption=" + Quote(caption) + " text=" + Quote(text) + " style=" + Hex(style) + " help=" +
+         std::to_string(helpId) + " lang=" + std::to_string(languageId) + " -> " + ButtonName(answer));
 }
 
 void ScenarioRunner::OnHelp(const std::string& file, const std::string& topic) {
@@ -248,7 +283,9 @@ void ScenarioRunner::OnHelp(const std::string& file, const std::string& topic) {
     Line("help " + Quote(address));
 }
 
-void ScenarioRunner::Event(std::string line) { Line(line); }
+void ScenarioRunner::Event(std::string line) {
+    Line(line);
+}
 
 void ScenarioRunner::Write(const std::string& device, const std::string& name, const std::string& value) {
     Line("write " + device + " " + name + " " + Quote(value));

@@ -77,8 +77,8 @@ const std::map<std::string, Syntax>& Commands() {
 
 const std::map<std::string, int>& Answers() {
     static const std::map<std::string, int> table = {
-        {"yes", IDYES},       {"no", IDNO},       {"ok", IDOK},         {"cancel", IDCANCEL},
-        {"retry", IDRETRY},   {"abort", IDABORT}, {"ignore", IDIGNORE}, {"help", IDHELP},
+        {"yes", IDYES},     {"no", IDNO},       {"ok", IDOK},         {"cancel", IDCANCEL},
+        {"retry", IDRETRY}, {"abort", IDABORT}, {"ignore", IDIGNORE}, {"help", IDHELP},
     };
     return table;
 }
@@ -166,7 +166,8 @@ bool ParseLine(const std::string& raw, int line, Command& cmd, std::string* erro
         if (rest.empty())
             return Fail(error, line, "tab: missing page index or title");
         long index = 0;
-        if (Integer(rest, 0, 0x7FFFFFFF, index) && rest.find_first_not_of("0123456789") == std::string::npos) {
+        if (Integer(rest, 0, 0x7FFFFFFF, index) &&
+            rest.find_first_not_of("0123456789") == std::string::npos) {
             cmd.number = index;
             return true;
         }
@@ -210,12 +211,24 @@ bool ParseText(const std::string& raw, std::string& text, std::string& reason) {
         }
         char e = s[i++];
         switch (e) {
-        case 'n': text += '\n'; break;
-        case 't': text += '\t'; break;
-        case 'r': text += '\r'; break;
-        case '"': text += '"'; break;
-        case '\\': text += '\\'; break;
-        default: reason = std::string("unknown escape '\\") + e + "'"; return false;
+        case 'n':
+            text += '\n';
+            break;
+        case 't':
+            text += '\t';
+            break;
+        case 'r':
+            text += '\r';
+            break;
+        case '"':
+            text += '"';
+            break;
+        case '\\':
+            text += '\\';
+            break;
+        default:
+            reason = std::string("unknown escape '\\") + e + "'";
+            return false;
         }
     }
     if (i >= s.size()) {
@@ -251,16 +264,26 @@ bool ParseScript(std::istream& in, std::vector<Command>& commands, std::string* 
 
 std::string ButtonName(int id) {
     switch (id) {
-    case IDOK: return "OK";
-    case IDCANCEL: return "CANCEL";
-    case IDABORT: return "ABORT";
-    case IDRETRY: return "RETRY";
-    case IDIGNORE: return "IGNORE";
-    case IDYES: return "YES";
-    case IDNO: return "NO";
-    case IDCLOSE: return "CLOSE";
-    case IDHELP: return "HELP";
-    default: return std::to_string(id);
+    case IDOK:
+        return "OK";
+    case IDCANCEL:
+        return "CANCEL";
+    case IDABORT:
+        return "ABORT";
+    case IDRETRY:
+        return "RETRY";
+    case IDIGNORE:
+        return "IGNORE";
+    case IDYES:
+        return "YES";
+    case IDNO:
+        return "NO";
+    case IDCLOSE:
+        return "CLOSE";
+    case IDHELP:
+        return "HELP";
+    default:
+        return std::to_string(id);
     }
 }
 

@@ -9,23 +9,23 @@
 namespace afx::scenario {
 
 enum class Action {
-    Click,      // click ID
-    DblClick,   // dblclick ID
-    SelectText, // select ID TEXT
-    SelectIndex,// select ID #N
-    Type,       // type ID TEXT
-    Spin,       // spin ID POS
-    TabIndex,   // tab N
-    TabTitle,   // tab TITLE
+    Click,       // click ID
+    DblClick,    // dblclick ID
+    SelectText,  // select ID TEXT
+    SelectIndex, // select ID #N
+    Type,        // type ID TEXT
+    Spin,        // spin ID POS
+    TabIndex,    // tab N
+    TabTitle,    // tab TITLE
     Ok,
     Cancel,
     Apply,
     Help,
-    Answer,     // answer yes|no|ok|cancel|retry|abort|ignore|help: number = the button id
-    Wait,       // wait MS
+    Answer, // answer yes|no|ok|cancel|retry|abort|ignore|help: number = the button id
+    Wait,   // wait MS
     EndSession,
-    Dump,       // dump
-    DumpId,     // dump ID
+    Dump,   // dump
+    DumpId, // dump ID
 };
 
 struct Command {
