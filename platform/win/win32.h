@@ -343,3 +343,11 @@ constexpr UINT HELP_QUIT = 0x0002;
 
 // Language ids of the message boxes
 constexpr LANGID LANG_SYSTEM_DEFAULT = 0;
+
+// Paths, last-error values and the event log (platform/win services)
+constexpr DWORD MAX_PATH = 260;
+constexpr LONG ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr WORD EVENTLOG_SUCCESS = 0x0000;
+constexpr WORD EVENTLOG_ERROR_TYPE = 0x0001;
+constexpr WORD EVENTLOG_WARNING_TYPE = 0x0002;
+constexpr WORD EVENTLOG_INFORMATION_TYPE = 0x0004;

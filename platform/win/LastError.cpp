@@ -1,0 +1,14 @@
+// One last-error value per thread, as on the original platform.
+#include "LastError.h"
+
+namespace {
+thread_local DWORD t_lastError = 0;
+}
+
+DWORD GetLastError() {
+    return t_lastError;
+}
+
+void SetLastError(DWORD code) {
+    t_lastError = code;
+}
