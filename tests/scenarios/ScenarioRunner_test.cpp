@@ -1,0 +1,143 @@
+// The scenario runner on the headless host: a sample dialog driven by a script gives the whole
+// expected transcript; faults at parse time and at run time end with "error LINE: ..." and exit 2.
+#include "platform/afx/scenario/ScenarioRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/scenarios/SampleDlg.h"
+
+namespace afx::scenario {
+namespace {
+
+std::filesystem::path Here() {
+    const char* root = std::getenv("K4_TEST_SOURCE_DIR");
+    return std::filesystem::path(root != nullptr ? root : ".") / "tests" / "scenarios";
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string LastLine(std::string text) {
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text.substr(text.rfind('\n') + 1); // npos + 1 is 0: a single line
+}
+
+struct Outcome {
+    int exitCode = -1;
+    bool opened = false;
+    std::string transcript;
+};
+
+// Runs the sample dialog under the script; its committed values go to the transcript the way the
+// host program connects the store's observer.
+Outcome RunSample(const std::string& scriptText) {
+    Outcome o;
+    std::istringstream script(scriptText);
+    std::ostringstream transcript;
+    ScenarioRunner runner(script, transcript);
+    o.exitCode = runner.Run([&] {
+        o.opened = true;
+        CSampleDlg dlg(
+            [&](const std::string& name, const std::string& value) { runner.Write("SAMPLE", name, value); });
+        return static_cast<int>(dlg.DoModal());
+    });
+    o.transcript = transcript.str();
+    return o;
+}
+
+TEST(ScenarioRunner, SampleDialogTranscript) {
+    Outcome o = RunSample(ReadFile(Here() / "sample.script"));
+    EXPECT_EQ(o.exitCode, kRunOk);
+    EXPECT_EQ(o.transcript, ReadFile(Here() / "sample.expected"));
+}
+
+TEST(ScenarioRunner, ScriptEndPressesCancel) {
+    Outcome o = RunSample("click 1001\n");
+    EXPECT_EQ(o.exitCode, kRunOk);
+    EXPECT_EQ(o.transcript, "dialog 100 open\ndialog 100 close\nresult 2\n");
+}
+
+TEST(ScenarioRunner, FaultsStopTheRun) {
+    struct Case {
+        const char* script;
+        const char* errorPrefix; // the transcript's last line starts with it
+        bool opened;
+    } const cases[] = {
+        {"click 1001\nbogus\n", "error 2: unknown command 'bogus'", false},
+        {"click 1001\nclick\n", "error 2: click: missing control id", false},
+        {"click 1001\nclick 999\n", "error 2: ", true},     // no such control
+        {"\ntype 1002 12\n", "error 2: ", true},            // the edit is disabled
+        {"select 1003 Delta\n", "error 1: ", true},         // no such item
+        {"select 1003 #3\n", "error 1: ", true},            // no such index
+        {"tab 1\n", "error 1: ", true},                     // a dialog has no tabs
+        {"ok\ndump\n", "error 2: no window is open", true}, // the dialog is gone
+        {"answer yes\nclick 1004\nok\nclick 1001\n", "error 4: no window is open", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        Outcome o = RunSample(c.script);
+        EXPECT_EQ(o.exitCode, kRunError);
+        EXPECT_EQ(o.opened, c.opened);
+        ASSERT_FALSE(o.transcript.empty());
+        EXPECT_EQ(LastLine(o.transcript).rfind(c.errorPrefix, 0), 0u) << o.transcript;
+        EXPECT_EQ(o.transcript.find("result"), std::string::npos) << o.transcript;
+        // A parse error writes nothing else at all; a run-time error nothing after itself.
+        if (!c.opened)
+            EXPECT_EQ(o.transcript, std::string(c.errorPrefix) + "\n");
+    }
+}
+
+// The store's observers may report from any thread: every line arrives whole.
+TEST(ScenarioRunner, EventsFromOtherThreadsStayWhole) {
+    std::istringstream script("");
+    std::ostringstream transcript;
+    ScenarioRunner runner(script, transcript);
+    ASSERT_TRUE(runner.Parse());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&runner, t] {
+            for (int i = 0; i < 200; ++i)
+                runner.WriteNdi("DEV" + std::to_string(t), "OpenConnection", "true");
+        });
+    for (std::thread& t : threads)
+        t.join();
+    std::istringstream lines(transcript.str());
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        EXPECT_EQ(line.rfind("writendi DEV", 0), 0u) << line;
+        EXPECT_EQ(line.substr(13), " OpenConnection \"true\"") << line;
+    }
+    EXPECT_EQ(count, 800);
+}
+
+TEST(ScenarioRunner, StoreLinesQuoteTheirValues) {
+    std::istringstream script("");
+    std::ostringstream transcript;
+    ScenarioRunner runner(script, transcript);
+    runner.Write("PB1", "ts_adr", "a\"b\\c\n");
+    runner.Delete("PB1", "ttr");
+    runner.WriteNdi("PB1", "OpenConnection", "false");
+    runner.DeleteNdi("PB1", "ConfiguredByXdb");
+    runner.Event("custom line");
+    EXPECT_EQ(transcript.str(), "write PB1 ts_adr \"a\\\"b\\\\c\\n\"\n"
+                                "delete PB1 ttr\n"
+                                "writendi PB1 OpenConnection \"false\"\n"
+                                "deletendi PB1 ConfiguredByXdb\n"
+                                "custom line\n");
+}
+
+} // namespace
+} // namespace afx::scenario
