@@ -1,0 +1,17 @@
+// The MPI page of the main sheet: station and network parameters of an MPI access point.
+// For now the page shows its template and takes its sheet; its controls come with the page's own work.
+#pragma once
+
+#include "platform/afx/afxwin.h"
+
+class CPropSheetProperties;
+
+class CPropPageMPI : public CPropertyPage {
+public:
+    CPropPageMPI();
+    ~CPropPageMPI() override;
+
+    BOOL OnInitDialog() override;
+
+    CPropSheetProperties* m_pSheet = nullptr;
+};

@@ -1,0 +1,141 @@
+// The module's entry file: the single link object and application object, start-up and shut-down,
+// and DllEntryFkt, which hosts call to open the property sheet of a logical device.
+#include "panel/k4epmpix/k4epmpix.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "__src/flc.h"
+#include "panel/k4epmpix/ShtProps.h"
+#include "platform/win/Library.h"
+#include "platform/win/Process.h"
+#include "platform/win/Security.h"
+#include "trace/K4otrc.h"
+
+// Constructed in this order when the module is loaded, destroyed in reverse when it is unloaded:
+// the link exists before start-up runs and after shut-down has finished.
+FLC theFlc;
+CK4epmpixApp theApp;
+
+namespace {
+
+// The shared trace objects (mutex and ring) must be usable by every local user's processes.
+SECURITY_DESCRIPTOR g_sdModule;
+ACL g_aclModule;
+SECURITY_ATTRIBUTES g_saModule;
+char g_szProcessTag[32] = "K4EPMPIX";
+
+constexpr char kHelpFileStem[] = "K4EPATDx";
+
+} // namespace
+
+CK4epmpixApp::CK4epmpixApp() : CWinApp("K4EPMPIX") {}
+
+BOOL CK4epmpixApp::InitInstance() {
+    if (!InitializeSecurityDescriptor(&g_sdModule, SECURITY_DESCRIPTOR_REVISION)) {
+        K4TRACE(TRC_RETURN, "CK4epmpixApp::InitInstance: ", "<<return InitSD failed!");
+        return FALSE;
+    }
+    K4InitAuthenticatedUsersAcl(&g_aclModule, SECURITY_SYNCHRONIZE | GENERIC_READ | GENERIC_WRITE);
+    if (!SetSecurityDescriptorDacl(&g_sdModule, TRUE, &g_aclModule, FALSE)) {
+        K4TRACE(TRC_RETURN, "CK4epmpixApp::InitInstance: ", "<<return SetSDDacl  failed!");
+        return FALSE;
+    }
+    // The block's length is its own size (12 bytes on the 32-bit original).
+    g_saModule.nLength = sizeof(g_saModule);
+    g_saModule.lpSecurityDescriptor = &g_sdModule;
+    g_saModule.bInheritHandle = TRUE;
+
+    std::snprintf(g_szProcessTag, sizeof g_szProcessTag, "%03x,%04x", GetCurrentProcessId(), GetCurrentThreadId());
+    TrcSetProcessTag(g_szProcessTag);
+    TrcStart(&g_saModule);
+
+    char szExe[4096] = {};
+    GetModuleFileNameA(nullptr, szExe, sizeof szExe);
+    K4TRACE(TRC_INFO, "CK4epmpixApp::InitInstance: ", "Programm '%s'", szExe);
+
+    GetAppLanguage();
+    return CWinApp::InitInstance();
+}
+
+CString LanguageLibraryName(const CString& sModuleBaseName, char cLanguage) {
+    CString sName = sModuleBaseName;
+    const int nLast = sName.GetLength() - 1;
+    if (nLast >= 0 && (sName[nLast] == 'X' || sName[nLast] == 'x')) {
+        sName.SetAt(nLast, cLanguage);
+        sName += ".DLL";
+    }
+    return sName;
+}
+
+CString ReplaceHelpFileName(const CString& sHelpPath, const CString& sModuleBaseName, const CString& sHelpFile) {
+    const CString sReplaced = sModuleBaseName + ".HLP";
+    const int nPos = sHelpPath.Find(sReplaced);
+    if (nPos < 0)
+        return sHelpPath;
+    const int nCount = std::min(sReplaced.GetLength(), sHelpFile.GetLength());
+    return sHelpPath.Left(nPos) + sHelpFile.Left(nCount);
+}
+
+K4STATUS CK4epmpixApp::GetAppLanguage() {
+    char cLanguage = 'B';
+    GetLanguage(cLanguage);
+    const CString sBase = m_pszExeName != nullptr ? m_pszExeName : "";
+    const CString sLangDllName = LanguageLibraryName(sBase, cLanguage);
+
+    m_sHelpFile = LanguageLibraryName(kHelpFileStem, cLanguage);
+    m_sHelpFile = m_sHelpFile.Left(m_sHelpFile.GetLength() - 4) + ".CHM";
+    if (m_pszHelpFilePath != nullptr) {
+        // The path is the platform's heap text: rewrite it in place, as it never grows.
+        const CString sPath = ReplaceHelpFileName(m_pszHelpFilePath, sBase, m_sHelpFile);
+        std::memcpy(const_cast<char*>(m_pszHelpFilePath), sPath.GetString(), sPath.GetLength() + 1);
+    }
+    K4TRACE(TRC_INFO, "CK4epmpixApp::GetAppLanguage: ", "Sprache '%c' Bibliothek '%s' Hilfe '%s'", cLanguage,
+            sLangDllName.GetString(), m_pszHelpFilePath != nullptr ? m_pszHelpFilePath : "");
+
+    if (sLangDllName.Find('\\') >= 0) {
+        K4TRACE(TRC_ANOMALY, "CK4epmpixApp::GetAppLanguage: ", "DLL name suspicious");
+        return K4_STATUS_NO_LANGUAGE_LIBRARY;
+    }
+    m_hLangDll = LoadLibraryA(sLangDllName);
+    if (m_hLangDll == nullptr) {
+        K4TRACE(TRC_INFO, "CK4epmpixApp::GetAppLanguage: ", "'%s' nicht geladen, eigene Ressourcen",
+                sLangDllName.GetString());
+        return K4_STATUS_NO_LANGUAGE_LIBRARY;
+    }
+    AfxSetResourceHandle(m_hLangDll);
+    return 0;
+}
+
+int CK4epmpixApp::ExitInstance() {
+    AfxSetResourceHandle(AfxGetInstanceHandle());
+    if (m_hLangDll != nullptr && FreeLibrary(m_hLangDll))
+        m_hLangDll = nullptr;
+    TrcStop();
+    return CWinApp::ExitInstance();
+}
+
+extern "C" std::int32_t DllEntryFkt(HWND hOwnerWnd, LPCSTR lpszLogDeviceName, LPCSTR lpszCaption) {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    K4TRACE(TRC_START, ">>DllEntryFkt: ", "Besitzer %p Gerät '%s' Titel '%s'", static_cast<void*>(hOwnerWnd),
+            lpszLogDeviceName ? lpszLogDeviceName : "", lpszCaption ? lpszCaption : "");
+
+    CWnd* pParent = hOwnerWnd != nullptr ? AfxGetMainWnd() : nullptr;
+    if (hOwnerWnd != nullptr)
+        ::EnableWindow(hOwnerWnd, FALSE);
+
+    std::int32_t nResult = 0;
+    {
+        const CString sLogDevice = lpszLogDeviceName ? lpszLogDeviceName : "";
+        CPropSheetProperties sheet(sLogDevice, lpszCaption ? lpszCaption : "", pParent, 0);
+        nResult = static_cast<std::int32_t>(sheet.DoModal());
+
+        if (hOwnerWnd != nullptr) {
+            ::BringWindowToTop(hOwnerWnd);
+            ::EnableWindow(hOwnerWnd, TRUE);
+        }
+        K4TRACE(TRC_RETURN, "<<DllEntryFkt: ", "Ergebnis %d", nResult);
+    }
+    return nResult;
+}

@@ -1,0 +1,53 @@
+// Ids of the module's resources: dialog templates, strings and the controls the code refers to.
+// resources/K4EPMPIX.k4rc and the language libraries carry the same numbers.
+#pragma once
+
+// Dialog templates
+constexpr unsigned IDD_PAGE_AUTO = 145;
+constexpr unsigned IDD_DIALOG_AUTO_RESULTS = 148;
+constexpr unsigned IDD_PAGE_L2_OPTION = 200;
+constexpr unsigned IDD_PAGE_MPI_CABLE = 202;
+constexpr unsigned IDD_PAGE_MPI_QUENSERVICE = 204;
+constexpr unsigned IDD_PAGE_L2 = 206;
+constexpr unsigned IDD_PAGE_MPI_QUEN_NETZ = 208;
+constexpr unsigned IDD_PAGE_MPI = 210;
+constexpr unsigned IDD_PAGE_PPI = 211;
+constexpr unsigned IDD_PAGE_PPI_CABLE = 212;
+
+// The animation clip of the detection page (type "AVI")
+constexpr unsigned IDR_AVI_SEARCH = 150;
+
+// Strings
+constexpr unsigned IDS_CLOSE = 8;
+constexpr unsigned IDS_ADAPTER_RATE_HINT = 61;
+constexpr unsigned IDS_VALUE_TOO_SMALL = 63;
+constexpr unsigned IDS_VALUE_TOO_LARGE = 64;
+constexpr unsigned IDS_CABLE_RATE_ONLY = 66;
+constexpr unsigned IDS_REGISTRY_DEFECTIVE = 67;
+constexpr unsigned IDS_MODIFY_USER_BUSPARAMS = 68;
+constexpr unsigned IDS_MUST_BE_LESS = 69;
+constexpr unsigned IDS_MUST_BE_LESS_OR_EQUAL = 70;
+constexpr unsigned IDS_ERROR = 71;
+constexpr unsigned IDS_WARNING = 72;
+constexpr unsigned IDS_DEFAULT = 73;
+constexpr unsigned IDS_OK = 74;
+constexpr unsigned IDS_CANCEL = 75;
+constexpr unsigned IDS_HELP = 76;
+constexpr unsigned IDS_BUS_PROFILE = 80;
+constexpr unsigned IDS_AUTO_COMM_ERROR = 100;
+constexpr unsigned IDS_AUTO_ONLY_RATE = 101;
+constexpr unsigned IDS_AUTO_CAPTION = 102;
+constexpr unsigned IDS_AUTO_NOT_FINISHED = 103;
+constexpr unsigned IDS_LOCAL_PORT_UNCLEAR = 104;
+constexpr unsigned IDS_NO_PORT_ENTRY = 105;
+constexpr unsigned IDS_NO_LOCAL_PORT = 106;
+constexpr unsigned IDS_ADDRESS_IN_USE = 107;
+
+// Buttons of the property sheets
+constexpr int IDC_SHEET_OK = 1;           // IDOK
+constexpr int IDC_SHEET_CANCEL = 2;       // IDCANCEL
+constexpr int IDC_SHEET_HELP = 9;         // IDHELP
+constexpr int IDC_SHEET_DEFAULT = 12321;  // the Apply button, serving as Default
+
+// Help contexts: 0x20000 plus the dialog template id
+constexpr unsigned HID_BASE_RESOURCE = 0x20000;
