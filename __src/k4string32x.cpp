@@ -66,7 +66,8 @@ CString sLoadResString(UINT nID) {
     // The resource texts are UTF-8, which is this system's narrow code page: no conversion needed.
     std::string sBuffer(512, '\0');
     for (;;) {
-        const int nLength = LoadStringA(AfxGetResourceHandle(), nID, sBuffer.data(), static_cast<int>(sBuffer.size()));
+        const int nLength =
+            LoadStringA(AfxGetResourceHandle(), nID, sBuffer.data(), static_cast<int>(sBuffer.size()));
         if (nLength <= 0) {
             K4TRACE(TRC_ANOMALY, "sLoadResString: ", "Text %u nicht gefunden", nID);
             return CString();
@@ -107,8 +108,8 @@ int nMessageBox(CWnd* pParent, CString sText, CString sTitle, UINT nStyle, UINT 
 
 int nMessageBox(CWnd* pParent, CString sText, CString sTitle, UINT nStyle, UINT nHelpId, char cLanguage) {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    K4TRACE(TRC_START, ">>nMessageBox: ", "Titel '%s' Stil 0x%x Hilfe %u Sprache '%c'", sTitle.GetString(), nStyle,
-            nHelpId, cLanguage);
+    K4TRACE(TRC_START, ">>nMessageBox: ", "Titel '%s' Stil 0x%x Hilfe %u Sprache '%c'", sTitle.GetString(),
+            nStyle, nHelpId, cLanguage);
     MSGBOXPARAMSA params;
     params.cbSize = sizeof(params);
     params.hwndOwner = pParent != nullptr ? pParent->GetSafeHwnd() : nullptr;

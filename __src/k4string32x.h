@@ -11,7 +11,8 @@
 K4_EXPORT CString sKeyConcat(CString sFirst, CString sSecond);
 K4_EXPORT CString sKeyConcat(CString sFirst, CString sSecond, CString sThird);
 K4_EXPORT CString sKeyConcat(CString sFirst, CString sSecond, CString sThird, CString sFourth);
-K4_EXPORT CString sKeyConcat(CString sFirst, CString sSecond, CString sThird, CString sFourth, CString sFifth);
+K4_EXPORT CString sKeyConcat(CString sFirst, CString sSecond, CString sThird, CString sFourth,
+                             CString sFifth);
 
 // The text before the first of the separator characters; the list loses it and that one separator.
 // Without a separator the whole list is the item and the list becomes empty.

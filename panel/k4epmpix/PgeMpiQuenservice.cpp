@@ -15,7 +15,8 @@ CPropPageMpiQuenservice::~CPropPageMpiQuenservice() = default;
 BOOL CPropPageMpiQuenservice::OnInitDialog() {
     CPropertyPage::OnInitDialog();
     m_pSheet = dynamic_cast<CPropSheetProperties*>(GetParent());
-    K4TRACE(TRC_START, ">>CPropPageMpiQuenservice::OnInitDialog: ", "Blatt %s", m_pSheet != nullptr ? "da" : "fehlt");
+    K4TRACE(TRC_START, ">>CPropPageMpiQuenservice::OnInitDialog: ", "Blatt %s",
+            m_pSheet != nullptr ? "da" : "fehlt");
     return TRUE;
 }
 

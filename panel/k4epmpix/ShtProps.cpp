@@ -15,6 +15,7 @@
 #include "panel/k4epmpix/Pgeppi.h"
 #include "panel/k4epmpix/Pgeppilc.h"
 #include "panel/k4epmpix/resource.h"
+#include "platform/win/Registry.h"
 #include "trace/K4otrc.h"
 
 namespace {
@@ -27,9 +28,9 @@ constexpr char kRemoteServiceMinVersion[] = "6.1.2.0";
 constexpr char kTemplateCollection[] = "DefaultLogDevices";
 constexpr char kPairSeparators[] = ", ;";
 constexpr char kBoardRemoteAdapter[] = "*KVRB111";
-constexpr int kButtonLeft = 6;   // left edge of the first button of the row
-constexpr int kButtonGap = 7;    // gap between OK and Default
-constexpr LONG kAccessDenied = 5; // ERROR_ACCESS_DENIED as KVCF_RegOpen reports it
+constexpr int kButtonLeft = 6;         // left edge of the first button of the row
+constexpr int kButtonGap = 7;          // gap between OK and Default
+constexpr LONG kAccessDenied = 5;      // ERROR_ACCESS_DENIED as KVCF_RegOpen reports it
 constexpr UINT kHtmlHelpOpenFile = 0;  // HTML Help: show the help file itself
 constexpr UINT kHtmlHelpOpenTopic = 1; // HTML Help: show the given topic address
 constexpr WORD kGroupBoxStyle = 7;     // BS_GROUPBOX in the low word of a button's style
@@ -196,7 +197,8 @@ BOOL CPropSheetProperties::OnInitDialog() {
     if (nAccess == kAccessDenied)
         m_bReadOnly = TRUE;
 
-    if (sOpenConnection.CompareNoCase("true") == 0 || m_bReadOnly || sConfiguredByXdb.CompareNoCase("true") == 0) {
+    if (sOpenConnection.CompareNoCase("true") == 0 || m_bReadOnly ||
+        sConfiguredByXdb.CompareNoCase("true") == 0) {
         EnterReadOnlyMode();
     } else if (CWnd* pDefault = SheetButton(IDC_SHEET_DEFAULT)) {
         pDefault->EnableWindow(TRUE);
@@ -229,8 +231,8 @@ void CPropSheetProperties::ArrangeButtons() {
     pCancel->MoveWindow(&rcDefault);
     CRect rcNewDefault = rcOk;
     rcNewDefault.OffsetRect(nWidth + kButtonGap, 0);
-    pDefault->SetWindowPos(pOk, rcNewDefault.left, rcNewDefault.top, rcNewDefault.Width(), rcNewDefault.Height(),
-                           SWP_NOACTIVATE);
+    pDefault->SetWindowPos(pOk, rcNewDefault.left, rcNewDefault.top, rcNewDefault.Width(),
+                           rcNewDefault.Height(), SWP_NOACTIVATE);
 }
 
 void CPropSheetProperties::EnterReadOnlyMode() {
@@ -243,7 +245,8 @@ void CPropSheetProperties::EnterReadOnlyMode() {
         CPropertyPage* pPage = GetPage(nPage);
         if (pPage == nullptr || pPage->GetSafeHwnd() == nullptr)
             continue;
-        for (CWnd* pChild = pPage->GetWindow(GW_CHILD); pChild != nullptr; pChild = pChild->GetWindow(GW_HWNDNEXT)) {
+        for (CWnd* pChild = pPage->GetWindow(GW_CHILD); pChild != nullptr;
+             pChild = pChild->GetWindow(GW_HWNDNEXT)) {
             const CString sClass = pChild->GetClassName();
             if (sClass == "Button") {
                 if (LOWORD(pChild->GetStyle()) != kGroupBoxStyle)
@@ -347,7 +350,8 @@ K4STATUS CPropSheetProperties::LogDeviceCreateFromDef(LPCSTR lpszLogDevice) {
         char data[kBufferSize] = {};
         unsigned long nNameLength = kBufferSize;
         unsigned long nDataLength = kBufferSize;
-        if (TemplateGetEnumValue(kTemplateCollection, sTemplate, nIndex, name, &nNameLength, data, &nDataLength) != 0)
+        if (TemplateGetEnumValue(kTemplateCollection, sTemplate, nIndex, name, &nNameLength, data,
+                                 &nDataLength) != 0)
             break;
         LogDeviceSetValue(sDevice, name, data);
     }
@@ -388,7 +392,8 @@ LPCSTR CPropSheetProperties::HelpTopicOf(DWORD dwContext) {
 
 void CPropSheetProperties::WinHelp(DWORD dwData, UINT nCmd) {
     CWinApp* pApp = AfxGetApp();
-    const CString sHelpFile = (pApp != nullptr && pApp->m_pszHelpFilePath != nullptr) ? pApp->m_pszHelpFilePath : "";
+    const CString sHelpFile =
+        (pApp != nullptr && pApp->m_pszHelpFilePath != nullptr) ? pApp->m_pszHelpFilePath : "";
     CWnd* pMain = AfxGetMainWnd();
     HWND hOwner = pMain != nullptr ? pMain->GetSafeHwnd() : nullptr;
     if (nCmd == HELP_QUIT) {

@@ -47,7 +47,8 @@ BOOL CK4epmpixApp::InitInstance() {
     g_saModule.lpSecurityDescriptor = &g_sdModule;
     g_saModule.bInheritHandle = TRUE;
 
-    std::snprintf(g_szProcessTag, sizeof g_szProcessTag, "%03x,%04x", GetCurrentProcessId(), GetCurrentThreadId());
+    std::snprintf(g_szProcessTag, sizeof g_szProcessTag, "%03x,%04x", GetCurrentProcessId(),
+                  GetCurrentThreadId());
     TrcSetProcessTag(g_szProcessTag);
     TrcStart(&g_saModule);
 
@@ -69,7 +70,8 @@ CString LanguageLibraryName(const CString& sModuleBaseName, char cLanguage) {
     return sName;
 }
 
-CString ReplaceHelpFileName(const CString& sHelpPath, const CString& sModuleBaseName, const CString& sHelpFile) {
+CString ReplaceHelpFileName(const CString& sHelpPath, const CString& sModuleBaseName,
+                            const CString& sHelpFile) {
     const CString sReplaced = sModuleBaseName + ".HLP";
     const int nPos = sHelpPath.Find(sReplaced);
     if (nPos < 0)

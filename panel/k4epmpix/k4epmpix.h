@@ -27,9 +27,10 @@ public:
 CString LanguageLibraryName(const CString& sModuleBaseName, char cLanguage);
 // The help path with the first "<base name>.HLP" overwritten in place by the help file name (at
 // most as many characters as were replaced); unchanged when it does not occur.
-CString ReplaceHelpFileName(const CString& sHelpPath, const CString& sModuleBaseName, const CString& sHelpFile);
+CString ReplaceHelpFileName(const CString& sHelpPath, const CString& sModuleBaseName,
+                            const CString& sHelpFile);
 
 // Runs the property sheet of one logical device modally and returns how it was closed:
 // 1 OK, 2 Cancel or Close, 3 end of the user's session, 0 or -1 when no sheet could be built.
-extern "C" __attribute__((visibility("default"))) std::int32_t DllEntryFkt(HWND hOwnerWnd, LPCSTR lpszLogDeviceName,
-                                                                           LPCSTR lpszCaption);
+extern "C" __attribute__((visibility("default"))) std::int32_t
+DllEntryFkt(HWND hOwnerWnd, LPCSTR lpszLogDeviceName, LPCSTR lpszCaption);

@@ -44,10 +44,10 @@ constexpr unsigned IDS_NO_LOCAL_PORT = 106;
 constexpr unsigned IDS_ADDRESS_IN_USE = 107;
 
 // Buttons of the property sheets
-constexpr int IDC_SHEET_OK = 1;           // IDOK
-constexpr int IDC_SHEET_CANCEL = 2;       // IDCANCEL
-constexpr int IDC_SHEET_HELP = 9;         // IDHELP
-constexpr int IDC_SHEET_DEFAULT = 12321;  // the Apply button, serving as Default
+constexpr int IDC_SHEET_OK = 1;          // IDOK
+constexpr int IDC_SHEET_CANCEL = 2;      // IDCANCEL
+constexpr int IDC_SHEET_HELP = 9;        // IDHELP
+constexpr int IDC_SHEET_DEFAULT = 12321; // the Apply button, serving as Default
 
 // Help contexts: 0x20000 plus the dialog template id
 constexpr unsigned HID_BASE_RESOURCE = 0x20000;

@@ -3,5 +3,5 @@
 
 #include "win32.h"
 
-DWORD GetCurrentProcessId();  // getpid()
-DWORD GetCurrentThreadId();   // gettid()
+DWORD GetCurrentProcessId(); // getpid()
+DWORD GetCurrentThreadId();  // gettid()
