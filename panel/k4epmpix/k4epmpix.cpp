@@ -27,6 +27,7 @@ SECURITY_ATTRIBUTES g_saModule;
 char g_szProcessTag[32] = "K4EPMPIX";
 
 constexpr char kHelpFileStem[] = "K4EPATDx";
+constexpr DWORD kSynchronize = 0x00100000; // SYNCHRONIZE: waiting on the trace mutex
 
 } // namespace
 
@@ -37,7 +38,7 @@ BOOL CK4epmpixApp::InitInstance() {
         K4TRACE(TRC_RETURN, "CK4epmpixApp::InitInstance: ", "<<return InitSD failed!");
         return FALSE;
     }
-    K4InitAuthenticatedUsersAcl(&g_aclModule, SECURITY_SYNCHRONIZE | GENERIC_READ | GENERIC_WRITE);
+    K4InitAuthenticatedUsersAcl(&g_aclModule, kSynchronize | GENERIC_READ | GENERIC_WRITE);
     if (!SetSecurityDescriptorDacl(&g_sdModule, TRUE, &g_aclModule, FALSE)) {
         K4TRACE(TRC_RETURN, "CK4epmpixApp::InitInstance: ", "<<return SetSDDacl  failed!");
         return FALSE;
