@@ -1,0 +1,680 @@
+// The parameter store's API: logical devices as registry keys, their descriptors, lists and
+// profiles from the catalog, and the framework helpers the property pages call.
+#include "platform/k4epaapi/K4EPAAPI.h"
+
+#include "platform/k4epaapi/StoreCore.h"
+#include "platform/win/Registry.h"
+
+#if __has_include("platform/win/Library.h")
+#include "platform/win/Library.h"
+#define K4STORE_HAVE_LIBRARY 1
+#endif
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+using namespace k4store;
+
+namespace {
+
+using CatalogPtr = std::shared_ptr<const Catalog>;
+
+struct DeviceKind {
+    std::string cpType;
+    std::string board;
+};
+
+DeviceKind kindOf(const char* device) {
+    DeviceKind k;
+    const std::string key = deviceKey(device);
+    regGet(HKEY_LOCAL_MACHINE, key, "CP_TYPE", k.cpType);
+    regGet(HKEY_LOCAL_MACHINE, key, "DeviceID", k.board);
+    return k;
+}
+
+std::optional<long> wholeNumber(const std::string& text) {
+    if (text.empty())
+        return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0')
+        return std::nullopt;
+    return v;
+}
+
+// The first layer (most specific first) whose definition has the attribute.
+const LangText* attributeOf(const Catalog::Resolved& r, const char* attribute) {
+    for (const ParamDef* d : r.layers)
+        if (d != nullptr)
+            if (const LangText* t = d->attribute(attribute))
+                return t;
+    return nullptr;
+}
+
+const ParamDef* mostSpecificList(const Catalog::Resolved& r) {
+    for (const ParamDef* d : r.layers)
+        if (d != nullptr && d->hasEnum)
+            return d;
+    return nullptr;
+}
+
+const ParamDef* averageList(const Catalog::Resolved& r) {
+    if (r.layers[1] != nullptr && r.layers[1]->hasEnum)
+        return r.layers[1];
+    if (r.layers[2] != nullptr && r.layers[2]->hasEnum)
+        return r.layers[2];
+    return nullptr;
+}
+
+void fillList(const ParamDef* def, std::vector<std::string>& list) {
+    if (def == nullptr)
+        return;
+    const std::string lang = languageCode();
+    for (const EnumEntry& e : def->entries)
+        list.push_back(e.entry(lang));
+}
+
+K4STATUS writeValue(const std::string& device, const std::string& name, const std::string& value) {
+    const LONG rc = regSet(HKEY_LOCAL_MACHINE, deviceKey(device), name.c_str(), value);
+    if (rc == ERROR_SUCCESS)
+        notify(K4StoreChange::Write, device, name, value);
+    return rc;
+}
+
+// Writes only what differs, so that deriving twice leaves no trace in the observers.
+K4STATUS writeIfChanged(const std::string& device, const std::string& name, const std::string& value) {
+    std::string old;
+    if (regGet(HKEY_LOCAL_MACHINE, deviceKey(device), name.c_str(), old) == ERROR_SUCCESS && old == value)
+        return K4_STORE_OK;
+    return writeValue(device, name, value);
+}
+
+// The station times that follow from the stored bus times (the bus parameter page's arithmetic):
+// Trdy = max(tqui+1, MinTsdr-1, 11), Tid1 = max(tqui+2*tset+35, MinTsdr), Tid2 = max(tqui+2*tset+35, MaxTsdr).
+void deriveStationTimes(const std::string& device) {
+    const std::string key = deviceKey(device);
+    long v[4];
+    const char* names[4] = {"tqui", "tset", "MinTsdr", "MaxTsdr"};
+    for (int i = 0; i < 4; ++i) {
+        std::string text;
+        if (regGet(HKEY_LOCAL_MACHINE, key, names[i], text) != ERROR_SUCCESS)
+            return;
+        const auto n = wholeNumber(text);
+        if (!n)
+            return;
+        v[i] = *n;
+    }
+    const long tqui = v[0], tset = v[1], minTsdr = v[2], maxTsdr = v[3];
+    const long trdy = std::max({tqui + 1, minTsdr - 1, 11L});
+    const long idle = tqui + 2 * tset + 35;
+    writeIfChanged(device, "trdy", std::to_string(trdy));
+    writeIfChanged(device, "tid1", std::to_string(std::max(idle, minTsdr)));
+    writeIfChanged(device, "tid2", std::to_string(std::max(idle, maxTsdr)));
+}
+
+// A key of a collection path: the key itself, else the stored value an alias of it stands for.
+const CollectionNode* childOrAlias(const Catalog& catalog, const std::string& collection, const CollectionNode* node,
+                                   const std::string& parameter, const std::string& key) {
+    if (const CollectionNode* c = node->child(key))
+        return c;
+    const auto r = catalog.resolve(collection, std::string(), parameter);
+    if (const ParamDef* d = mostSpecificList(r))
+        if (const EnumEntry* e = d->findEntry(key))
+            return node->child(e->value);
+    return nullptr;
+}
+
+// The set of values that `parameter` = `value` selects in its collection, following the
+// selectors below it with the device's stored values (for busparam: the stored baudrate).
+const CollectionNode* selectSet(const Catalog& catalog, const std::string& collection, const char* device,
+                                const std::string& parameter, const std::string& value) {
+    const CollectionNode* node = catalog.collection(collection);
+    if (node == nullptr)
+        return nullptr;
+    node = node->child(parameter);
+    if (node == nullptr)
+        return nullptr;
+    node = childOrAlias(catalog, collection, node, parameter, value);
+    while (node != nullptr && !node->isSet) {
+        if (node->children.size() != 1)
+            return nullptr;
+        const std::string selector = node->children.begin()->first;
+        std::string stored;
+        if (regGet(HKEY_LOCAL_MACHINE, deviceKey(device), selector.c_str(), stored) != ERROR_SUCCESS)
+            return nullptr;
+        node = childOrAlias(catalog, collection, &node->children.begin()->second, selector, stored);
+    }
+    return node;
+}
+
+bool readable(const char* s) { return s != nullptr; }
+
+}  // namespace
+
+// ---- values ----
+
+K4STATUS LogDeviceGetValue(const char* device, const char* name, char* buffer, unsigned long* length) {
+    std::string value;
+    if (K4STATUS st = LogDeviceGetValue(device, name, value); st != K4_STORE_OK)
+        return st;
+    return deliver(value, buffer, length);
+}
+
+K4STATUS LogDeviceGetValue(const char* device, const char* name, std::string& value) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin("LogDeviceGetValue", device, name, cat))
+        return st;
+    if (!validDeviceName(device) || !readable(name) || !*name)
+        return K4_STORE_INVALID_PARAMETER;
+    std::string v;
+    const LONG rc = regGet(HKEY_LOCAL_MACHINE, deviceKey(device), name, v);
+    if (rc == ERROR_SUCCESS)
+        value = std::move(v);
+    return rc;
+}
+
+K4STATUS LogDeviceSetValue(const char* device, const char* name, const char* value) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin("LogDeviceSetValue", device, name, cat))
+        return st;
+    if (!validDeviceName(device) || !readable(name) || !*name || !readable(value))
+        return K4_STORE_INVALID_PARAMETER;
+    return writeValue(device, name, value);
+}
+
+K4STATUS LogDeviceDelValue(const char* device, const char* name) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin("LogDeviceDelValue", device, name, cat))
+        return st;
+    if (!validDeviceName(device) || !readable(name) || !*name)
+        return K4_STORE_INVALID_PARAMETER;
+    const LONG rc = regDel(HKEY_LOCAL_MACHINE, deviceKey(device), name);
+    if (rc == ERROR_SUCCESS)
+        notify(K4StoreChange::Delete, device, name, std::string());
+    return rc;
+}
+
+namespace {
+
+K4STATUS enumerate(const char* operation, const char* device, const std::string& key, unsigned long index, char* name,
+                   unsigned long* nameLength, char* data, unsigned long* dataLength) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin(operation, device, nullptr, cat))
+        return st;
+    if (!validDeviceName(device))
+        return K4_STORE_INVALID_PARAMETER;
+    std::string n, d;
+    if (LONG rc = regEnum(HKEY_LOCAL_MACHINE, key, index, n, d); rc != ERROR_SUCCESS)
+        return rc == ERROR_FILE_NOT_FOUND ? K4_STORE_NO_MORE_ITEMS : rc;
+    if (K4STATUS st = deliver(n, name, nameLength); st != K4_STORE_OK)
+        return st;
+    return deliver(d, data, dataLength);
+}
+
+}  // namespace
+
+K4STATUS KVCF_LogDeviceGetEnumValue(const char* device, const char* reserved, unsigned long index, char* name,
+                                    unsigned long* nameLength, char* data, unsigned long* dataLength) {
+    if (!validDeviceName(device))
+        return K4_STORE_INVALID_PARAMETER;
+    return enumerate("KVCF_LogDeviceGetEnumValue", device, deviceKey(device), index, name, nameLength, data,
+                     dataLength);
+}
+
+// ---- device entries ----
+
+K4STATUS KVCF_LogDeviceGetNdi(const char* device, const char* entry, std::string& text) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin("KVCF_LogDeviceGetNdi", device, entry, cat))
+        return st;
+    if (!validDeviceName(device) || !readable(entry) || !*entry)
+        return K4_STORE_INVALID_PARAMETER;
+    std::string v;
+    const LONG rc = regGet(HKEY_LOCAL_MACHINE, ndiKey(device), entry, v);
+    if (rc == ERROR_SUCCESS)
+        text = std::move(v);
+    return rc;
+}
+
+K4STATUS KVCF_LogDeviceSetNdi(const char* device, const char* entry, const char* text) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin("KVCF_LogDeviceSetNdi", device, entry, cat))
+        return st;
+    if (!validDeviceName(device) || !readable(entry) || !*entry || !readable(text))
+        return K4_STORE_INVALID_PARAMETER;
+    const LONG rc = regSet(HKEY_LOCAL_MACHINE, ndiKey(device), entry, text);
+    if (rc == ERROR_SUCCESS)
+        notify(K4StoreChange::WriteNdi, device, entry, text);
+    return rc;
+}
+
+K4STATUS KVCF_LogDeviceDelNdi(const char* device, const char* entry) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin("KVCF_LogDeviceDelNdi", device, entry, cat))
+        return st;
+    if (!validDeviceName(device) || !readable(entry) || !*entry)
+        return K4_STORE_INVALID_PARAMETER;
+    const LONG rc = regDel(HKEY_LOCAL_MACHINE, ndiKey(device), entry);
+    if (rc == ERROR_SUCCESS)
+        notify(K4StoreChange::DeleteNdi, device, entry, std::string());
+    return rc;
+}
+
+K4STATUS LogDeviceGetEnumNdiValue(const char* device, unsigned long index, char* name, unsigned long* nameLength,
+                                  char* data, unsigned long* dataLength) {
+    if (!validDeviceName(device))
+        return K4_STORE_INVALID_PARAMETER;
+    return enumerate("LogDeviceGetEnumNdiValue", device, ndiKey(device), index, name, nameLength, data, dataLength);
+}
+
+// ---- descriptors and lists ----
+
+K4STATUS LogDeviceGetParamDesc(const char* device, const char* parameter, const char* attribute, std::string& text) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin("LogDeviceGetParamDesc", device, parameter, cat))
+        return st;
+    if (!validDeviceName(device) || !readable(parameter) || !readable(attribute))
+        return K4_STORE_INVALID_PARAMETER;
+    const DeviceKind k = kindOf(device);
+    const LangText* t = attributeOf(cat->resolve(k.cpType, k.board, parameter), attribute);
+    if (t == nullptr)
+        return K4_STORE_NOT_FOUND;
+    text = t->get(languageCode());
+    return K4_STORE_OK;
+}
+
+void KVCF_LogDeviceGetAverageEnumList(const char* device, const char* parameter, std::vector<std::string>& list) {
+    list.clear();
+    CatalogPtr cat;
+    if (begin("KVCF_LogDeviceGetAverageEnumList", device, parameter, cat) != K4_STORE_OK)
+        return;
+    if (!validDeviceName(device) || !readable(parameter))
+        return;
+    const DeviceKind k = kindOf(device);
+    fillList(averageList(cat->resolve(k.cpType, k.board, parameter)), list);
+}
+
+void KVCF_LogDeviceGetMostSpecializedEnumList(const char* device, const char* parameter,
+                                              std::vector<std::string>& list) {
+    list.clear();
+    CatalogPtr cat;
+    if (begin("KVCF_LogDeviceGetMostSpecializedEnumList", device, parameter, cat) != K4_STORE_OK)
+        return;
+    if (!validDeviceName(device) || !readable(parameter))
+        return;
+    const DeviceKind k = kindOf(device);
+    fillList(mostSpecificList(cat->resolve(k.cpType, k.board, parameter)), list);
+}
+
+K4STATUS KVCF_LogDeviceGetEnumStringLang(const char* device, const char* parameter, std::string& text) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin("KVCF_LogDeviceGetEnumStringLang", device, parameter, cat))
+        return st;
+    if (!validDeviceName(device) || !readable(parameter) || !*parameter)
+        return K4_STORE_INVALID_PARAMETER;
+    std::string value;
+    if (LONG rc = regGet(HKEY_LOCAL_MACHINE, deviceKey(device), parameter, value); rc != ERROR_SUCCESS)
+        return rc;
+    const DeviceKind k = kindOf(device);
+    const auto r = cat->resolve(k.cpType, k.board, parameter);
+    for (const ParamDef* d : r.layers) {
+        if (d == nullptr || !d->hasEnum)
+            continue;
+        if (const EnumEntry* e = d->findEntry(value)) {
+            text = e->text.get(languageCode());
+            return K4_STORE_OK;
+        }
+    }
+    return K4_STORE_NOT_FOUND;
+}
+
+K4STATUS KVCF_LogDeviceEnumSetProfile(const char* device, const char* parameter, const char* value) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin("KVCF_LogDeviceEnumSetProfile", device, parameter, cat))
+        return st;
+    if (!validDeviceName(device) || !readable(parameter) || !*parameter || !readable(value))
+        return K4_STORE_INVALID_PARAMETER;
+    const DeviceKind k = kindOf(device);
+    const auto r = cat->resolve(k.cpType, k.board, parameter);
+    const ParamDef* list = mostSpecificList(r);
+    const EnumEntry* entry = list != nullptr ? list->findEntry(value) : nullptr;
+    if (list != nullptr && entry == nullptr)
+        return K4_STORE_INVALID_DATA;
+    std::string collection;
+    for (const ParamDef* d : r.layers)
+        if (d != nullptr && !d->collection.empty()) {
+            collection = d->collection;
+            break;
+        }
+    const std::string stored = entry != nullptr ? entry->value : std::string(value);
+
+    // Everything is worked out before the first write: a choice without a set writes nothing.
+    std::vector<std::pair<std::string, std::string>> writes;
+    const bool appliesSet = !collection.empty() && !(entry != nullptr && entry->userDefined);
+    if (appliesSet) {
+        const CollectionNode* set = selectSet(*cat, collection, device, parameter, stored);
+        if (set == nullptr || !set->isSet)
+            return K4_STORE_NOT_FOUND;
+        writes = set->values;
+    }
+    if (entry != nullptr)
+        writes.insert(writes.end(), entry->implies.begin(), entry->implies.end());
+    writes.emplace_back(parameter, stored);
+    for (const auto& [name, v] : writes)
+        if (K4STATUS st = writeValue(device, name, v); st != K4_STORE_OK)
+            return st;
+    if (appliesSet)
+        deriveStationTimes(device);
+    return K4_STORE_OK;
+}
+
+K4STATUS LogDeviceCheckValue(const char* device, const char* parameter, const char* value) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin("LogDeviceCheckValue", device, parameter, cat))
+        return st;
+    if (!validDeviceName(device) || !readable(parameter) || !readable(value))
+        return K4_STORE_INVALID_PARAMETER;
+    const DeviceKind k = kindOf(device);
+    const auto r = cat->resolve(k.cpType, k.board, parameter);
+    const std::string v = value;
+    for (const ParamDef* d : r.layers)
+        if (d != nullptr && !d->alsoAccepts.empty()) {
+            if (std::any_of(d->alsoAccepts.begin(), d->alsoAccepts.end(),
+                            [&](const std::string& a) { return equalsNoCase(a, v); }))
+                return K4_STORE_OK;
+            break;
+        }
+    const LangText* typeText = attributeOf(r, "type");
+    const std::string type = typeText != nullptr ? typeText->get("en") : std::string();
+    if (const ParamDef* list = mostSpecificList(r); list != nullptr && type != "port")
+        return list->findEntry(v) != nullptr ? K4_STORE_OK : K4_STORE_INVALID_DATA;
+    if (type == "bool")
+        return equalsNoCase(v, "true") || equalsNoCase(v, "false") ? K4_STORE_OK : K4_STORE_INVALID_DATA;
+    if (type == "port" && v == "255") {
+        // USB: only where the device's board is known to have it.
+        const Board* b = cat->board(k.board);
+        if (b == nullptr)
+            return K4_STORE_INVALID_DATA;
+        const auto it = b->attributes.find("USBSupported");
+        return it != b->attributes.end() && equalsNoCase(it->second, "true") ? K4_STORE_OK : K4_STORE_INVALID_DATA;
+    }
+    if (type == "int" || type == "port") {
+        const auto n = wholeNumber(v);
+        if (!n)
+            return K4_STORE_INVALID_DATA;
+        const LangText* lo = attributeOf(r, "min");
+        const LangText* hi = attributeOf(r, "max");
+        if (lo != nullptr && *n < std::strtol(lo->get("en").c_str(), nullptr, 10))
+            return K4_STORE_INVALID_DATA;
+        if (hi != nullptr && *n > std::strtol(hi->get("en").c_str(), nullptr, 10))
+            return K4_STORE_INVALID_DATA;
+    }
+    return K4_STORE_OK;
+}
+
+K4STATUS KVCF_ProfileCollectionExists(const char* collection, const char* path, const char* rate) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin("KVCF_ProfileCollectionExists", collection, path, cat))
+        return st;
+    if (!readable(collection) || !readable(path) || !readable(rate))
+        return K4_STORE_INVALID_PARAMETER;
+    const CollectionNode* node = cat->collection(collection);
+    std::vector<std::string> parts;
+    for (const char* p = path;;) {
+        const char* sep = std::strchr(p, '\\');
+        parts.emplace_back(p, sep != nullptr ? static_cast<size_t>(sep - p) : std::strlen(p));
+        if (sep == nullptr)
+            break;
+        p = sep + 1;
+    }
+    parts.emplace_back(rate);
+    // Parts alternate: a parameter name, then one of its values.
+    for (size_t i = 0; node != nullptr && i < parts.size(); ++i) {
+        if (i % 2 == 1)
+            node = childOrAlias(*cat, collection, node, parts[i - 1], parts[i]);
+        else
+            node = node->child(parts[i]);
+    }
+    return node != nullptr && node->isSet ? K4_STORE_OK : K4_STORE_NOT_FOUND;
+}
+
+void KVCF_SpezielleBerechnungen(const char* device) {
+    CatalogPtr cat;
+    if (begin("KVCF_SpezielleBerechnungen", device, nullptr, cat) != K4_STORE_OK || !validDeviceName(device))
+        return;
+    deriveStationTimes(device);
+}
+
+K4STATUS KVCF_GetBoardAttribute(const char* board, const char* attribute, char* buffer, unsigned long* length) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin("KVCF_GetBoardAttribute", board, attribute, cat))
+        return st;
+    if (!readable(board) || !readable(attribute))
+        return K4_STORE_INVALID_PARAMETER;
+    const Board* b = cat->board(board);
+    if (b == nullptr)
+        return K4_STORE_NOT_FOUND;
+    for (const auto& [name, value] : b->attributes)
+        if (equalsNoCase(name, attribute))
+            return deliver(value, buffer, length);
+    return K4_STORE_NOT_FOUND;
+}
+
+// ---- templates ----
+
+K4STATUS TemplateExists(const char* collection, const char* templ, unsigned long flags) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin("TemplateExists", collection, templ, cat))
+        return st;
+    if (!readable(collection) || !readable(templ))
+        return K4_STORE_INVALID_PARAMETER;
+    return cat->findTemplate(collection, templ) != nullptr ? K4_STORE_OK : K4_STORE_NOT_FOUND;
+}
+
+K4STATUS TemplateGetEnumValue(const char* collection, const char* templ, unsigned long index, char* name,
+                              unsigned long* nameLength, char* data, unsigned long* dataLength) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin("TemplateGetEnumValue", collection, templ, cat))
+        return st;
+    if (!readable(collection) || !readable(templ))
+        return K4_STORE_INVALID_PARAMETER;
+    const Template* t = cat->findTemplate(collection, templ);
+    if (t == nullptr)
+        return K4_STORE_NOT_FOUND;
+    if (index >= t->values.size())
+        return K4_STORE_NO_MORE_ITEMS;
+    if (K4STATUS st = deliver(t->values[index].first, name, nameLength); st != K4_STORE_OK)
+        return st;
+    return deliver(t->values[index].second, data, dataLength);
+}
+
+// ---- framework-wide values ----
+
+K4STATUS KVCF_SpecialGetValue(const char* name, char* buffer, unsigned long* length) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin("KVCF_SpecialGetValue", name, nullptr, cat))
+        return st;
+    if (!readable(name) || !*name)
+        return K4_STORE_INVALID_PARAMETER;
+    std::string v;
+    if (LONG rc = regGet(HKEY_LOCAL_MACHINE, kSpecialKey, name, v); rc != ERROR_SUCCESS)
+        return rc;
+    return deliver(v, buffer, length);
+}
+
+K4STATUS KVCF_SpecialSetValue(const char* name, const char* value) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin("KVCF_SpecialSetValue", name, nullptr, cat))
+        return st;
+    if (!readable(name) || !*name || !readable(value))
+        return K4_STORE_INVALID_PARAMETER;
+    return regSet(HKEY_LOCAL_MACHINE, kSpecialKey, name, value);
+}
+
+// ---- registry helpers ----
+
+K4STATUS K4RegGetValue(const char* key, const char* valueName, std::string& text) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin("K4RegGetValue", key, valueName, cat))
+        return st;
+    if (!readable(key))
+        return K4_STORE_INVALID_PARAMETER;
+    std::string v;
+    const LONG rc = regGet(HKEY_LOCAL_MACHINE, key, valueName != nullptr ? valueName : "", v);
+    if (rc == ERROR_SUCCESS)
+        text = std::move(v);
+    return rc;
+}
+
+K4STATUS K4RegEnumValue(const char* key, unsigned long index, std::string& name, std::string& data) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin("K4RegEnumValue", key, nullptr, cat))
+        return st;
+    if (!readable(key))
+        return K4_STORE_INVALID_PARAMETER;
+    std::string n, d;
+    const LONG rc = regEnum(HKEY_LOCAL_MACHINE, key, index, n, d);
+    if (rc != ERROR_SUCCESS)
+        return rc == ERROR_FILE_NOT_FOUND ? K4_STORE_NO_MORE_ITEMS : rc;
+    name = std::move(n);
+    data = std::move(d);
+    return K4_STORE_OK;
+}
+
+K4STATUS K4RegDelKey(const char* key) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin("K4RegDelKey", key, nullptr, cat))
+        return st;
+    if (!readable(key))
+        return K4_STORE_INVALID_PARAMETER;
+    std::string path = key;
+    while (!path.empty() && path.front() == '\\')
+        path.erase(path.begin());
+    while (!path.empty() && path.back() == '\\')
+        path.pop_back();
+    // Never the whole machine root or a top-level key by accident.
+    if (path.find('\\') == std::string::npos)
+        return K4_STORE_INVALID_PARAMETER;
+    const LONG rc = RegDeleteTreeA(HKEY_LOCAL_MACHINE, path.c_str());
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    const std::string prefix = std::string(kLogDevicesKey) + "\\";
+    if (path.size() > prefix.size() && equalsNoCase(path.substr(0, prefix.size()), prefix)) {
+        const std::string device = path.substr(prefix.size());
+        if (device.find('\\') == std::string::npos)
+            notify(K4StoreChange::DeleteDevice, device, std::string(), std::string());
+    }
+    return K4_STORE_OK;
+}
+
+K4STATUS KVCF_RegGetValue(const char* device, const char* name, std::string& text) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin("KVCF_RegGetValue", device, name, cat))
+        return st;
+    if (!validDeviceName(device) || !readable(name))
+        return K4_STORE_INVALID_PARAMETER;
+    std::string v;
+    const LONG rc = regGet(HKEY_LOCAL_MACHINE, deviceKey(device), name, v);
+    if (rc == ERROR_SUCCESS)
+        text = std::move(v);
+    return rc;
+}
+
+// ---- ports, language, add-on pages ----
+
+namespace {
+
+std::string portDescription(const std::string& tty) {
+    if (tty.rfind("ttyUSB", 0) == 0)
+        return "USB serial adapter";
+    if (tty.rfind("ttyACM", 0) == 0)
+        return "USB modem";
+    return "serial port";
+}
+
+}  // namespace
+
+K4STATUS GetPortList(std::vector<std::string>& list, int portType) {
+    list.clear();
+    CatalogPtr cat;
+    if (K4STATUS st = begin("GetPortList", nullptr, nullptr, cat))
+        return st;
+    if (portType != 0)
+        return K4_STORE_NOT_SUPPORTED;
+    const char* devRoot = std::getenv("K4_DEV_ROOT");
+    const std::string dev = devRoot != nullptr && *devRoot != '\0' ? devRoot : "/dev";
+    std::vector<std::pair<long, std::string>> ports;
+    for (unsigned long i = 0;; ++i) {
+        std::string name, data;
+        if (regEnum(HKEY_LOCAL_MACHINE, kSerialCommKey, i, name, data) != ERROR_SUCCESS)
+            break;
+        if (data.size() < 4 || !equalsNoCase(data.substr(0, 3), "COM"))
+            continue;
+        const std::string tty = name.substr(name.rfind('\\') + 1);
+        // "*": a port this user cannot open; "#": a port on a real UART; no marker otherwise.
+        std::string marker;
+        if (::access((dev + "/" + tty).c_str(), R_OK | W_OK) != 0)
+            marker = "*";
+        else if (tty.rfind("ttyS", 0) == 0)
+            marker = "#";
+        ports.emplace_back(std::strtol(data.c_str() + 3, nullptr, 10),
+                           data + "," + marker + tty + " (" + portDescription(tty) + ")");
+    }
+    std::stable_sort(ports.begin(), ports.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& p : ports)
+        list.push_back(std::move(p.second));
+    return K4_STORE_OK;
+}
+
+K4STATUS GetLanguage(char& letter) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin("GetLanguage", nullptr, nullptr, cat))
+        return st;
+    std::string setting;
+    if (regGet(HKEY_CURRENT_USER, kUserSettingsKey, kLanguageValue, setting) == ERROR_SUCCESS && !setting.empty() &&
+        std::isalpha(static_cast<unsigned char>(setting[0]))) {
+        letter = static_cast<char>(std::toupper(static_cast<unsigned char>(setting[0])));
+        return K4_STORE_OK;
+    }
+    std::string locale;
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* v = std::getenv(var); v != nullptr && *v != '\0') {
+            locale = v;
+            break;
+        }
+    const std::string lang = lowerAscii(locale.substr(0, 2));
+    letter = lang == "de" ? 'A' : lang == "fr" ? 'C' : lang == "es" ? 'D' : lang == "it" ? 'E' : 'B';
+    return K4_STORE_OK;
+}
+
+K4STATUS KVCF_DLL_AddPage(const char* module, const char* page, void* sheet) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin("KVCF_DLL_AddPage", module, page, cat))
+        return st;
+    if (!readable(module) || !*module)
+        return K4_STORE_INVALID_PARAMETER;
+#ifdef K4STORE_HAVE_LIBRARY
+    HMODULE h = LoadLibraryA(module);
+    if (h == nullptr)
+        return K4_STORE_MOD_NOT_FOUND;
+    using AddPage = K4STATUS (*)(const char*, void*);
+    auto add = reinterpret_cast<AddPage>(GetProcAddress(h, kAddPageEntry));
+    if (add == nullptr) {
+        FreeLibrary(h);
+        return K4_STORE_PROC_NOT_FOUND;
+    }
+    // The page belongs to the module: it stays loaded until the store shuts down.
+    keepModule(h);
+    return add(page != nullptr ? page : "", sheet);
+#else
+    return K4_STORE_NOT_SUPPORTED;
+#endif
+}

@@ -1,0 +1,358 @@
+// The store's start-up (catalog, embedded default devices), its registry access, the failure
+// switches and the observers.
+#include "platform/k4epaapi/StoreCore.h"
+
+#include "platform/win/DebugOutput.h"
+#include "platform/win/Registry.h"
+
+#if __has_include("platform/win/Library.h")
+#include "platform/win/Library.h"
+#define K4STORE_HAVE_LIBRARY 1
+#endif
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace k4store {
+
+namespace {
+
+struct Failure {
+    std::string operation;
+    std::string target;  // empty: every call
+    K4STATUS status;
+};
+
+struct State {
+    std::mutex mutex;
+    bool started = false;
+    K4STATUS status = K4_STORE_OK;
+    std::string message;
+    std::shared_ptr<const Catalog> catalog;
+    std::map<int, K4StoreObserver> observers;
+    int nextObserver = 1;
+    std::vector<Failure> failures;
+    std::vector<HMODULE> modules;
+};
+
+// Never destroyed: add-on modules and observers may still call in while the process exits.
+State& state() {
+    static State* s = new State;
+    return *s;
+}
+
+// Gives a registry without logical devices one device per default template.
+void createDefaultDevices(const Catalog& catalog) {
+    RegKey devices;
+    if (devices.open(HKEY_LOCAL_MACHINE, kLogDevicesKey, KEY_READ) == ERROR_SUCCESS)
+        return;
+    if (const auto* templates = catalog.templates(kDefaultTemplates)) {
+        for (const Template& t : *templates) {
+            if (!validDeviceName(t.name.c_str()))
+                continue;
+            for (const auto& [name, value] : t.values)
+                regSet(HKEY_LOCAL_MACHINE, deviceKey(t.name), name.c_str(), value);
+            regSet(HKEY_LOCAL_MACHINE, ndiKey(t.name), kDefLogDeviceEntry, t.name);
+        }
+    }
+    RegKey created;
+    created.create(HKEY_LOCAL_MACHINE, kLogDevicesKey);
+}
+
+std::string installedCatalogPath() {
+    // Installed, the library sits in <prefix>/lib/k4epmpix and the catalog in
+    // <prefix>/share/k4epmpix/catalog.
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&installedCatalogPath), &info) == 0 || info.dli_fname == nullptr)
+        return {};
+    std::error_code ec;
+    const auto lib = std::filesystem::weakly_canonical(info.dli_fname, ec).parent_path();
+    const auto share = lib.parent_path().parent_path() / "share" / "k4epmpix" / "catalog";
+    return std::filesystem::is_directory(share, ec) ? share.string() : std::string();
+}
+
+}  // namespace
+
+RegKey::~RegKey() {
+    if (m_key != nullptr)
+        RegCloseKey(m_key);
+}
+
+LONG RegKey::open(HKEY root, const std::string& path, REGSAM access) {
+    return RegOpenKeyExA(root, path.c_str(), 0, access, &m_key);
+}
+
+LONG RegKey::create(HKEY root, const std::string& path) {
+    DWORD disposition = 0;
+    return RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &m_key,
+                           &disposition);
+}
+
+namespace {
+
+// The text of a value: strings without their terminator, DWORDs as decimal text.
+std::string valueText(DWORD type, const char* data, DWORD size) {
+    if (type == REG_DWORD && size >= sizeof(DWORD)) {
+        DWORD v = 0;
+        std::memcpy(&v, data, sizeof v);
+        return std::to_string(v);
+    }
+    std::string s(data, size);
+    if (type == REG_SZ || type == REG_EXPAND_SZ) {
+        const auto nul = s.find('\0');
+        if (nul != std::string::npos)
+            s.resize(nul);
+    }
+    return s;
+}
+
+}  // namespace
+
+LONG regGet(HKEY root, const std::string& path, const char* name, std::string& out) {
+    RegKey key;
+    if (LONG rc = key.open(root, path, KEY_QUERY_VALUE); rc != ERROR_SUCCESS)
+        return rc;
+    char small[512];
+    DWORD type = 0, size = sizeof small;
+    LONG rc = RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<LPBYTE>(small), &size);
+    if (rc == ERROR_SUCCESS) {
+        out = valueText(type, small, size);
+        return rc;
+    }
+    // Long values: ask again with the size the registry reported.
+    for (int attempt = 0; rc == ERROR_MORE_DATA && attempt < 4; ++attempt) {
+        std::vector<char> big(size + 1);
+        DWORD bigSize = size;
+        rc = RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<LPBYTE>(big.data()), &bigSize);
+        if (rc == ERROR_SUCCESS) {
+            out = valueText(type, big.data(), bigSize);
+            return rc;
+        }
+        size = bigSize;
+    }
+    return rc;
+}
+
+LONG regSet(HKEY root, const std::string& path, const char* name, const std::string& value) {
+    RegKey key;
+    if (LONG rc = key.create(root, path); rc != ERROR_SUCCESS)
+        return rc;
+    return RegSetValueExA(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>(value.size() + 1));
+}
+
+LONG regDel(HKEY root, const std::string& path, const char* name) {
+    RegKey key;
+    if (LONG rc = key.open(root, path, KEY_SET_VALUE); rc != ERROR_SUCCESS)
+        return rc;
+    return RegDeleteValueA(key.get(), name);
+}
+
+LONG regEnum(HKEY root, const std::string& path, unsigned long index, std::string& name, std::string& data) {
+    RegKey key;
+    if (LONG rc = key.open(root, path, KEY_QUERY_VALUE); rc != ERROR_SUCCESS)
+        return rc;
+    std::vector<char> nameBuf(16384);
+    std::vector<char> dataBuf(4096);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        DWORD nameSize = static_cast<DWORD>(nameBuf.size());
+        DWORD dataSize = static_cast<DWORD>(dataBuf.size());
+        DWORD type = 0;
+        const LONG rc = RegEnumValueA(key.get(), static_cast<DWORD>(index), nameBuf.data(), &nameSize, nullptr, &type,
+                                      reinterpret_cast<LPBYTE>(dataBuf.data()), &dataSize);
+        if (rc == ERROR_MORE_DATA) {
+            dataBuf.resize(std::max<size_t>(dataSize + 1, dataBuf.size() * 4));
+            continue;
+        }
+        if (rc != ERROR_SUCCESS)
+            return rc;
+        name.assign(nameBuf.data(), std::min<size_t>(nameSize, nameBuf.size()));
+        data = valueText(type, dataBuf.data(), dataSize);
+        return rc;
+    }
+    return ERROR_MORE_DATA;
+}
+
+bool validDeviceName(const char* device) {
+    if (device == nullptr || device[0] == '\0')
+        return false;
+    const size_t n = std::strlen(device);
+    if (n > 255)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(device[i]);
+        if (c == '\\' || c < 0x20 || c == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+std::string deviceKey(const std::string& device) { return std::string(kLogDevicesKey) + "\\" + device; }
+
+std::string ndiKey(const std::string& device) { return deviceKey(device) + "\\" + kNdiSubkey; }
+
+K4STATUS deliver(const std::string& text, char* buffer, unsigned long* length) {
+    if (length == nullptr)
+        return K4_STORE_INVALID_PARAMETER;
+    if (buffer == nullptr || *length == 0) {
+        *length = static_cast<unsigned long>(text.size() + 1);
+        return K4_STORE_MORE_DATA;
+    }
+    const size_t n = std::min<size_t>(text.size(), *length - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    *length = static_cast<unsigned long>(n + 1);
+    return K4_STORE_OK;
+}
+
+std::string languageCode() {
+    char letter = 'B';
+    GetLanguage(letter);
+    switch (letter) {
+    case 'A':
+        return "de";
+    case 'C':
+        return "fr";
+    case 'D':
+        return "es";
+    case 'E':
+        return "it";
+    default:
+        return "en";
+    }
+}
+
+K4STATUS begin(const char* operation, const char* target1, const char* target2,
+               std::shared_ptr<const Catalog>& catalog) {
+    if (K4STATUS st = K4StoreStart(); st != K4_STORE_OK)
+        return st;
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    for (const Failure& f : s.failures) {
+        if (!equalsNoCase(f.operation, operation))
+            continue;
+        if (f.target.empty() || (target1 != nullptr && equalsNoCase(f.target, target1)) ||
+            (target2 != nullptr && equalsNoCase(f.target, target2)))
+            return f.status;
+    }
+    catalog = s.catalog;
+    return catalog ? K4_STORE_OK : K4_STORE_CATALOG_BROKEN;
+}
+
+void notify(K4StoreChange change, const std::string& device, const std::string& name, const std::string& value) {
+    std::vector<K4StoreObserver> observers;
+    {
+        State& s = state();
+        std::lock_guard lock(s.mutex);
+        for (const auto& [id, o] : s.observers)
+            observers.push_back(o);
+    }
+    // Called without the lock, so that an observer may use the store.
+    for (const auto& o : observers)
+        o(change, device, name, value);
+}
+
+void keepModule(HMODULE module) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.modules.push_back(module);
+}
+
+}  // namespace k4store
+
+using namespace k4store;
+
+std::string K4StoreDefaultCatalogPath() {
+    if (std::string installed = installedCatalogPath(); !installed.empty())
+        return installed;
+#ifdef K4_CATALOG_SOURCE_DIR
+    return K4_CATALOG_SOURCE_DIR;
+#else
+    return "catalog";
+#endif
+}
+
+K4STATUS K4StoreStart() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.started)
+        return s.status;
+    const char* env = std::getenv("K4_CATALOG");
+    const std::string path = env != nullptr && *env != '\0' ? std::string(env) : K4StoreDefaultCatalogPath();
+    auto catalog = std::make_shared<Catalog>();
+    std::string error;
+    s.started = true;
+    if (!catalog->load(path, error)) {
+        s.status = K4_STORE_CATALOG_BROKEN;
+        s.message = "K4EPAAPI: the catalog is broken, the store does not start: " + error;
+        s.catalog.reset();
+        OutputDebugStringA((s.message + "\n").c_str());
+        return s.status;
+    }
+    s.status = K4_STORE_OK;
+    s.message.clear();
+    s.catalog = catalog;
+    createDefaultDevices(*catalog);
+    return s.status;
+}
+
+std::string K4StoreStartMessage() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.message;
+}
+
+void K4StoreShutdown() {
+    std::vector<HMODULE> modules;
+    {
+        State& s = state();
+        std::lock_guard lock(s.mutex);
+        modules.swap(s.modules);
+        s.started = false;
+        s.status = K4_STORE_OK;
+        s.message.clear();
+        s.catalog.reset();
+    }
+#ifdef K4STORE_HAVE_LIBRARY
+    for (auto it = modules.rbegin(); it != modules.rend(); ++it)
+        FreeLibrary(*it);
+#endif
+}
+
+int K4StoreAddObserver(K4StoreObserver observer) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    const int id = s.nextObserver++;
+    s.observers.emplace(id, std::move(observer));
+    return id;
+}
+
+void K4StoreRemoveObserver(int id) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.observers.erase(id);
+}
+
+void K4StoreSetFailure(const char* operation, const char* target, K4STATUS status) {
+    if (operation == nullptr)
+        return;
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    std::string t = target == nullptr || std::strcmp(target, "*") == 0 ? std::string() : std::string(target);
+    std::erase_if(s.failures,
+                  [&](const Failure& f) { return equalsNoCase(f.operation, operation) && equalsNoCase(f.target, t); });
+    if (status != K4_STORE_OK)
+        s.failures.push_back({operation, t, status});
+}
+
+void K4StoreClearFailures() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.failures.clear();
+}
