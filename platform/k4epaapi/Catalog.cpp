@@ -24,7 +24,8 @@ std::string lowerAscii(std::string s) {
 
 bool equalsNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -88,9 +89,13 @@ std::string escapePointer(const std::string& key) {
     return out;
 }
 
-std::string at(const std::string& base, const std::string& key) { return base + "/" + escapePointer(key); }
+std::string at(const std::string& base, const std::string& key) {
+    return base + "/" + escapePointer(key);
+}
 
-bool isNote(const std::string& key) { return !key.empty() && key[0] == '_'; }
+bool isNote(const std::string& key) {
+    return !key.empty() && key[0] == '_';
+}
 
 std::string scalarText(const Json& v, const std::string& where) {
     if (v.is_string())
@@ -174,10 +179,11 @@ EnumEntry enumEntry(const Json& v, const std::string& where) {
     return e;
 }
 
-const std::set<std::string> kTextAttributes = {"type", "min", "max", "step", "base", "DisplayMultiplier", "DisplayStep",
-                                               "ParamDesc"};
+const std::set<std::string> kTextAttributes = {
+    "type", "min", "max", "step", "base", "DisplayMultiplier", "DisplayStep", "ParamDesc"};
 const std::set<std::string> kTypes = {"int", "string", "bool", "enum", "port"};
-const std::set<std::string> kNumericAttributes = {"min", "max", "step", "base", "DisplayMultiplier", "DisplayStep"};
+const std::set<std::string> kNumericAttributes = {"min",        "max", "step", "base", "DisplayMultiplier",
+                                                  "DisplayStep"};
 
 ParamDef paramDef(const std::string& name, const Json& v, const std::string& where) {
     requireObject(v, where);
@@ -197,7 +203,8 @@ ParamDef paramDef(const std::string& name, const Json& v, const std::string& whe
                     throw Fault{here, "expected a whole number"};
             }
             if (key == "type" && !kTypes.count(d.attributes[key].get("en")))
-                throw Fault{here, "unknown type '" + d.attributes[key].get("en") + "' (int, string, bool, enum, port)"};
+                throw Fault{here, "unknown type '" + d.attributes[key].get("en") +
+                                      "' (int, string, bool, enum, port)"};
         } else if (key == "enum") {
             if (!item.is_array())
                 throw Fault{here, "expected a list of enumeration entries"};
@@ -230,8 +237,8 @@ void readLayer(Layer& layer, const Json& v, const std::string& where) {
     }
 }
 
-const std::set<std::string> kBoardAttributes = {"Alias",         "SupportAddressChk", "USBSupported",
-                                                "SupportModem",  "L4_PPI_DRIVER",     "L4_PPI_DPT_DRIVER"};
+const std::set<std::string> kBoardAttributes = {"Alias",        "SupportAddressChk", "USBSupported",
+                                                "SupportModem", "L4_PPI_DRIVER",     "L4_PPI_DPT_DRIVER"};
 
 CollectionNode collectionNode(const Json& v, const std::string& where) {
     requireObject(v, where);
@@ -264,7 +271,7 @@ std::string readText(const std::string& file, bool& ok) {
     return s.str();
 }
 
-}  // namespace
+} // namespace
 
 bool Catalog::load(const std::string& path, std::string& error) {
     std::error_code ec;
@@ -432,7 +439,8 @@ bool Catalog::loadFile(const std::string& file, std::string& error) {
     return true;
 }
 
-Catalog::Resolved Catalog::resolve(const std::string& cpType, const std::string& board, const std::string& param) const {
+Catalog::Resolved Catalog::resolve(const std::string& cpType, const std::string& board,
+                                   const std::string& param) const {
     Resolved r;
     if (const Board* b = this->board(board))
         r.layers[0] = b->layer.find(param);
@@ -470,4 +478,4 @@ const Template* Catalog::findTemplate(const std::string& collection, const std::
     return nullptr;
 }
 
-}  // namespace k4store
+} // namespace k4store

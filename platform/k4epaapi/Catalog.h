@@ -20,27 +20,27 @@ struct LangText {
 struct EnumEntry {
     std::string value;
     LangText text;
-    std::vector<std::string> aliases;  // older stored names of the same choice
+    std::vector<std::string> aliases; // older stored names of the same choice
     std::vector<std::pair<std::string, std::string>> implies;
-    bool userDefined = false;  // the choice keeps the user's own values (no profile set)
+    bool userDefined = false; // the choice keeps the user's own values (no profile set)
     // The enumeration entry "value/display text" in `lang`.
     std::string entry(const std::string& lang) const { return value + "/" + text.get(lang); }
 };
 
 struct ParamDef {
     std::string name;
-    std::map<std::string, LangText> attributes;  // descriptor attributes as text, by exact name
+    std::map<std::string, LangText> attributes; // descriptor attributes as text, by exact name
     bool hasEnum = false;
     std::vector<EnumEntry> entries;
-    std::string collection;  // profile collection the choices select sets from
+    std::string collection; // profile collection the choices select sets from
     std::vector<std::string> alsoAccepts;
     const LangText* attribute(const std::string& name) const;
-    const EnumEntry* findEntry(const std::string& value) const;  // by value or alias, ignoring case
+    const EnumEntry* findEntry(const std::string& value) const; // by value or alias, ignoring case
 };
 
 // One layer of definitions; names are compared ignoring case.
 struct Layer {
-    std::map<std::string, ParamDef> params;  // keyed by lower-case name
+    std::map<std::string, ParamDef> params; // keyed by lower-case name
     const ParamDef* find(const std::string& name) const;
 };
 
@@ -59,7 +59,7 @@ struct Board {
 
 // A profile collection node: either a set of values (leaf) or a map of keys to nodes.
 struct CollectionNode {
-    std::map<std::string, CollectionNode> children;  // keyed by lower-case key
+    std::map<std::string, CollectionNode> children; // keyed by lower-case key
     std::vector<std::pair<std::string, std::string>> values;
     bool isSet = false;
     const CollectionNode* child(const std::string& key) const;
@@ -67,7 +67,7 @@ struct CollectionNode {
 
 struct Template {
     std::string name;
-    std::vector<std::pair<std::string, std::string>> values;  // in catalog order
+    std::vector<std::pair<std::string, std::string>> values; // in catalog order
 };
 
 class Catalog {
@@ -93,14 +93,14 @@ private:
     bool loadFile(const std::string& file, std::string& error);
 
     Layer m_global;
-    std::map<std::string, Network> m_networks;   // lower-case id
-    std::map<std::string, Board> m_boards;       // lower-case id
+    std::map<std::string, Network> m_networks; // lower-case id
+    std::map<std::string, Board> m_boards;     // lower-case id
     std::map<std::string, CollectionNode> m_collections;
     std::map<std::string, std::vector<Template>> m_templates;
-    std::map<std::string, std::string> m_definedIn;  // what was defined in which file, for duplicates
+    std::map<std::string, std::string> m_definedIn; // what was defined in which file, for duplicates
 };
 
 std::string lowerAscii(std::string s);
 bool equalsNoCase(const std::string& a, const std::string& b);
 
-}  // namespace k4store
+} // namespace k4store

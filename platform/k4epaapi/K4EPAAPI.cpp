@@ -98,7 +98,8 @@ K4STATUS writeIfChanged(const std::string& device, const std::string& name, cons
 }
 
 // The station times that follow from the stored bus times (the bus parameter page's arithmetic):
-// Trdy = max(tqui+1, MinTsdr-1, 11), Tid1 = max(tqui+2*tset+35, MinTsdr), Tid2 = max(tqui+2*tset+35, MaxTsdr).
+// Trdy = max(tqui+1, MinTsdr-1, 11), Tid1 = max(tqui+2*tset+35, MinTsdr), Tid2 = max(tqui+2*tset+35,
+// MaxTsdr).
 void deriveStationTimes(const std::string& device) {
     const std::string key = deviceKey(device);
     long v[4];
@@ -121,8 +122,9 @@ void deriveStationTimes(const std::string& device) {
 }
 
 // A key of a collection path: the key itself, else the stored value an alias of it stands for.
-const CollectionNode* childOrAlias(const Catalog& catalog, const std::string& collection, const CollectionNode* node,
-                                   const std::string& parameter, const std::string& key) {
+const CollectionNode* childOrAlias(const Catalog& catalog, const std::string& collection,
+                                   const CollectionNode* node, const std::string& parameter,
+                                   const std::string& key) {
     if (const CollectionNode* c = node->child(key))
         return c;
     const auto r = catalog.resolve(collection, std::string(), parameter);
@@ -155,9 +157,11 @@ const CollectionNode* selectSet(const Catalog& catalog, const std::string& colle
     return node;
 }
 
-bool readable(const char* s) { return s != nullptr; }
+bool readable(const char* s) {
+    return s != nullptr;
+}
 
-}  // namespace
+} // namespace
 
 // ---- values ----
 
@@ -204,8 +208,8 @@ K4STATUS LogDeviceDelValue(const char* device, const char* name) {
 
 namespace {
 
-K4STATUS enumerate(const char* operation, const char* device, const std::string& key, unsigned long index, char* name,
-                   unsigned long* nameLength, char* data, unsigned long* dataLength) {
+K4STATUS enumerate(const char* operation, const char* device, const std::string& key, unsigned long index,
+                   char* name, unsigned long* nameLength, char* data, unsigned long* dataLength) {
     CatalogPtr cat;
     if (K4STATUS st = begin(operation, device, nullptr, cat))
         return st;
@@ -219,7 +223,7 @@ K4STATUS enumerate(const char* operation, const char* device, const std::string&
     return deliver(d, data, dataLength);
 }
 
-}  // namespace
+} // namespace
 
 K4STATUS KVCF_LogDeviceGetEnumValue(const char* device, const char* reserved, unsigned long index, char* name,
                                     unsigned long* nameLength, char* data, unsigned long* dataLength) {
@@ -268,16 +272,18 @@ K4STATUS KVCF_LogDeviceDelNdi(const char* device, const char* entry) {
     return rc;
 }
 
-K4STATUS LogDeviceGetEnumNdiValue(const char* device, unsigned long index, char* name, unsigned long* nameLength,
-                                  char* data, unsigned long* dataLength) {
+K4STATUS LogDeviceGetEnumNdiValue(const char* device, unsigned long index, char* name,
+                                  unsigned long* nameLength, char* data, unsigned long* dataLength) {
     if (!validDeviceName(device))
         return K4_STORE_INVALID_PARAMETER;
-    return enumerate("LogDeviceGetEnumNdiValue", device, ndiKey(device), index, name, nameLength, data, dataLength);
+    return enumerate("LogDeviceGetEnumNdiValue", device, ndiKey(device), index, name, nameLength, data,
+                     dataLength);
 }
 
 // ---- descriptors and lists ----
 
-K4STATUS LogDeviceGetParamDesc(const char* device, const char* parameter, const char* attribute, std::string& text) {
+K4STATUS LogDeviceGetParamDesc(const char* device, const char* parameter, const char* attribute,
+                               std::string& text) {
     CatalogPtr cat;
     if (K4STATUS st = begin("LogDeviceGetParamDesc", device, parameter, cat))
         return st;
@@ -291,7 +297,8 @@ K4STATUS LogDeviceGetParamDesc(const char* device, const char* parameter, const 
     return K4_STORE_OK;
 }
 
-void KVCF_LogDeviceGetAverageEnumList(const char* device, const char* parameter, std::vector<std::string>& list) {
+void KVCF_LogDeviceGetAverageEnumList(const char* device, const char* parameter,
+                                      std::vector<std::string>& list) {
     list.clear();
     CatalogPtr cat;
     if (begin("KVCF_LogDeviceGetAverageEnumList", device, parameter, cat) != K4_STORE_OK)
@@ -404,7 +411,8 @@ K4STATUS LogDeviceCheckValue(const char* device, const char* parameter, const ch
         if (b == nullptr)
             return K4_STORE_INVALID_DATA;
         const auto it = b->attributes.find("USBSupported");
-        return it != b->attributes.end() && equalsNoCase(it->second, "true") ? K4_STORE_OK : K4_STORE_INVALID_DATA;
+        return it != b->attributes.end() && equalsNoCase(it->second, "true") ? K4_STORE_OK
+                                                                             : K4_STORE_INVALID_DATA;
     }
     if (type == "int" || type == "port") {
         const auto n = wholeNumber(v);
@@ -453,7 +461,8 @@ void KVCF_SpezielleBerechnungen(const char* device) {
     deriveStationTimes(device);
 }
 
-K4STATUS KVCF_GetBoardAttribute(const char* board, const char* attribute, char* buffer, unsigned long* length) {
+K4STATUS KVCF_GetBoardAttribute(const char* board, const char* attribute, char* buffer,
+                                unsigned long* length) {
     CatalogPtr cat;
     if (K4STATUS st = begin("KVCF_GetBoardAttribute", board, attribute, cat))
         return st;
@@ -600,7 +609,7 @@ std::string portDescription(const std::string& tty) {
     return "serial port";
 }
 
-}  // namespace
+} // namespace
 
 K4STATUS GetPortList(std::vector<std::string>& list, int portType) {
     list.clear();
@@ -628,7 +637,8 @@ K4STATUS GetPortList(std::vector<std::string>& list, int portType) {
         ports.emplace_back(std::strtol(data.c_str() + 3, nullptr, 10),
                            data + "," + marker + tty + " (" + portDescription(tty) + ")");
     }
-    std::stable_sort(ports.begin(), ports.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(ports.begin(), ports.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& p : ports)
         list.push_back(std::move(p.second));
     return K4_STORE_OK;
@@ -639,8 +649,8 @@ K4STATUS GetLanguage(char& letter) {
     if (K4STATUS st = begin("GetLanguage", nullptr, nullptr, cat))
         return st;
     std::string setting;
-    if (regGet(HKEY_CURRENT_USER, kUserSettingsKey, kLanguageValue, setting) == ERROR_SUCCESS && !setting.empty() &&
-        std::isalpha(static_cast<unsigned char>(setting[0]))) {
+    if (regGet(HKEY_CURRENT_USER, kUserSettingsKey, kLanguageValue, setting) == ERROR_SUCCESS &&
+        !setting.empty() && std::isalpha(static_cast<unsigned char>(setting[0]))) {
         letter = static_cast<char>(std::toupper(static_cast<unsigned char>(setting[0])));
         return K4_STORE_OK;
     }

@@ -23,13 +23,14 @@ K4STATUS KVCF_LogDeviceGetEnumValue(const char* device, const char* reserved, un
 K4STATUS KVCF_LogDeviceGetNdi(const char* device, const char* entry, std::string& text);
 K4STATUS KVCF_LogDeviceSetNdi(const char* device, const char* entry, const char* text);
 K4STATUS KVCF_LogDeviceDelNdi(const char* device, const char* entry);
-K4STATUS LogDeviceGetEnumNdiValue(const char* device, unsigned long index, char* name, unsigned long* nameLength,
-                                  char* data, unsigned long* dataLength);
+K4STATUS LogDeviceGetEnumNdiValue(const char* device, unsigned long index, char* name,
+                                  unsigned long* nameLength, char* data, unsigned long* dataLength);
 
 // Descriptors and enumeration lists from the catalog
 K4STATUS LogDeviceGetParamDesc(const char* device, const char* parameter, const char* attribute,
                                std::string& text);
-void KVCF_LogDeviceGetAverageEnumList(const char* device, const char* parameter, std::vector<std::string>& list);
+void KVCF_LogDeviceGetAverageEnumList(const char* device, const char* parameter,
+                                      std::vector<std::string>& list);
 void KVCF_LogDeviceGetMostSpecializedEnumList(const char* device, const char* parameter,
                                               std::vector<std::string>& list);
 K4STATUS KVCF_LogDeviceGetEnumStringLang(const char* device, const char* parameter, std::string& text);
@@ -37,7 +38,8 @@ K4STATUS KVCF_LogDeviceEnumSetProfile(const char* device, const char* parameter,
 K4STATUS LogDeviceCheckValue(const char* device, const char* parameter, const char* value);
 K4STATUS KVCF_ProfileCollectionExists(const char* collection, const char* path, const char* rate);
 void KVCF_SpezielleBerechnungen(const char* device);
-K4STATUS KVCF_GetBoardAttribute(const char* board, const char* attribute, char* buffer, unsigned long* length);
+K4STATUS KVCF_GetBoardAttribute(const char* board, const char* attribute, char* buffer,
+                                unsigned long* length);
 
 // Default templates
 K4STATUS TemplateExists(const char* collection, const char* templ, unsigned long flags);

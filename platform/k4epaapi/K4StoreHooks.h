@@ -9,27 +9,29 @@
 
 // Status codes of the store (Win32 error numbers, so that callers can print them as such).
 constexpr K4STATUS K4_STORE_OK = 0;
-constexpr K4STATUS K4_STORE_NOT_FOUND = 2;            // ERROR_FILE_NOT_FOUND: no such value, device or entry
-constexpr K4STATUS K4_STORE_INVALID_DATA = 13;        // ERROR_INVALID_DATA: the value does not fit the definition
-constexpr K4STATUS K4_STORE_NOT_SUPPORTED = 50;       // ERROR_NOT_SUPPORTED: e.g. a port type other than 0
-constexpr K4STATUS K4_STORE_INVALID_PARAMETER = 87;   // ERROR_INVALID_PARAMETER: refused name or missing argument
-constexpr K4STATUS K4_STORE_MORE_DATA = 234;          // ERROR_MORE_DATA: a buffer that cannot hold even the terminator
-constexpr K4STATUS K4_STORE_NO_MORE_ITEMS = 259;      // ERROR_NO_MORE_ITEMS: end of an enumeration
-constexpr K4STATUS K4_STORE_MOD_NOT_FOUND = 126;      // ERROR_MOD_NOT_FOUND: add-on module missing
-constexpr K4STATUS K4_STORE_PROC_NOT_FOUND = 127;     // ERROR_PROC_NOT_FOUND: add-on module without K4PropPageAdd
-constexpr K4STATUS K4_STORE_CATALOG_BROKEN = 1009;    // ERROR_BADDB: the catalog did not load, the store did not start
+constexpr K4STATUS K4_STORE_NOT_FOUND = 2;      // ERROR_FILE_NOT_FOUND: no such value, device or entry
+constexpr K4STATUS K4_STORE_INVALID_DATA = 13;  // ERROR_INVALID_DATA: the value does not fit the definition
+constexpr K4STATUS K4_STORE_NOT_SUPPORTED = 50; // ERROR_NOT_SUPPORTED: e.g. a port type other than 0
+constexpr K4STATUS K4_STORE_INVALID_PARAMETER =
+    87;                                      // ERROR_INVALID_PARAMETER: refused name or missing argument
+constexpr K4STATUS K4_STORE_MORE_DATA = 234; // ERROR_MORE_DATA: a buffer that cannot hold even the terminator
+constexpr K4STATUS K4_STORE_NO_MORE_ITEMS = 259;  // ERROR_NO_MORE_ITEMS: end of an enumeration
+constexpr K4STATUS K4_STORE_MOD_NOT_FOUND = 126;  // ERROR_MOD_NOT_FOUND: add-on module missing
+constexpr K4STATUS K4_STORE_PROC_NOT_FOUND = 127; // ERROR_PROC_NOT_FOUND: add-on module without K4PropPageAdd
+constexpr K4STATUS K4_STORE_CATALOG_BROKEN =
+    1009; // ERROR_BADDB: the catalog did not load, the store did not start
 
 // The kinds of change the observers see.
 enum class K4StoreChange {
-    Write,        // write DEVICE NAME "VALUE"
-    Delete,       // delete DEVICE NAME
-    WriteNdi,     // writendi DEVICE NAME "VALUE"
-    DeleteNdi,    // deletendi DEVICE NAME
-    DeleteDevice  // deletedevice DEVICE (its key with values and entries)
+    Write,       // write DEVICE NAME "VALUE"
+    Delete,      // delete DEVICE NAME
+    WriteNdi,    // writendi DEVICE NAME "VALUE"
+    DeleteNdi,   // deletendi DEVICE NAME
+    DeleteDevice // deletedevice DEVICE (its key with values and entries)
 };
 
-using K4StoreObserver =
-    std::function<void(K4StoreChange change, const std::string& device, const std::string& name, const std::string& value)>;
+using K4StoreObserver = std::function<void(K4StoreChange change, const std::string& device,
+                                           const std::string& name, const std::string& value)>;
 
 // Registers an observer; it is called after every successful change, on the caller's thread.
 // Returns an id for K4StoreRemoveObserver.

@@ -25,7 +25,7 @@ namespace {
 
 struct Failure {
     std::string operation;
-    std::string target;  // empty: every call
+    std::string target; // empty: every call
     K4STATUS status;
 };
 
@@ -77,7 +77,7 @@ std::string installedCatalogPath() {
     return std::filesystem::is_directory(share, ec) ? share.string() : std::string();
 }
 
-}  // namespace
+} // namespace
 
 RegKey::~RegKey() {
     if (m_key != nullptr)
@@ -90,8 +90,8 @@ LONG RegKey::open(HKEY root, const std::string& path, REGSAM access) {
 
 LONG RegKey::create(HKEY root, const std::string& path) {
     DWORD disposition = 0;
-    return RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &m_key,
-                           &disposition);
+    return RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                           &m_key, &disposition);
 }
 
 namespace {
@@ -112,7 +112,7 @@ std::string valueText(DWORD type, const char* data, DWORD size) {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 LONG regGet(HKEY root, const std::string& path, const char* name, std::string& out) {
     RegKey key;
@@ -129,7 +129,8 @@ LONG regGet(HKEY root, const std::string& path, const char* name, std::string& o
     for (int attempt = 0; rc == ERROR_MORE_DATA && attempt < 4; ++attempt) {
         std::vector<char> big(size + 1);
         DWORD bigSize = size;
-        rc = RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<LPBYTE>(big.data()), &bigSize);
+        rc =
+            RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<LPBYTE>(big.data()), &bigSize);
         if (rc == ERROR_SUCCESS) {
             out = valueText(type, big.data(), bigSize);
             return rc;
@@ -164,8 +165,8 @@ LONG regEnum(HKEY root, const std::string& path, unsigned long index, std::strin
         DWORD nameSize = static_cast<DWORD>(nameBuf.size());
         DWORD dataSize = static_cast<DWORD>(dataBuf.size());
         DWORD type = 0;
-        const LONG rc = RegEnumValueA(key.get(), static_cast<DWORD>(index), nameBuf.data(), &nameSize, nullptr, &type,
-                                      reinterpret_cast<LPBYTE>(dataBuf.data()), &dataSize);
+        const LONG rc = RegEnumValueA(key.get(), static_cast<DWORD>(index), nameBuf.data(), &nameSize,
+                                      nullptr, &type, reinterpret_cast<LPBYTE>(dataBuf.data()), &dataSize);
         if (rc == ERROR_MORE_DATA) {
             dataBuf.resize(std::max<size_t>(dataSize + 1, dataBuf.size() * 4));
             continue;
@@ -193,9 +194,13 @@ bool validDeviceName(const char* device) {
     return true;
 }
 
-std::string deviceKey(const std::string& device) { return std::string(kLogDevicesKey) + "\\" + device; }
+std::string deviceKey(const std::string& device) {
+    return std::string(kLogDevicesKey) + "\\" + device;
+}
 
-std::string ndiKey(const std::string& device) { return deviceKey(device) + "\\" + kNdiSubkey; }
+std::string ndiKey(const std::string& device) {
+    return deviceKey(device) + "\\" + kNdiSubkey;
+}
 
 K4STATUS deliver(const std::string& text, char* buffer, unsigned long* length) {
     if (length == nullptr)
@@ -245,7 +250,8 @@ K4STATUS begin(const char* operation, const char* target1, const char* target2,
     return catalog ? K4_STORE_OK : K4_STORE_CATALOG_BROKEN;
 }
 
-void notify(K4StoreChange change, const std::string& device, const std::string& name, const std::string& value) {
+void notify(K4StoreChange change, const std::string& device, const std::string& name,
+            const std::string& value) {
     std::vector<K4StoreObserver> observers;
     {
         State& s = state();
@@ -264,7 +270,7 @@ void keepModule(HMODULE module) {
     s.modules.push_back(module);
 }
 
-}  // namespace k4store
+} // namespace k4store
 
 using namespace k4store;
 
@@ -345,8 +351,9 @@ void K4StoreSetFailure(const char* operation, const char* target, K4STATUS statu
     State& s = state();
     std::lock_guard lock(s.mutex);
     std::string t = target == nullptr || std::strcmp(target, "*") == 0 ? std::string() : std::string(target);
-    std::erase_if(s.failures,
-                  [&](const Failure& f) { return equalsNoCase(f.operation, operation) && equalsNoCase(f.target, t); });
+    std::erase_if(s.failures, [&](const Failure& f) {
+        return equalsNoCase(f.operation, operation) && equalsNoCase(f.target, t);
+    });
     if (status != K4_STORE_OK)
         s.failures.push_back({operation, t, status});
 }

@@ -46,7 +46,8 @@ LONG regEnum(HKEY root, const std::string& path, unsigned long index, std::strin
 K4STATUS begin(const char* operation, const char* target1, const char* target2,
                std::shared_ptr<const Catalog>& catalog);
 
-void notify(K4StoreChange change, const std::string& device, const std::string& name, const std::string& value);
+void notify(K4StoreChange change, const std::string& device, const std::string& name,
+            const std::string& value);
 
 // A device name is one key name: not empty, no backslash, no control character, at most 255.
 bool validDeviceName(const char* device);
@@ -63,4 +64,4 @@ std::string languageCode();
 // Keeps an add-on module loaded until the store shuts down.
 void keepModule(HMODULE module);
 
-}  // namespace k4store
+} // namespace k4store

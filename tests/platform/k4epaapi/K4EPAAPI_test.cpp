@@ -1,0 +1,608 @@
+// The parameter store on a real registry file with the shipped catalog: values across
+// processes, device entries, descriptors and lists, profiles, checks and the framework helpers.
+#include "StoreFixture.h"
+
+#include "platform/win/Registry.h"
+
+#include <sys/wait.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+
+namespace {
+
+constexpr const char* kDevicesKey = "SOFTWARE\\Korvant\\Norix\\LogDevices";
+
+std::vector<std::string> valueNames(const std::string& device) {
+    std::vector<std::string> names;
+    for (unsigned long i = 0;; ++i) {
+        char name[260], data[260];
+        unsigned long nl = sizeof name, dl = sizeof data;
+        if (KVCF_LogDeviceGetEnumValue(device.c_str(), nullptr, i, name, &nl, data, &dl) != 0)
+            break;
+        names.push_back(name);
+    }
+    return names;
+}
+
+// Runs `body` in a child process and returns its exit code.
+template <class F> pid_t spawn(F body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        K4RegistryReset();
+        K4StoreShutdown();
+        ::_exit(body());
+    }
+    return pid;
+}
+
+int exitCode(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+// ---- values across processes ----
+
+TEST_F(StoreTest, AValueWrittenByOneProcessIsReadByAnother) {
+    set("Shared", "ts_adr", "5");
+    const pid_t child = spawn([] {
+        std::string v;
+        if (LogDeviceGetValue("Shared", "ts_adr", v) != 0 || v != "5")
+            return 1;
+        return LogDeviceSetValue("Shared", "baudrate", "7") == 0 ? 0 : 2;
+    });
+    ASSERT_EQ(exitCode(child), 0);
+    EXPECT_EQ(get("Shared", "baudrate"), "7");
+}
+
+TEST_F(StoreTest, TwoProcessesWritingDifferentDevicesLoseNothing) {
+    constexpr int kValues = 150;
+    auto writer = [](const char* device) {
+        return [device] {
+            for (int i = 0; i < kValues; ++i)
+                if (LogDeviceSetValue(device, ("v" + std::to_string(i)).c_str(),
+                                      std::to_string(i * 7).c_str()) != 0)
+                    return 1;
+            return 0;
+        };
+    };
+    const pid_t a = spawn(writer("WriterA"));
+    const pid_t b = spawn(writer("WriterB"));
+    ASSERT_EQ(exitCode(a), 0);
+    ASSERT_EQ(exitCode(b), 0);
+    for (const char* device : {"WriterA", "WriterB"}) {
+        ASSERT_EQ(valueNames(device).size(), static_cast<size_t>(kValues)) << device;
+        for (int i = 0; i < kValues; ++i)
+            ASSERT_EQ(get(device, "v" + std::to_string(i)), std::to_string(i * 7));
+    }
+}
+
+// ---- devices, entries, enumeration ----
+
+TEST_F(StoreTest, DeletingTheDeviceKeyRemovesValuesAndEntries) {
+    set("Gone", "ts_adr", "3");
+    ASSERT_EQ(KVCF_LogDeviceSetNdi("Gone", "OpenConnection", "true"), 0);
+    ChangeLog log;
+    ASSERT_EQ(K4RegDelKey((std::string(kDevicesKey) + "\\Gone").c_str()), 0);
+    EXPECT_EQ(get("Gone", "ts_adr"), "<none>");
+    std::string text;
+    EXPECT_NE(KVCF_LogDeviceGetNdi("Gone", "OpenConnection", text), 0);
+    EXPECT_TRUE(valueNames("Gone").empty());
+    EXPECT_EQ(log.lines, std::vector<std::string>{"deletedevice Gone"});
+    EXPECT_NE(K4RegDelKey((std::string(kDevicesKey) + "\\Gone").c_str()), 0);
+}
+
+TEST_F(StoreTest, EnumerationIsStableAndEndsNonZero) {
+    for (const char* n : {"zeta", "alpha", "mid"})
+        set("Enum", n, std::string(n) + "-value");
+    const auto first = valueNames("Enum");
+    EXPECT_EQ(first, (std::vector<std::string>{"zeta", "alpha", "mid"}));
+    set("Enum", "alpha", "changed");
+    EXPECT_EQ(valueNames("Enum"), first);
+
+    char name[260], data[260];
+    unsigned long nl = sizeof name, dl = sizeof data;
+    EXPECT_EQ(KVCF_LogDeviceGetEnumValue("Enum", nullptr, 1, name, &nl, data, &dl), 0);
+    EXPECT_STREQ(data, "changed");
+    nl = dl = 260;
+    EXPECT_NE(KVCF_LogDeviceGetEnumValue("Enum", nullptr, 3, name, &nl, data, &dl), 0);
+    nl = dl = 260;
+    EXPECT_NE(KVCF_LogDeviceGetEnumValue("NoSuchDevice", nullptr, 0, name, &nl, data, &dl), 0);
+
+    ASSERT_EQ(KVCF_LogDeviceSetNdi("Enum", "KVCF_Register#", "2"), 0);
+    ASSERT_EQ(KVCF_LogDeviceSetNdi("Enum", "PropPage1", "X.DLL,Page"), 0);
+    nl = dl = 260;
+    EXPECT_EQ(LogDeviceGetEnumNdiValue("Enum", 1, name, &nl, data, &dl), 0);
+    EXPECT_STREQ(name, "PropPage1");
+    EXPECT_STREQ(data, "X.DLL,Page");
+    nl = dl = 260;
+    EXPECT_NE(LogDeviceGetEnumNdiValue("Enum", 2, name, &nl, data, &dl), 0);
+}
+
+TEST_F(StoreTest, ObserversSeeEveryWriteAndDelete) {
+    ChangeLog log;
+    set("Watched", "ts_adr", "4");
+    ASSERT_EQ(LogDeviceDelValue("Watched", "ts_adr"), 0);
+    ASSERT_EQ(KVCF_LogDeviceSetNdi("Watched", "is_default", "true"), 0);
+    ASSERT_EQ(KVCF_LogDeviceDelNdi("Watched", "is_default"), 0);
+    EXPECT_NE(LogDeviceDelValue("Watched", "ts_adr"), 0); // nothing left to delete: not reported
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"write Watched ts_adr \"4\"", "delete Watched ts_adr",
+                                                   "writendi Watched is_default \"true\"",
+                                                   "deletendi Watched is_default"}));
+}
+
+struct NameCase {
+    const char* label;
+    std::string name;
+    bool accepted;
+};
+
+class DeviceNames : public StoreTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(DeviceNames, RefusedNamesTouchNothing) {
+    const std::string& name = GetParam().name;
+    ChangeLog log;
+    const K4STATUS st = LogDeviceSetValue(name.c_str(), "ts_adr", "1");
+    std::string v;
+    if (GetParam().accepted) {
+        EXPECT_EQ(st, 0);
+        EXPECT_EQ(LogDeviceGetValue(name.c_str(), "ts_adr", v), 0);
+        return;
+    }
+    EXPECT_EQ(st, K4_STORE_INVALID_PARAMETER);
+    EXPECT_EQ(KVCF_LogDeviceSetNdi(name.c_str(), "x", "1"), K4_STORE_INVALID_PARAMETER);
+    EXPECT_EQ(LogDeviceGetValue(name.c_str(), "ts_adr", v), K4_STORE_INVALID_PARAMETER);
+    EXPECT_EQ(KVCF_LogDeviceEnumSetProfile(name.c_str(), "busparam", "0"), K4_STORE_INVALID_PARAMETER);
+    EXPECT_TRUE(log.lines.empty());
+    // Nothing appeared below the devices key either (a backslash would have made a subkey).
+    HKEY key = nullptr;
+    EXPECT_NE(
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kDevicesKey) + "\\a").c_str(), 0, KEY_READ, &key), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeviceNames,
+                         ::testing::Values(NameCase{"empty", "", false}, NameCase{"backslash", "a\\b", false},
+                                           NameCase{"control", std::string("a\x01") + "b", false},
+                                           NameCase{"tab", "a\tb", false}, NameCase{"delete", "a\x7f", false},
+                                           NameCase{"long256", std::string(256, 'n'), false},
+                                           NameCase{"long255", std::string(255, 'n'), true},
+                                           NameCase{"ordinary", "PC Adapter(MPI) 2", true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(StoreTest, BufferFormsCutAt259AndNeverOverflow) {
+    const std::string longValue(300, 'x');
+    set("Long", "Path", longValue);
+    std::vector<char> buffer(400, '#');
+    unsigned long length = 260;
+    ASSERT_EQ(LogDeviceGetValue("Long", "Path", buffer.data(), &length), 0);
+    EXPECT_EQ(std::strlen(buffer.data()), 259u);
+    EXPECT_EQ(length, 260u);
+    EXPECT_EQ(buffer[260], '#');
+
+    std::vector<char> name(400, '#');
+    unsigned long tiny = 4, dl = 260;
+    ASSERT_EQ(KVCF_LogDeviceGetEnumValue("Long", nullptr, 0, name.data(), &tiny, buffer.data(), &dl), 0);
+    EXPECT_STREQ(name.data(), "Pat");
+    EXPECT_EQ(name[4], '#');
+
+    unsigned long none = 0;
+    EXPECT_EQ(LogDeviceGetValue("Long", "Path", buffer.data(), &none), K4_STORE_MORE_DATA);
+    EXPECT_EQ(none, 301u);
+}
+
+// ---- the embedded default ----
+
+TEST_F(StoreTest, AnEmptyRegistryGetsOneDevicePerTemplate) {
+    const std::vector<std::string> expected = {"PC Adapter(MPI)", "PC Adapter(PROFIBUS)", "PC Adapter(Auto)",
+                                               "PC/PPI cable(PPI)"};
+    for (const std::string& device : expected) {
+        SCOPED_TRACE(device);
+        ASSERT_EQ(TemplateExists("DefaultLogDevices", device.c_str(), 0), 0);
+        std::string def;
+        ASSERT_EQ(KVCF_LogDeviceGetNdi(device.c_str(), "DefLogDevice", def), 0);
+        EXPECT_EQ(def, device);
+        // Every template value arrived, and each one passes the catalog's own check.
+        for (unsigned long i = 0;; ++i) {
+            char n[260], d[260];
+            unsigned long nl = 260, dl = 260;
+            if (TemplateGetEnumValue("DefaultLogDevices", device.c_str(), i, n, &nl, d, &dl) != 0)
+                break;
+            EXPECT_EQ(get(device, n), d) << n;
+            EXPECT_EQ(LogDeviceCheckValue(device.c_str(), n, d), 0) << n << "=" << d;
+        }
+    }
+    // A user who removed a device does not get it back.
+    ASSERT_EQ(K4RegDelKey((std::string(kDevicesKey) + "\\PC Adapter(MPI)").c_str()), 0);
+    K4StoreShutdown();
+    EXPECT_EQ(get("PC Adapter(MPI)", "CP_TYPE"), "<none>");
+    EXPECT_EQ(get("PC Adapter(PROFIBUS)", "CP_TYPE"), "L2");
+}
+
+// ---- descriptors and lists ----
+
+struct DescCase {
+    const char* cpType;
+    const char* board;
+    const char* parameter;
+    const char* attribute;
+    const char* expected; // nullptr: absent
+};
+
+class Descriptors : public StoreTest, public ::testing::WithParamInterface<DescCase> {};
+
+TEST_P(Descriptors, ComeFromTheMostSpecificLayer) {
+    const DescCase& c = GetParam();
+    makeDevice("Dev", c.cpType, c.board);
+    std::string text = "unchanged";
+    const K4STATUS st = LogDeviceGetParamDesc("Dev", c.parameter, c.attribute, text);
+    if (c.expected == nullptr) {
+        EXPECT_NE(st, 0);
+        EXPECT_EQ(text, "unchanged");
+    } else {
+        EXPECT_EQ(st, 0);
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShippedCatalog, Descriptors,
+    ::testing::Values(DescCase{"L2", "*KVRB140", "ttr", "DisplayMultiplier", "1024"},
+                      DescCase{"L2", "*KVRB140", "ts_adr", "max", "126"},
+                      DescCase{"L2", "*KVRB140", "ts_adr", "step", "1"},
+                      DescCase{"L2", "*KVRB140", "ts_adr", "DisplayMultiplier", nullptr},
+                      DescCase{"L2", "*KVRB150", "busparam\\0", "ParamDesc", "0/DP"},
+                      DescCase{"L2", "*KVRB150", "busparam\\2", "ParamDesc", "2/Universal"},
+                      DescCase{"L2", "*KVRB150", "busparam\\3", "ParamDesc", "3/User-defined"},
+                      DescCase{"L2", "*KVRB150", "busparam\\4", "ParamDesc", nullptr},
+                      DescCase{"MPI", "*KVRB140", "busparam\\0", "ParamDesc", nullptr},
+                      DescCase{"L2", "*KVRB150", "tslot", "type", "int"}));
+
+class LayeredCatalog : public StoreTest {
+    std::string catalog() const override { return fixturePath("layers.json"); }
+};
+
+TEST_F(LayeredCatalog, EachAttributeFromTheMostSpecificLayerThatHasIt) {
+    struct Row {
+        const char* cpType;
+        const char* board;
+        const char* max;
+    };
+    for (const Row& r :
+         {Row{"NETA", "*BOARD", "15"}, Row{"NETA", "*OTHER", "31"}, Row{"NETB", "*OTHER", "126"}}) {
+        makeDevice("Dev", r.cpType, r.board);
+        std::string max, min;
+        ASSERT_EQ(LogDeviceGetParamDesc("Dev", "ts_adr", "max", max), 0);
+        ASSERT_EQ(LogDeviceGetParamDesc("Dev", "ts_adr", "min", min), 0);
+        EXPECT_EQ(max, r.max) << r.cpType << " " << r.board;
+        EXPECT_EQ(min, "0");
+    }
+}
+
+TEST_F(LayeredCatalog, AverageListIsTheNetworkLayersMostSpecializedTheBoards) {
+    struct Row {
+        const char* cpType;
+        const char* board;
+        std::vector<std::string> average, special;
+    };
+    const std::vector<Row> rows = {
+        {"NETA", "*BOARD", {"0/slow", "1/fast"}, {"1/fast only"}},
+        {"NETA", "*OTHER", {"0/slow", "1/fast"}, {"0/slow", "1/fast"}},
+        {"NONE", "*OTHER", {"0/slow", "1/fast", "2/faster"}, {"0/slow", "1/fast", "2/faster"}},
+    };
+    for (const Row& r : rows) {
+        makeDevice("Dev", r.cpType, r.board);
+        std::vector<std::string> average{"stale"}, special{"stale"};
+        KVCF_LogDeviceGetAverageEnumList("Dev", "speed", average);
+        KVCF_LogDeviceGetMostSpecializedEnumList("Dev", "speed", special);
+        EXPECT_EQ(average, r.average) << r.cpType << " " << r.board;
+        EXPECT_EQ(special, r.special) << r.cpType << " " << r.board;
+    }
+}
+
+TEST_F(LayeredCatalog, EnumSetProfileWritesWhatTheChoiceImplies) {
+    makeDevice("Dev", "NETB", "*OTHER");
+    ChangeLog log;
+    ASSERT_EQ(KVCF_LogDeviceEnumSetProfile("Dev", "speed", "1"), 0);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"write Dev gap \"7\"", "write Dev speed \"1\""}));
+    EXPECT_EQ(KVCF_LogDeviceEnumSetProfile("Dev", "speed", "2"), K4_STORE_INVALID_DATA);
+    EXPECT_EQ(get("Dev", "speed"), "1");
+}
+
+TEST_F(StoreTest, ListsOfTheShippedCatalog) {
+    makeDevice("Remote", "MPI", "*KVRB111");
+    std::vector<std::string> list;
+    KVCF_LogDeviceGetMostSpecializedEnumList("Remote", "L4_TIMEOUT", list);
+    EXPECT_EQ(list, (std::vector<std::string>{"10/10 s", "30/30 s", "60/60 s", "100/100 s"}));
+    KVCF_LogDeviceGetAverageEnumList("Remote", "L4_TIMEOUT", list);
+    EXPECT_EQ(list.size(), 6u);
+    KVCF_LogDeviceGetAverageEnumList("Remote", "baudrate", list);
+    EXPECT_EQ(list, (std::vector<std::string>{"1/19.2 kbit/s", "3/187.5 kbit/s", "7/1.5 Mbit/s"}));
+    KVCF_LogDeviceGetAverageEnumList("Remote", "highest_adr", list);
+    EXPECT_EQ(list, (std::vector<std::string>{"15/15", "31/31", "63/63", "126/126"}));
+
+    makeDevice("Bus", "L2", "*KVRB150");
+    KVCF_LogDeviceGetAverageEnumList("Bus", "baudrate", list);
+    ASSERT_EQ(list.size(), 12u);
+    EXPECT_EQ(list[3], "3/187.5 kbit/s");
+    KVCF_LogDeviceGetAverageEnumList("Bus", "no_such_parameter", list);
+    EXPECT_TRUE(list.empty());
+}
+
+TEST_F(StoreTest, EnumStringInTheUsersLanguage) {
+    makeDevice("Bus", "L2", "*KVRB150");
+    set("Bus", "baudrate", "3");
+    set("Bus", "busparam", "STD");
+    std::string text;
+    ASSERT_EQ(KVCF_LogDeviceGetEnumStringLang("Bus", "baudrate", text), 0);
+    EXPECT_EQ(text, "187.5 kbit/s");
+    ASSERT_EQ(KVCF_LogDeviceGetEnumStringLang("Bus", "busparam", text), 0);
+    EXPECT_EQ(text, "Standard");
+
+    HKEY key = nullptr;
+    DWORD disp = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Korvant\\Norix", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, &disp),
+              0);
+    ASSERT_EQ(RegSetValueExA(key, "Language", 0, REG_SZ, reinterpret_cast<const BYTE*>("A"), 2), 0);
+    RegCloseKey(key);
+    ASSERT_EQ(KVCF_LogDeviceGetEnumStringLang("Bus", "baudrate", text), 0);
+    EXPECT_EQ(text, "187,5 kbit/s");
+    set("Bus", "busparam", "3");
+    ASSERT_EQ(KVCF_LogDeviceGetEnumStringLang("Bus", "busparam", text), 0);
+    EXPECT_EQ(text, "Benutzerdefiniert");
+
+    set("Bus", "baudrate", "9");
+    EXPECT_NE(KVCF_LogDeviceGetEnumStringLang("Bus", "baudrate", text), 0);
+}
+
+// ---- profiles ----
+
+TEST_F(StoreTest, BusProfileWritesTheSetOfTheStoredRate) {
+    makeDevice("Bus", "L2", "*KVRB150");
+    set("Bus", "baudrate", "11");
+    ASSERT_EQ(KVCF_LogDeviceEnumSetProfile("Bus", "busparam", "0"), 0);
+    const std::map<std::string, std::string> expected = {
+        {"busparam", "0"}, {"tslot", "1000"}, {"MaxTsdr", "800"}, {"MinTsdr", "11"},
+        {"tset", "16"},    {"tqui", "9"},     {"tgap", "10"},     {"retries", "4"},
+        {"trdy", "11"},    {"tid1", "76"},    {"tid2", "800"}};
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ(get("Bus", name), value) << name;
+
+    // Universal has no set for 12 Mbit/s: refused, nothing written.
+    ChangeLog log;
+    EXPECT_NE(KVCF_LogDeviceEnumSetProfile("Bus", "busparam", "2"), 0);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(get("Bus", "busparam"), "0");
+
+    // The user's own profile keeps the bus parameters.
+    set("Bus", "tslot", "1234");
+    ASSERT_EQ(KVCF_LogDeviceEnumSetProfile("Bus", "busparam", "3"), 0);
+    EXPECT_EQ(log.lines.back(), "write Bus busparam \"3\"");
+    EXPECT_EQ(get("Bus", "tslot"), "1234");
+
+    // A rate without any stored value selects no set.
+    ASSERT_EQ(LogDeviceDelValue("Bus", "baudrate"), 0);
+    EXPECT_NE(KVCF_LogDeviceEnumSetProfile("Bus", "busparam", "1"), 0);
+    EXPECT_EQ(get("Bus", "busparam"), "3");
+}
+
+TEST_F(StoreTest, ProfileCollectionExistsAgreesWithEnumSetProfile) {
+    makeDevice("Bus", "L2", "*KVRB150");
+    int found = 0;
+    for (const char* profile : {"0", "1", "2"}) {
+        for (int rate = 0; rate <= 13; ++rate) {
+            const std::string r = std::to_string(rate);
+            const std::string path = std::string("busparam\\") + profile + "\\baudrate";
+            const bool exists = KVCF_ProfileCollectionExists("L2", path.c_str(), r.c_str()) == 0;
+            set("Bus", "baudrate", r);
+            const bool applies = KVCF_LogDeviceEnumSetProfile("Bus", "busparam", profile) == 0;
+            EXPECT_EQ(exists, applies) << profile << " at " << r;
+            found += exists;
+        }
+    }
+    EXPECT_EQ(found, 12 + 12 + 7);
+    EXPECT_EQ(KVCF_ProfileCollectionExists("L2", "busparam\\STD\\baudrate", "3"), 0);
+    EXPECT_NE(KVCF_ProfileCollectionExists("L2", "busparam\\2\\baudrate", "8"), 0);
+    EXPECT_NE(KVCF_ProfileCollectionExists("L2", "busparam\\3\\baudrate", "3"), 0);
+    EXPECT_NE(KVCF_ProfileCollectionExists("MPI", "busparam\\0\\baudrate", "3"), 0);
+}
+
+TEST_F(StoreTest, RateOnMpiIsStoredAsItsProfile) {
+    makeDevice("Mpi", "MPI", "*KVRB140");
+    ASSERT_EQ(KVCF_LogDeviceEnumSetProfile("Mpi", "baudrate", "7"), 0);
+    EXPECT_EQ(get("Mpi", "baudrate"), "7");
+    EXPECT_NE(KVCF_LogDeviceEnumSetProfile("Mpi", "baudrate", "11"), 0);
+    EXPECT_EQ(get("Mpi", "baudrate"), "7");
+}
+
+TEST_F(StoreTest, SpecialCalculationsDeriveStationTimesAndLeaveTtr) {
+    makeDevice("Bus", "L2", "*KVRB150");
+    struct Row {
+        const char *tqui, *tset, *minTsdr, *maxTsdr, *trdy, *tid1, *tid2;
+    };
+    for (const Row& r :
+         {Row{"0", "1", "11", "60", "11", "37", "60"}, Row{"20", "1", "11", "60", "21", "57", "60"},
+          Row{"0", "1", "60", "30", "59", "60", "37"}}) {
+        set("Bus", "tqui", r.tqui);
+        set("Bus", "tset", r.tset);
+        set("Bus", "MinTsdr", r.minTsdr);
+        set("Bus", "MaxTsdr", r.maxTsdr);
+        set("Bus", "ttr", "68");
+        KVCF_SpezielleBerechnungen("Bus");
+        EXPECT_EQ(get("Bus", "trdy"), r.trdy);
+        EXPECT_EQ(get("Bus", "tid1"), r.tid1);
+        EXPECT_EQ(get("Bus", "tid2"), r.tid2);
+        EXPECT_EQ(get("Bus", "ttr"), "68");
+    }
+    // Without the bus times nothing is derived.
+    makeDevice("Mpi", "MPI", "*KVRB140");
+    KVCF_SpezielleBerechnungen("Mpi");
+    EXPECT_EQ(get("Mpi", "trdy"), "<none>");
+}
+
+// ---- checks ----
+
+TEST_F(StoreTest, CheckValueAgainstTheDefinition) {
+    makeDevice("Adapter", "PPI", "*KVRB140");
+    makeDevice("Cable", "PPI", "*KVRB141");
+    makeDevice("Bus", "L2", "*KVRB150");
+    struct Row {
+        const char *device, *parameter, *value;
+        bool ok;
+    };
+    for (const Row& r :
+         {Row{"Adapter", "ComPort", "255", true}, Row{"Cable", "ComPort", "255", false},
+          Row{"Bus", "Device", "255", false}, Row{"Cable", "ComPort", "2", true},
+          Row{"Cable", "ComPort", "0", false}, Row{"Bus", "ts_adr", "126", true},
+          Row{"Bus", "ts_adr", "127", false}, Row{"Bus", "ts_adr", "-1", false},
+          Row{"Bus", "ts_adr", "12x", false}, Row{"Bus", "baudrate", "11", true},
+          Row{"Cable", "baudrate", "11", false}, Row{"Bus", "busparam", "std", true},
+          Row{"Bus", "ttr", "max", true}, Row{"Bus", "ttr", "0", false}, Row{"Bus", "DP_MODE", "TRUE", true},
+          Row{"Bus", "DP_MODE", "yes", false}, Row{"Bus", "anything_unknown", "what", true}}) {
+        EXPECT_EQ(LogDeviceCheckValue(r.device, r.parameter, r.value) == 0, r.ok)
+            << r.device << " " << r.parameter << "=" << r.value;
+    }
+}
+
+// ---- framework helpers ----
+
+TEST_F(StoreTest, BoardAttributesAndTemplates) {
+    char buffer[260];
+    unsigned long length = sizeof buffer;
+    ASSERT_EQ(KVCF_GetBoardAttribute("*KVRB150", "SupportAddressChk", buffer, &length), 0);
+    EXPECT_STREQ(buffer, "true");
+    length = sizeof buffer;
+    EXPECT_NE(KVCF_GetBoardAttribute("*KVRB141", "L4_PPI_DPT_DRIVER", buffer, &length), 0);
+    length = sizeof buffer;
+    EXPECT_NE(KVCF_GetBoardAttribute("*NOBOARD", "Alias", buffer, &length), 0);
+
+    EXPECT_NE(TemplateExists("DefaultLogDevices", "No such template", 0), 0);
+    char n[260], d[260];
+    unsigned long nl = 260, dl = 260;
+    ASSERT_EQ(TemplateGetEnumValue("DefaultLogDevices", "PC Adapter(PROFIBUS)", 0, n, &nl, d, &dl), 0);
+    EXPECT_STREQ(n, "CP_TYPE");
+    EXPECT_STREQ(d, "L2");
+}
+
+TEST_F(StoreTest, SpecialValuesAndRegistryHelpers) {
+    ASSERT_EQ(KVCF_SpecialSetValue("LoadDefault", "true"), 0);
+    char buffer[260];
+    unsigned long length = sizeof buffer;
+    ASSERT_EQ(KVCF_SpecialGetValue("LoadDefault", buffer, &length), 0);
+    EXPECT_STREQ(buffer, "true");
+    std::string text;
+    ASSERT_EQ(K4RegGetValue("SOFTWARE\\Korvant\\Norix\\KVCF", "LoadDefault", text), 0);
+    EXPECT_EQ(text, "true");
+    ASSERT_EQ(KVCF_SpecialSetValue("LoadDefault", ""), 0);
+    ASSERT_EQ(K4RegGetValue("SOFTWARE\\Korvant\\Norix\\KVCF", "LoadDefault", text), 0);
+    EXPECT_EQ(text, "");
+
+    set("Dev", "ts_adr", "9");
+    ASSERT_EQ(KVCF_RegGetValue("Dev", "ts_adr", text), 0);
+    EXPECT_EQ(text, "9");
+    std::string name, data;
+    ASSERT_EQ(K4RegEnumValue((std::string(kDevicesKey) + "\\Dev").c_str(), 0, name, data), 0);
+    EXPECT_EQ(name, "ts_adr");
+    EXPECT_NE(K4RegEnumValue((std::string(kDevicesKey) + "\\Dev").c_str(), 1, name, data), 0);
+    EXPECT_NE(K4RegDelKey("SOFTWARE"), 0);
+    EXPECT_NE(K4RegDelKey(""), 0);
+}
+
+TEST_F(StoreTest, FailureSwitchStopsTheNamedCall) {
+    makeDevice("Bus", "L2", "*KVRB150");
+    makeDevice("Other", "L2", "*KVRB150");
+    set("Bus", "baudrate", "3");
+    set("Other", "baudrate", "3");
+    K4StoreSetFailure("KVCF_LogDeviceEnumSetProfile", "Bus", 1013);
+    ChangeLog log;
+    EXPECT_EQ(KVCF_LogDeviceEnumSetProfile("Bus", "busparam", "0"), 1013);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(KVCF_LogDeviceEnumSetProfile("Other", "busparam", "0"), 0);
+
+    K4StoreSetFailure("LogDeviceGetValue", "baudrate", 5);
+    std::string v;
+    EXPECT_EQ(LogDeviceGetValue("Other", "baudrate", v), 5);
+    EXPECT_EQ(LogDeviceGetValue("Other", "busparam", v), 0);
+    K4StoreSetFailure("LogDeviceGetValue", "*", 2);
+    EXPECT_EQ(LogDeviceGetValue("Other", "busparam", v), 2);
+    K4StoreSetFailure("LogDeviceGetValue", "*", 0);
+    K4StoreSetFailure("LogDeviceGetValue", "baudrate", 0);
+    EXPECT_EQ(LogDeviceGetValue("Other", "baudrate", v), 0);
+}
+
+struct LocaleCase {
+    const char* lcAll;
+    const char* lang;
+    char letter;
+};
+
+class Language : public StoreTest, public ::testing::WithParamInterface<LocaleCase> {};
+
+TEST_P(Language, FromTheLocale) {
+    if (*GetParam().lcAll)
+        ::setenv("LC_ALL", GetParam().lcAll, 1);
+    ::setenv("LANG", GetParam().lang, 1);
+    char letter = 0;
+    ASSERT_EQ(GetLanguage(letter), 0);
+    EXPECT_EQ(letter, GetParam().letter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Language,
+                         ::testing::Values(LocaleCase{"", "de_DE.UTF-8", 'A'},
+                                           LocaleCase{"", "en_GB.UTF-8", 'B'}, LocaleCase{"", "fr_FR", 'C'},
+                                           LocaleCase{"", "es_ES.UTF-8", 'D'}, LocaleCase{"", "it_IT", 'E'},
+                                           LocaleCase{"", "C", 'B'}, LocaleCase{"", "nl_NL", 'B'},
+                                           LocaleCase{"de_AT.UTF-8", "fr_FR", 'A'}));
+
+TEST_F(StoreTest, LanguageSettingWinsOverTheLocale) {
+    ::setenv("LANG", "de_DE.UTF-8", 1);
+    HKEY key = nullptr;
+    DWORD disp = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Korvant\\Norix", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, &disp),
+              0);
+    ASSERT_EQ(RegSetValueExA(key, "Language", 0, REG_SZ, reinterpret_cast<const BYTE*>("c"), 2), 0);
+    RegCloseKey(key);
+    char letter = 0;
+    ASSERT_EQ(GetLanguage(letter), 0);
+    EXPECT_EQ(letter, 'C');
+}
+
+TEST_F(StoreTest, PortListFromTheMachinesSerialPorts) {
+    namespace fs = std::filesystem;
+    const fs::path sys = m_dir + "/sys/class/tty";
+    const fs::path dev = m_dir + "/dev";
+    fs::create_directories(dev);
+    auto tty = [&](const std::string& name, const char* type, bool device, bool openable) {
+        fs::create_directories(sys / name);
+        if (device)
+            fs::create_directories(sys / name / "device");
+        if (type != nullptr)
+            std::ofstream(sys / name / "type") << type;
+        std::ofstream(dev / name) << "";
+        fs::permissions(dev / name,
+                        openable ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::none);
+    };
+    tty("ttyS0", "4", true, true);
+    tty("ttyS1", "0", true, true); // placeholder without hardware
+    tty("ttyUSB0", nullptr, true, true);
+    tty("ttyACM0", nullptr, true, false);
+    tty("tty1", nullptr, false, true);
+    ::setenv("K4_SYSFS_ROOT", (m_dir + "/sys").c_str(), 1);
+    ::setenv("K4_DEV_ROOT", dev.c_str(), 1);
+    std::vector<std::string> list;
+    const K4STATUS st = GetPortList(list, 0);
+    ::unsetenv("K4_SYSFS_ROOT");
+    ::unsetenv("K4_DEV_ROOT");
+    ASSERT_EQ(st, 0);
+    const bool root = ::geteuid() == 0; // root opens everything: no "*" marker then
+    EXPECT_EQ(list,
+              (std::vector<std::string>{"COM1,#ttyS0 (serial port)", "COM2,ttyUSB0 (USB serial adapter)",
+                                        std::string("COM3,") + (root ? "" : "*") + "ttyACM0 (USB modem)"}));
+    EXPECT_NE(GetPortList(list, 1), 0);
+    EXPECT_TRUE(list.empty());
+}
+
+} // namespace
