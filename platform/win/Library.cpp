@@ -2,6 +2,7 @@
 // library's attach and detach routine.
 #include "Library.h"
 #include "LastError.h"
+#include "Paths.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -157,7 +158,9 @@ HMODULE loadFrom(const std::string& dir, LPCSTR name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    const std::string path = resolveName(dir, name);
+    // A Windows path (a settings folder with a backslash tail such as bin\NAME.dll) is mapped first.
+    const std::string given = std::strchr(name, '\\') != nullptr ? K4PosixPath(name) : std::string(name);
+    const std::string path = resolveName(dir, given);
     std::lock_guard lock(g_mutex);
     void* h = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (h == nullptr) {

@@ -1,12 +1,16 @@
-// Locale queries in their Win32 shape: a language counts as installed when the system has a
-// locale for it.
+// Locale queries for the five languages of the module's messages: German, English, French,
+// Spanish and Italian.
 #pragma once
 
 #include "win32.h"
 
-constexpr DWORD LCID_INSTALLED = 0x00000001;
-constexpr DWORD LCID_SUPPORTED = 0x00000002;
-
-// TRUE when the language of `Locale` (its primary language: German, English, French, Spanish or
-// Italian) has a locale on this system (LCID_INSTALLED) or is one of those five (LCID_SUPPORTED).
+// TRUE when the system has a locale for the language (newlocale of e.g. de_DE.UTF-8 succeeds);
+// English always. K4_INSTALLED_LOCALES (comma list of language ids, e.g. "7,1036") replaces the
+// system's answer, English still counting as installed. Other languages are not installed.
+BOOL K4LocaleInstalled(LANGID lang);
+// LCID_INSTALLED: as K4LocaleInstalled; LCID_SUPPORTED: one of the five languages.
 BOOL IsValidLocale(LCID Locale, DWORD dwFlags);
+// The user's language from LC_ALL, LC_MESSAGES or LANG ("de_AT.UTF-8" -> 0x0C07); English (US)
+// when none is set or the language is not one of the five.
+LANGID GetUserDefaultLangID();
+LCID GetUserDefaultLCID();

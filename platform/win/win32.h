@@ -77,8 +77,12 @@ struct SECURITY_ATTRIBUTES {
     BOOL bInheritHandle = FALSE;
 };
 
-constexpr WORD LOWORD(std::uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
-constexpr WORD HIWORD(std::uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
+constexpr WORD LOWORD(std::uintptr_t v) {
+    return static_cast<WORD>(v & 0xFFFF);
+}
+constexpr WORD HIWORD(std::uintptr_t v) {
+    return static_cast<WORD>((v >> 16) & 0xFFFF);
+}
 constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) {
     return static_cast<WPARAM>(static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16));
 }
@@ -351,3 +355,43 @@ constexpr WORD EVENTLOG_SUCCESS = 0x0000;
 constexpr WORD EVENTLOG_ERROR_TYPE = 0x0001;
 constexpr WORD EVENTLOG_WARNING_TYPE = 0x0002;
 constexpr WORD EVENTLOG_INFORMATION_TYPE = 0x0004;
+constexpr int CSIDL_PROGRAM_FILES_COMMON = 0x002b;
+constexpr DWORD LCID_INSTALLED = 0x00000001;
+constexpr DWORD LCID_SUPPORTED = 0x00000002;
+constexpr WORD LANG_NEUTRAL = 0x00;
+constexpr WORD LANG_GERMAN = 0x07;
+constexpr WORD LANG_ENGLISH = 0x09;
+constexpr WORD LANG_SPANISH = 0x0a;
+constexpr WORD LANG_FRENCH = 0x0c;
+constexpr WORD LANG_ITALIAN = 0x10;
+constexpr WORD PRIMARYLANGID(LANGID lang) {
+    return static_cast<WORD>(lang & 0x3ff);
+}
+constexpr WORD SUBLANGID(LANGID lang) {
+    return static_cast<WORD>(lang >> 10);
+}
+constexpr LANGID MAKELANGID(WORD primary, WORD sub) {
+    return static_cast<LANGID>((sub << 10) | primary);
+}
+constexpr LANGID LANGIDFROMLCID(LCID lcid) {
+    return static_cast<LANGID>(lcid & 0xffff);
+}
+
+union LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
+    LONGLONG QuadPart;
+};
+struct SYSTEMTIME {
+    WORD wYear = 0;
+    WORD wMonth = 0;
+    WORD wDayOfWeek = 0;
+    WORD wDay = 0;
+    WORD wHour = 0;
+    WORD wMinute = 0;
+    WORD wSecond = 0;
+    WORD wMilliseconds = 0;
+};
+using LPSYSTEMTIME = SYSTEMTIME*;
