@@ -55,14 +55,6 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency) {
     return TRUE;
 }
 
-DWORD GetCurrentProcessId() {
-    return static_cast<DWORD>(::getpid());
-}
-
-DWORD GetCurrentThreadId() {
-    return static_cast<DWORD>(::syscall(SYS_gettid));
-}
-
 void GetLocalTime(LPSYSTEMTIME lpSystemTime) {
     fill(lpSystemTime, true);
 }
