@@ -1,0 +1,383 @@
+// The commands of k4pgpc. Devices are the parameter store's logical devices; `run` loads the
+// module by its Windows name as a host does and plays a script against its property sheet.
+#include "host/k4pgpc/K4pgpcCli.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/afx/afxwin.h"
+#include "platform/afx/scenario/ScenarioRunner.h"
+#include "platform/k4epaapi/Catalog.h"
+#include "platform/k4epaapi/K4EPAAPI.h"
+#include "platform/k4epaapi/K4StoreHooks.h"
+#include "platform/win/Library.h"
+#include "platform/win/Registry.h"
+
+namespace {
+
+constexpr char kLogDevicesKey[] = "SOFTWARE\\Korvant\\Norix\\LogDevices";
+constexpr char kTemplateCollection[] = "DefaultLogDevices";
+constexpr char kModuleName[] = "K4EPMPIX.DLL";
+constexpr char kEntryName[] = "DllEntryFkt";
+constexpr unsigned long kBufferSize = 260;
+
+using DllEntryFn = std::int32_t (*)(HWND, LPCSTR, LPCSTR);
+
+struct Command {
+    const char* name;
+    const char* usage;
+    const char* help;
+    int (*run)(const std::vector<std::string>& args);
+};
+
+int Usage(const Command& command, std::ostream& out) {
+    out << "usage: k4pgpc " << command.usage << "\n" << command.help << "\n";
+    return K4PGPC_SCRIPT_ERROR;
+}
+
+bool StoreReady() {
+    const K4STATUS status = K4StoreStart();
+    if (status == 0)
+        return true;
+    std::cerr << "k4pgpc: the parameter store did not start (status " << status << ")";
+    const std::string message = K4StoreStartMessage();
+    if (!message.empty())
+        std::cerr << ": " << message;
+    std::cerr << "\n";
+    return false;
+}
+
+std::string Quote(const std::string& text) { return afx::scenario::ScenarioRunner::Quote(text); }
+
+std::vector<std::string> DeviceNames() {
+    std::vector<std::string> names;
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLogDevicesKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+        return names;
+    for (DWORD index = 0;; ++index) {
+        char name[kBufferSize] = {};
+        DWORD length = kBufferSize;
+        if (RegEnumKeyExA(hKey, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names.emplace_back(name);
+    }
+    RegCloseKey(hKey);
+    return names;
+}
+
+bool DeviceExists(const std::string& device) {
+    for (const std::string& name : DeviceNames())
+        if (strcasecmp(name.c_str(), device.c_str()) == 0)
+            return true;
+    return false;
+}
+
+std::string ValueOf(const std::string& device, const char* name) {
+    std::string value;
+    if (LogDeviceGetValue(device.c_str(), name, value) != 0)
+        return std::string();
+    return value;
+}
+
+int NoSuchDevice(const std::string& device) {
+    std::cerr << "k4pgpc: no logical device " << Quote(device) << "\n";
+    return K4PGPC_FAILURE;
+}
+
+int CmdList(const std::vector<std::string>& args) {
+    if (!args.empty())
+        return K4PGPC_SCRIPT_ERROR;
+    if (!StoreReady())
+        return K4PGPC_FAILURE;
+    for (const std::string& device : DeviceNames())
+        std::cout << device << "\t" << ValueOf(device, "CP_TYPE") << "\t" << ValueOf(device, "DeviceID") << "\n";
+    return K4PGPC_OK;
+}
+
+int CmdShow(const std::vector<std::string>& args) {
+    if (args.size() != 1)
+        return K4PGPC_SCRIPT_ERROR;
+    if (!StoreReady())
+        return K4PGPC_FAILURE;
+    const std::string& device = args[0];
+    if (!DeviceExists(device))
+        return NoSuchDevice(device);
+    for (unsigned long index = 0;; ++index) {
+        char name[kBufferSize] = {}, data[kBufferSize] = {};
+        unsigned long nameLength = kBufferSize, dataLength = kBufferSize;
+        if (KVCF_LogDeviceGetEnumValue(device.c_str(), nullptr, index, name, &nameLength, data, &dataLength) != 0)
+            break;
+        std::cout << "value " << name << " " << Quote(data) << "\n";
+    }
+    for (unsigned long index = 0;; ++index) {
+        char name[kBufferSize] = {}, data[kBufferSize] = {};
+        unsigned long nameLength = kBufferSize, dataLength = kBufferSize;
+        if (LogDeviceGetEnumNdiValue(device.c_str(), index, name, &nameLength, data, &dataLength) != 0)
+            break;
+        std::cout << "ndi " << name << " " << Quote(data) << "\n";
+    }
+    return K4PGPC_OK;
+}
+
+int CmdSet(const std::vector<std::string>& args) {
+    if (args.size() != 3)
+        return K4PGPC_SCRIPT_ERROR;
+    if (!StoreReady())
+        return K4PGPC_FAILURE;
+    if (!DeviceExists(args[0]))
+        return NoSuchDevice(args[0]);
+    const K4STATUS status = LogDeviceSetValue(args[0].c_str(), args[1].c_str(), args[2].c_str());
+    if (status != 0) {
+        std::cerr << "k4pgpc: " << args[1] << " not written (status " << status << ")\n";
+        return K4PGPC_FAILURE;
+    }
+    return K4PGPC_OK;
+}
+
+int CmdSetNdi(const std::vector<std::string>& args) {
+    if (args.size() != 3)
+        return K4PGPC_SCRIPT_ERROR;
+    if (!StoreReady())
+        return K4PGPC_FAILURE;
+    if (!DeviceExists(args[0]))
+        return NoSuchDevice(args[0]);
+    const K4STATUS status = KVCF_LogDeviceSetNdi(args[0].c_str(), args[1].c_str(), args[2].c_str());
+    if (status != 0) {
+        std::cerr << "k4pgpc: entry " << args[1] << " not written (status " << status << ")\n";
+        return K4PGPC_FAILURE;
+    }
+    return K4PGPC_OK;
+}
+
+int CmdAdd(const std::vector<std::string>& args) {
+    if (args.size() != 3 || args[1] != "--template")
+        return K4PGPC_SCRIPT_ERROR;
+    if (!StoreReady())
+        return K4PGPC_FAILURE;
+    const std::string& device = args[0];
+    const std::string& templ = args[2];
+    if (DeviceExists(device)) {
+        std::cerr << "k4pgpc: the logical device " << Quote(device) << " exists already\n";
+        return K4PGPC_FAILURE;
+    }
+    if (TemplateExists(kTemplateCollection, templ.c_str(), 0) != 0) {
+        std::cerr << "k4pgpc: no template " << Quote(templ) << " (k4pgpc templates lists them)\n";
+        return K4PGPC_FAILURE;
+    }
+    for (unsigned long index = 0;; ++index) {
+        char name[kBufferSize] = {}, data[kBufferSize] = {};
+        unsigned long nameLength = kBufferSize, dataLength = kBufferSize;
+        if (TemplateGetEnumValue(kTemplateCollection, templ.c_str(), index, name, &nameLength, data, &dataLength) != 0)
+            break;
+        if (const K4STATUS status = LogDeviceSetValue(device.c_str(), name, data); status != 0) {
+            std::cerr << "k4pgpc: " << name << " not written (status " << status << ")\n";
+            return K4PGPC_FAILURE;
+        }
+    }
+    KVCF_LogDeviceSetNdi(device.c_str(), "DefLogDevice", templ.c_str());
+    return K4PGPC_OK;
+}
+
+int CmdRemove(const std::vector<std::string>& args) {
+    if (args.size() != 1)
+        return K4PGPC_SCRIPT_ERROR;
+    if (!StoreReady())
+        return K4PGPC_FAILURE;
+    if (!DeviceExists(args[0]))
+        return NoSuchDevice(args[0]);
+    const std::string key = std::string(kLogDevicesKey) + "\\" + args[0];
+    if (const K4STATUS status = K4RegDelKey(key.c_str()); status != 0) {
+        std::cerr << "k4pgpc: " << Quote(args[0]) << " not removed (status " << status << ")\n";
+        return K4PGPC_FAILURE;
+    }
+    return K4PGPC_OK;
+}
+
+int CmdTemplates(const std::vector<std::string>& args) {
+    if (!args.empty())
+        return K4PGPC_SCRIPT_ERROR;
+    if (!StoreReady())
+        return K4PGPC_FAILURE;
+    // The store answers for one named template only; the names come from its catalog.
+    const char* env = std::getenv("K4_CATALOG");
+    const std::string path = env != nullptr && *env != '\0' ? env : K4StoreDefaultCatalogPath();
+    k4store::Catalog catalog;
+    std::string error;
+    if (!catalog.load(path, error)) {
+        std::cerr << "k4pgpc: " << error << "\n";
+        return K4PGPC_FAILURE;
+    }
+    if (const auto* templates = catalog.templates(kTemplateCollection)) {
+        for (const k4store::Template& templ : *templates) {
+            std::string cpType, board;
+            for (const auto& [name, value] : templ.values) {
+                if (strcasecmp(name.c_str(), "CP_TYPE") == 0)
+                    cpType = value;
+                else if (strcasecmp(name.c_str(), "DeviceID") == 0)
+                    board = value;
+            }
+            std::cout << templ.name << "\t" << cpType << "\t" << board << "\n";
+        }
+    }
+    return K4PGPC_OK;
+}
+
+// The module by its Windows name, beside this program, in the build's or the installation's
+// library folder, then on the library path.
+HMODULE LoadModule() {
+    if (HMODULE h = LoadLibraryA(kModuleName))
+        return h;
+    char exe[4096] = {};
+    GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string dir = exe;
+    dir.erase(dir.find_last_of('/') + 1);
+    for (const char* relative : {"../lib/", "../lib/k4epmpix/"})
+        if (HMODULE h = LoadLibraryA((dir + relative + kModuleName).c_str()))
+            return h;
+    return nullptr;
+}
+
+int CmdRun(const std::vector<std::string>& args) {
+    if (args.empty())
+        return K4PGPC_SCRIPT_ERROR;
+    const std::string& device = args[0];
+    std::string caption = device, scriptPath;
+    bool bOwner = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--caption" && i + 1 < args.size())
+            caption = args[++i];
+        else if (args[i] == "--script" && i + 1 < args.size())
+            scriptPath = args[++i];
+        else if (args[i] == "--owner")
+            bOwner = true;
+        else
+            return K4PGPC_SCRIPT_ERROR;
+    }
+
+    std::ifstream file;
+    std::istringstream empty;
+    std::istream* script = &empty;
+    if (scriptPath == "-") {
+        script = &std::cin;
+    } else if (!scriptPath.empty()) {
+        file.open(scriptPath);
+        if (!file) {
+            std::cerr << "k4pgpc: cannot read the script " << Quote(scriptPath) << "\n";
+            return K4PGPC_SCRIPT_ERROR;
+        }
+        script = &file;
+    }
+    afx::scenario::ScenarioRunner runner(*script, std::cout);
+    if (!runner.Parse())
+        return K4PGPC_SCRIPT_ERROR;
+    if (!StoreReady())
+        return K4PGPC_FAILURE;
+
+    const int observer = K4StoreAddObserver([&runner](K4StoreChange change, const std::string& dev,
+                                                      const std::string& name, const std::string& value) {
+        switch (change) {
+        case K4StoreChange::Write: runner.Write(dev, name, value); break;
+        case K4StoreChange::Delete: runner.Delete(dev, name); break;
+        case K4StoreChange::WriteNdi: runner.WriteNdi(dev, name, value); break;
+        case K4StoreChange::DeleteNdi: runner.DeleteNdi(dev, name); break;
+        case K4StoreChange::DeleteDevice: runner.Event("deletedevice " + dev); break;
+        }
+    });
+
+    HMODULE hModule = LoadModule();
+    if (hModule == nullptr) {
+        K4StoreRemoveObserver(observer);
+        std::cerr << "k4pgpc: cannot load " << kModuleName << ": " << K4LastLoadError() << "\n";
+        return K4PGPC_FAILURE;
+    }
+    auto entry = reinterpret_cast<DllEntryFn>(GetProcAddress(hModule, kEntryName));
+    if (entry == nullptr) {
+        K4StoreRemoveObserver(observer);
+        FreeLibrary(hModule);
+        std::cerr << "k4pgpc: " << kModuleName << " has no " << kEntryName << "\n";
+        return K4PGPC_FAILURE;
+    }
+
+    // The owner stands for the host's own window: the sheet disables it while it runs.
+    std::unique_ptr<CWnd> owner;
+    if (bOwner) {
+        owner = std::make_unique<CWnd>();
+        owner->CreateEx(0, "#32770", "k4pgpc", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0);
+    }
+    const int result = runner.Run([&]() -> int {
+        const int sheet = entry(owner ? owner->GetSafeHwnd() : nullptr, device.c_str(), caption.c_str());
+        if (owner)
+            runner.Event(std::string("owner enabled=") + (owner->IsWindowEnabled() ? "1" : "0"));
+        return sheet;
+    });
+    if (owner)
+        owner->DestroyWindow();
+    K4StoreRemoveObserver(observer);
+    FreeLibrary(hModule);
+    return result == afx::scenario::kRunOk ? K4PGPC_OK : K4PGPC_SCRIPT_ERROR;
+}
+
+const Command kCommands[] = {
+    {"list", "list", "Lists the logical devices: name, CP_TYPE and DeviceID, separated by tabs.", CmdList},
+    {"show", "show DEVICE", "Shows the values (\"value NAME \\\"TEXT\\\"\") and device entries (\"ndi ...\") of a device.",
+     CmdShow},
+    {"set", "set DEVICE NAME VALUE", "Writes a value of a logical device.", CmdSet},
+    {"setndi", "setndi DEVICE NAME VALUE", "Writes a device entry (such as OpenConnection) of a logical device.",
+     CmdSetNdi},
+    {"add", "add DEVICE --template TEMPLATE", "Creates a logical device with the values of a default template.",
+     CmdAdd},
+    {"remove", "remove DEVICE", "Removes a logical device with its values and entries.", CmdRemove},
+    {"templates", "templates", "Lists the default templates: name, CP_TYPE and DeviceID, separated by tabs.",
+     CmdTemplates},
+    {"run", "run DEVICE [--caption TEXT] [--owner] [--script FILE|-]",
+     "Opens the property sheet of DEVICE headless, plays the script (from FILE, or standard input for -) and\n"
+     "prints the transcript; its last line is the sheet's result. --owner gives the sheet an owner window.\n"
+     "Exit code 0 when the run went through, 2 for a script error, 1 when the module cannot be loaded.",
+     CmdRun},
+};
+
+void PrintOverview(std::ostream& out) {
+    out << "usage: k4pgpc COMMAND [ARGUMENTS]   (k4pgpc COMMAND --help for one command)\n";
+    for (const Command& command : kCommands)
+        out << "  " << command.usage << "\n";
+}
+
+} // namespace
+
+int K4PgpcCliMain(int argc, char** argv) {
+    if (argc < 2) {
+        // No window without the Qt front end: the list is what the window would show first.
+        return CmdList({});
+    }
+    const std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        PrintOverview(std::cout);
+        return K4PGPC_OK;
+    }
+    std::vector<std::string> args(argv + 2, argv + argc);
+    for (const Command& command : kCommands) {
+        if (name != command.name)
+            continue;
+        for (const std::string& arg : args) {
+            if (arg == "--help" || arg == "-h") {
+                std::cout << "usage: k4pgpc " << command.usage << "\n" << command.help << "\n";
+                return K4PGPC_OK;
+            }
+        }
+        const int rc = command.run(args);
+        if (rc == K4PGPC_SCRIPT_ERROR && name != "run")
+            Usage(command, std::cerr);
+        return rc;
+    }
+    std::cerr << "k4pgpc: unknown command " << Quote(name) << "\n";
+    PrintOverview(std::cerr);
+    return K4PGPC_SCRIPT_ERROR;
+}
