@@ -55,7 +55,9 @@ bool StoreReady() {
     return false;
 }
 
-std::string Quote(const std::string& text) { return afx::scenario::ScenarioRunner::Quote(text); }
+std::string Quote(const std::string& text) {
+    return afx::scenario::ScenarioRunner::Quote(text);
+}
 
 std::vector<std::string> DeviceNames() {
     std::vector<std::string> names;
@@ -98,7 +100,8 @@ int CmdList(const std::vector<std::string>& args) {
     if (!StoreReady())
         return K4PGPC_FAILURE;
     for (const std::string& device : DeviceNames())
-        std::cout << device << "\t" << ValueOf(device, "CP_TYPE") << "\t" << ValueOf(device, "DeviceID") << "\n";
+        std::cout << device << "\t" << ValueOf(device, "CP_TYPE") << "\t" << ValueOf(device, "DeviceID")
+                  << "\n";
     return K4PGPC_OK;
 }
 
@@ -113,7 +116,8 @@ int CmdShow(const std::vector<std::string>& args) {
     for (unsigned long index = 0;; ++index) {
         char name[kBufferSize] = {}, data[kBufferSize] = {};
         unsigned long nameLength = kBufferSize, dataLength = kBufferSize;
-        if (KVCF_LogDeviceGetEnumValue(device.c_str(), nullptr, index, name, &nameLength, data, &dataLength) != 0)
+        if (KVCF_LogDeviceGetEnumValue(device.c_str(), nullptr, index, name, &nameLength, data,
+                                       &dataLength) != 0)
             break;
         std::cout << "value " << name << " " << Quote(data) << "\n";
     }
@@ -175,7 +179,8 @@ int CmdAdd(const std::vector<std::string>& args) {
     for (unsigned long index = 0;; ++index) {
         char name[kBufferSize] = {}, data[kBufferSize] = {};
         unsigned long nameLength = kBufferSize, dataLength = kBufferSize;
-        if (TemplateGetEnumValue(kTemplateCollection, templ.c_str(), index, name, &nameLength, data, &dataLength) != 0)
+        if (TemplateGetEnumValue(kTemplateCollection, templ.c_str(), index, name, &nameLength, data,
+                                 &dataLength) != 0)
             break;
         if (const K4STATUS status = LogDeviceSetValue(device.c_str(), name, data); status != 0) {
             std::cerr << "k4pgpc: " << name << " not written (status " << status << ")\n";
@@ -284,11 +289,21 @@ int CmdRun(const std::vector<std::string>& args) {
     const int observer = K4StoreAddObserver([&runner](K4StoreChange change, const std::string& dev,
                                                       const std::string& name, const std::string& value) {
         switch (change) {
-        case K4StoreChange::Write: runner.Write(dev, name, value); break;
-        case K4StoreChange::Delete: runner.Delete(dev, name); break;
-        case K4StoreChange::WriteNdi: runner.WriteNdi(dev, name, value); break;
-        case K4StoreChange::DeleteNdi: runner.DeleteNdi(dev, name); break;
-        case K4StoreChange::DeleteDevice: runner.Event("deletedevice " + dev); break;
+        case K4StoreChange::Write:
+            runner.Write(dev, name, value);
+            break;
+        case K4StoreChange::Delete:
+            runner.Delete(dev, name);
+            break;
+        case K4StoreChange::WriteNdi:
+            runner.WriteNdi(dev, name, value);
+            break;
+        case K4StoreChange::DeleteNdi:
+            runner.DeleteNdi(dev, name);
+            break;
+        case K4StoreChange::DeleteDevice:
+            runner.Event("deletedevice " + dev);
+            break;
         }
     });
 
@@ -327,18 +342,19 @@ int CmdRun(const std::vector<std::string>& args) {
 
 const Command kCommands[] = {
     {"list", "list", "Lists the logical devices: name, CP_TYPE and DeviceID, separated by tabs.", CmdList},
-    {"show", "show DEVICE", "Shows the values (\"value NAME \\\"TEXT\\\"\") and device entries (\"ndi ...\") of a device.",
-     CmdShow},
+    {"show", "show DEVICE",
+     "Shows the values (\"value NAME \\\"TEXT\\\"\") and device entries (\"ndi ...\") of a device.", CmdShow},
     {"set", "set DEVICE NAME VALUE", "Writes a value of a logical device.", CmdSet},
-    {"setndi", "setndi DEVICE NAME VALUE", "Writes a device entry (such as OpenConnection) of a logical device.",
-     CmdSetNdi},
-    {"add", "add DEVICE --template TEMPLATE", "Creates a logical device with the values of a default template.",
-     CmdAdd},
+    {"setndi", "setndi DEVICE NAME VALUE",
+     "Writes a device entry (such as OpenConnection) of a logical device.", CmdSetNdi},
+    {"add", "add DEVICE --template TEMPLATE",
+     "Creates a logical device with the values of a default template.", CmdAdd},
     {"remove", "remove DEVICE", "Removes a logical device with its values and entries.", CmdRemove},
     {"templates", "templates", "Lists the default templates: name, CP_TYPE and DeviceID, separated by tabs.",
      CmdTemplates},
     {"run", "run DEVICE [--caption TEXT] [--owner] [--script FILE|-]",
-     "Opens the property sheet of DEVICE headless, plays the script (from FILE, or standard input for -) and\n"
+     "Opens the property sheet of DEVICE headless, plays the script (from FILE, or standard input for -) "
+     "and\n"
      "prints the transcript; its last line is the sheet's result. --owner gives the sheet an owner window.\n"
      "Exit code 0 when the run went through, 2 for a script error, 1 when the module cannot be loaded.",
      CmdRun},
