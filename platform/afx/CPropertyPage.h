@@ -50,9 +50,11 @@ protected:
     afx_msg void OnHelp();
     // The sheet creates the page's window under itself.
     BOOL CreatePage(CPropertySheet* pSheet);
+    void InitDialogFocus();
     friend class CPropertySheet;
 
 private:
     CPropertySheet* m_pSheetOwner = nullptr;
     BOOL m_bChanged = FALSE;
+    bool m_bFirstSetActive = true;
 };

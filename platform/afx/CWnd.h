@@ -139,6 +139,7 @@ protected:
     friend class AfxWindowAccess;
 
     bool m_bInModalLoop = false;
+    bool m_bModalEnded = false; // EndModalLoop seen; reset when a modal run starts
     int m_nModalResult = -1;
 
 private:

@@ -66,6 +66,10 @@ public:
     // Delivers queued posted messages and due timers; returns the number delivered.
     int Pump();
     int ModalDepth() const { return static_cast<int>(m_loops.size()); }
+    // For an idle handler that waits on another thread: blocks (real time) until a message was
+    // posted or the time-out passed; true when one is waiting.
+    bool WaitForPosted(DWORD timeoutMs);
+    bool HasTimers() const { return !m_timers.empty(); }
 
     // UiHost
     int RunModalLoop(CWnd* pWnd) override;

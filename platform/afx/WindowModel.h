@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/afx/UiHost.h"
 #include "platform/afx/WinUser.h"
 
 class CWnd;
@@ -39,6 +40,7 @@ struct WindowState {
     std::string text;
     RECT rect{}; // pixels, in the parent's client coordinates (top-level: screen)
     HWND parent = nullptr;
+    HWND owner = nullptr;          // top-level windows: the window they belong to
     std::vector<HWND> children;    // tab (creation) order
     CWnd* attached = nullptr;      // the permanent C++ object, if any
     std::unique_ptr<CWnd> wrapper; // the model's own object when none is attached
@@ -80,12 +82,14 @@ public:
 
     // Creates a window; parent may be null (top-level). Notifies the UI host.
     HWND Create(const std::string& className, const std::string& text, DWORD style, const RECT& rect,
-                HWND parent, int id);
+                HWND parent, int id, HWND owner = nullptr);
     // Destroys the window and its children (WM_DESTROY to the parent first, then the children).
     void Destroy(HWND hwnd);
     WindowState* Find(HWND hwnd);
     bool Exists(HWND hwnd) const;
-    void Changed(HWND hwnd);
+    void Changed(HWND hwnd) { Notify(ModelEventKind::WindowChanged, hwnd); }
+    // Moves hwnd in its parent's child order right after `after` (nullptr: to the front).
+    void Reorder(HWND hwnd, HWND after, bool toBack);
 
     HWND Child(HWND parent, int id) const; // direct child with that id
     std::vector<HWND> TopLevel() const;
@@ -111,10 +115,10 @@ public:
     CWnd* Object(HWND hwnd);
 
     std::size_t Count() const { return m_windows.size(); }
+    void Notify(ModelEventKind kind, HWND hwnd, int index = 0);
 
 private:
     WindowModel() = default;
-    void notify(ModelEventKind kind, HWND hwnd, int index = 0);
 
     std::map<HWND, std::unique_ptr<WindowState>> m_windows;
     std::uintptr_t m_next = 0x1000;
