@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/afx/afxwin.h"
+#include "panel/k4epmpix/LangNames.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
 
 // Status of GetAppLanguage when no language library was loaded.
@@ -21,14 +22,6 @@ public:
     CString m_sHelpFile;
     HMODULE m_hLangDll = nullptr;
 };
-
-// The language library name for a module base name and a language letter: the last character
-// replaced by the letter and ".DLL" appended when it is X or x, otherwise the bare base name.
-CString LanguageLibraryName(const CString& sModuleBaseName, char cLanguage);
-// The help path with the first "<base name>.HLP" overwritten in place by the help file name (at
-// most as many characters as were replaced); unchanged when it does not occur.
-CString ReplaceHelpFileName(const CString& sHelpPath, const CString& sModuleBaseName,
-                            const CString& sHelpFile);
 
 // Runs the property sheet of one logical device modally and returns how it was closed:
 // 1 OK, 2 Cancel or Close, 3 end of the user's session, 0 or -1 when no sheet could be built.
