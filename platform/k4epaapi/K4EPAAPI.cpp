@@ -2,6 +2,7 @@
 // profiles from the catalog, and the framework helpers the property pages call.
 #include "platform/k4epaapi/K4EPAAPI.h"
 
+#include "platform/k4epaapi/ReadCache.h"
 #include "platform/k4epaapi/StoreCore.h"
 #include "platform/win/Registry.h"
 
@@ -572,6 +573,7 @@ K4STATUS K4RegDelKey(const char* key) {
     // Never the whole machine root or a top-level key by accident.
     if (path.find('\\') == std::string::npos)
         return K4_STORE_INVALID_PARAMETER;
+    invalidateReadCache();
     const LONG rc = RegDeleteTreeA(HKEY_LOCAL_MACHINE, path.c_str());
     if (rc != ERROR_SUCCESS)
         return rc;

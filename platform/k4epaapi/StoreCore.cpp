@@ -2,6 +2,8 @@
 // switches and the observers.
 #include "platform/k4epaapi/StoreCore.h"
 
+#include "platform/k4epaapi/ReadCache.h"
+
 #include "platform/win/DebugOutput.h"
 #include "platform/win/Registry.h"
 
@@ -114,7 +116,9 @@ std::string valueText(DWORD type, const char* data, DWORD size) {
 
 } // namespace
 
-LONG regGet(HKEY root, const std::string& path, const char* name, std::string& out) {
+namespace {
+
+LONG readFromRegistry(HKEY root, const std::string& path, const char* name, std::string& out) {
     RegKey key;
     if (LONG rc = key.open(root, path, KEY_QUERY_VALUE); rc != ERROR_SUCCESS)
         return rc;
@@ -140,7 +144,14 @@ LONG regGet(HKEY root, const std::string& path, const char* name, std::string& o
     return rc;
 }
 
+} // namespace
+
+LONG regGet(HKEY root, const std::string& path, const char* name, std::string& out) {
+    return cachedRead(root, path, name, out, &readFromRegistry);
+}
+
 LONG regSet(HKEY root, const std::string& path, const char* name, const std::string& value) {
+    invalidateReadCache();
     RegKey key;
     if (LONG rc = key.create(root, path); rc != ERROR_SUCCESS)
         return rc;
@@ -149,6 +160,7 @@ LONG regSet(HKEY root, const std::string& path, const char* name, const std::str
 }
 
 LONG regDel(HKEY root, const std::string& path, const char* name) {
+    invalidateReadCache();
     RegKey key;
     if (LONG rc = key.open(root, path, KEY_SET_VALUE); rc != ERROR_SUCCESS)
         return rc;
@@ -325,6 +337,7 @@ void K4StoreShutdown() {
         s.message.clear();
         s.catalog.reset();
     }
+    resetReadCache();
 #ifdef K4STORE_HAVE_LIBRARY
     for (auto it = modules.rbegin(); it != modules.rend(); ++it)
         FreeLibrary(*it);

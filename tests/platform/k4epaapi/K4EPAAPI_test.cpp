@@ -2,6 +2,7 @@
 // processes, device entries, descriptors and lists, profiles, checks and the framework helpers.
 #include "StoreFixture.h"
 
+#include "platform/win/Library.h"
 #include "platform/win/Registry.h"
 
 #include <sys/wait.h>
@@ -603,6 +604,59 @@ TEST_F(StoreTest, PortListFromTheMachinesSerialPorts) {
                                         std::string("COM3,") + (root ? "" : "*") + "ttyACM0 (USB modem)"}));
     EXPECT_NE(GetPortList(list, 1), 0);
     EXPECT_TRUE(list.empty());
+}
+
+} // namespace
+
+#include "AddOnProbe.h"
+
+namespace {
+
+TEST_F(StoreTest, AddOnModuleAddsItsPage) {
+    AddOnProbe probe;
+    ASSERT_EQ(KVCF_DLL_AddPage("K4TSTPGX.DLL", "RemotePage", &probe), 0);
+    EXPECT_EQ(probe.calls, 1);
+    EXPECT_STREQ(probe.page, "RemotePage");
+    // The module stays loaded while its pages may live.
+    EXPECT_NE(GetModuleHandleA("K4TSTPGX.DLL"), nullptr);
+    ASSERT_EQ(KVCF_DLL_AddPage("k4tstpgx.dll", "Second", &probe), 0);
+    EXPECT_EQ(probe.calls, 2);
+
+    EXPECT_EQ(KVCF_DLL_AddPage("K4NOSUCH.DLL", "Page", &probe), K4_STORE_MOD_NOT_FOUND);
+    EXPECT_EQ(KVCF_DLL_AddPage("K4TSTNOX.DLL", "Page", &probe), K4_STORE_PROC_NOT_FOUND);
+    EXPECT_EQ(probe.calls, 2);
+
+    K4StoreShutdown();
+    EXPECT_EQ(GetModuleHandleA("K4TSTPGX.DLL"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StoreTest, WarmReadsSeeAnotherProcessesWriteAtOnce) {
+    set("Cached", "baudrate", "3");
+    EXPECT_EQ(get("Cached", "baudrate"), "3"); // now held in this process's cache
+    EXPECT_EQ(get("Cached", "tslot"), "<none>");
+    for (const char* rate : {"7", "11"}) {
+        const pid_t child = spawn([rate] {
+            return LogDeviceSetValue("Cached", "baudrate", rate) == 0 &&
+                           LogDeviceSetValue("Cached", "tslot", "300") == 0
+                       ? 0
+                       : 1;
+        });
+        ASSERT_EQ(exitCode(child), 0);
+        EXPECT_EQ(get("Cached", "baudrate"), rate);
+        EXPECT_EQ(get("Cached", "tslot"), "300");
+    }
+    // A write of this process through the registry directly is seen as well.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kDevicesKey) + "\\Cached").c_str(), 0,
+                            KEY_ALL_ACCESS, &key),
+              0);
+    ASSERT_EQ(RegSetValueExA(key, "baudrate", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2), 0);
+    RegCloseKey(key);
+    EXPECT_EQ(get("Cached", "baudrate"), "1");
 }
 
 } // namespace

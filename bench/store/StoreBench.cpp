@@ -1,0 +1,134 @@
+// Store speed on a registry file of its own: a warm LogDeviceGetValue, the full set of reads the
+// PROFIBUS page makes when it is set up, and starting the store with the shipped catalog.
+#include "platform/k4epaapi/K4EPAAPI.h"
+#include "platform/k4epaapi/K4StoreHooks.h"
+#include "platform/win/RegistryFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kDevice = "PC Adapter(PROFIBUS)";
+
+struct Environment {
+    std::string dir;
+    Environment() {
+        char tmpl[] = "/tmp/k4store-bench-XXXXXX";
+        dir = ::mkdtemp(tmpl);
+        ::setenv("K4_REGISTRY", (dir + "/registry.db").c_str(), 1);
+        ::setenv("K4_CATALOG", K4_SOURCE_DIR "/catalog", 1);
+        K4RegistryReset();
+        K4StoreShutdown();
+        K4StoreStart(); // the embedded default gives the PROFIBUS device
+    }
+    ~Environment() { std::filesystem::remove_all(dir); }
+};
+
+Environment& env() {
+    static Environment e;
+    return e;
+}
+
+void BM_GetValueWarm(benchmark::State& state) {
+    env();
+    std::string value;
+    LogDeviceGetValue(kDevice, "baudrate", value);
+    for (auto _ : state) {
+        char buffer[260];
+        unsigned long length = sizeof buffer;
+        benchmark::DoNotOptimize(LogDeviceGetValue(kDevice, "baudrate", buffer, &length));
+    }
+}
+BENCHMARK(BM_GetValueWarm)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void readValue(const char* name) {
+    char buffer[260];
+    unsigned long length = sizeof buffer;
+    benchmark::DoNotOptimize(LogDeviceGetValue(kDevice, name, buffer, &length));
+}
+
+void bindSpinEdit(const char* name) {
+    std::string text;
+    for (const char* attr : {"type", "min", "max", "step", "base", "DisplayMultiplier", "DisplayStep"})
+        LogDeviceGetParamDesc(kDevice, name, attr, text);
+    readValue(name);
+}
+
+// The reads of the main sheet and the PROFIBUS page from construction to the end of OnInitDialog.
+void profibusPageSetUp() {
+    std::string text;
+    readValue("DeviceID");
+    readValue("CP_TYPE");
+    for (unsigned long i = 0;; ++i) {
+        char n[260], d[260];
+        unsigned long nl = 260, dl = 260;
+        if (LogDeviceGetEnumNdiValue(kDevice, i, n, &nl, d, &dl) != 0)
+            break;
+    }
+    KVCF_LogDeviceGetNdi(kDevice, "KVCF_Register#", text);
+    KVCF_LogDeviceGetNdi(kDevice, "OpenConnection", text);
+    KVCF_LogDeviceGetNdi(kDevice, "ConfiguredByXdb", text);
+    bindSpinEdit("n_master");
+    bindSpinEdit("n_slaves");
+    bindSpinEdit("ts_adr");
+    readValue("DeviceID");
+    char attr[260];
+    unsigned long al = sizeof attr;
+    KVCF_GetBoardAttribute("*KVRB140", "SupportAddressChk", attr, &al);
+    readValue("soft_entry");
+    readValue("soft_entry");
+    std::vector<std::string> list;
+    KVCF_LogDeviceGetMostSpecializedEnumList(kDevice, "L4_TIMEOUT", list);
+    readValue("L4_TIMEOUT");
+    KVCF_LogDeviceGetAverageEnumList(kDevice, "baudrate", list);
+    readValue("busparam");
+    for (const std::string& e : list)
+        KVCF_ProfileCollectionExists("L2", "busparam\\0\\baudrate", e.substr(0, e.find('/')).c_str());
+    readValue("baudrate");
+    KVCF_LogDeviceGetAverageEnumList(kDevice, "highest_adr", list);
+    readValue("highest_adr");
+    readValue("LOC_SUBNET_NB");
+    readValue("DP_MODE");
+    KVCF_LogDeviceGetNdi(kDevice, "OpenConnection", text);
+    KVCF_LogDeviceGetNdi(kDevice, "ConfiguredByXdb", text);
+    for (int i = 0; i < 5; ++i) {
+        const std::string index = std::to_string(i);
+        if (LogDeviceGetParamDesc(kDevice, ("busparam\\" + index).c_str(), "ParamDesc", text) != 0)
+            break;
+        readValue("baudrate");
+        KVCF_ProfileCollectionExists("L2", ("busparam\\" + index + "\\baudrate").c_str(), "3");
+    }
+    readValue("busparam");
+    K4RegGetValue("SOFTWARE\\Korvant\\Norix\\KVCF", "LoadDefault", text);
+    readValue("busparam");
+    readValue("DP_MODE");
+}
+
+void BM_ProfibusPageSetUp(benchmark::State& state) {
+    env();
+    profibusPageSetUp();
+    for (auto _ : state)
+        profibusPageSetUp();
+}
+BENCHMARK(BM_ProfibusPageSetUp)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_StartWithShippedCatalog(benchmark::State& state) {
+    env();
+    for (auto _ : state) {
+        K4StoreShutdown();
+        benchmark::DoNotOptimize(K4StoreStart());
+    }
+}
+BENCHMARK(BM_StartWithShippedCatalog)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+} // namespace
+
+BENCHMARK_MAIN();
