@@ -1,10 +1,355 @@
-// Interim trace state until the trace facility lands: every level off, so trace points cost only
-// their inline test and never call TrcPoint.
-#include "trace/K4otrc.h"
+// Trace points and records: the message is formatted once with vsnprintf, every fixed column is
+// written straight into the line, so a record costs little more than its message.
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dlfcn.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
-static const std::uint32_t s_ownChangeCount = 0;
-std::uint32_t g_trcLevelMask = 0;
-const volatile std::uint32_t* g_pTrcChangeCount = &s_ownChangeCount;
+#include "K4otrcState.h"
+
+namespace trc {
+constinit Facility g_facility;
+std::uint32_t g_ownChangeCount = 1;
+} // namespace trc
+
+using trc::g_facility;
+
+// Before the first settings read every level is on and the count differs, so the first trace
+// point reads the settings.
+std::uint32_t g_trcLevelMask = 0xFFFFFFFFu;
+const volatile std::uint32_t* g_pTrcChangeCount = &trc::g_ownChangeCount;
 std::uint32_t g_trcSeenCount = 0;
 
-void TrcPoint(std::uint32_t, const char*, const char*, int, const char*, ...) {}
+namespace {
+
+constexpr const char* kModuleTag = "SSP";
+constexpr std::size_t kMessageChars = 1024; // the message is cut at 1023
+constexpr std::size_t kLineChars = 389;     // a line holds at most 388 characters
+constexpr std::size_t kTagChars = 8;
+constexpr std::size_t kModuleChars = 3;
+constexpr std::size_t kFileChars = 12;
+constexpr std::size_t kLabelChars = 34;
+constexpr std::size_t kRecordMessageChars = 256;
+constexpr int kMaxLineNumber = 99999;
+
+// These buffers are used only while the trace lock is held.
+char s_message[kMessageChars];
+char s_line[kLineChars + 3];
+
+char s_processTag[64];
+bool s_processTagSet = false;
+char s_moduleBaseName[64];
+
+std::int64_t (*s_calendarClock)() = nullptr;
+
+// Thread and process ids are cached per thread; a fork clears the forking thread's copy.
+thread_local int t_pid = 0;
+thread_local int t_tid = 0;
+pthread_once_t s_atforkOnce = PTHREAD_ONCE_INIT;
+
+void clearIds() {
+    t_pid = 0;
+    t_tid = 0;
+}
+
+void installAtfork() {
+    pthread_atfork(nullptr, nullptr, clearIds);
+}
+
+void currentIds(int& pid, int& tid) {
+    if (t_pid == 0) {
+        pthread_once(&s_atforkOnce, installAtfork);
+        t_pid = static_cast<int>(::getpid());
+        t_tid = static_cast<int>(::syscall(SYS_gettid));
+    }
+    pid = t_pid;
+    tid = t_tid;
+}
+
+const char* levelCode(std::uint32_t level) {
+    switch (level) {
+    case 1:
+        return "PA";
+    case 2:
+        return "PX";
+    case 4:
+        return "PE";
+    case 8:
+        return "FA";
+    case 16:
+        return "FR";
+    case 32:
+        return "FW";
+    case 64:
+        return "FM";
+    case 128:
+        return "FE";
+    case 1u << 24:
+        return "L7";
+    case 1u << 28:
+        return "AI";
+    case 1u << 29:
+        return "L2";
+    case 1u << 30:
+        return "L4";
+    case 0:
+        return "##";
+    case 0xFFFFFFFFu:
+        return "--";
+    default:
+        return "??";
+    }
+}
+
+inline char* putText(char* d, const char* s, std::size_t max) {
+    const std::size_t n = ::strnlen(s, max);
+    std::memcpy(d, s, n);
+    return d + n;
+}
+
+// "%W.Ws": right-aligned in `width`, cut to `width`.
+inline char* putRight(char* d, const char* s, std::size_t width) {
+    const std::size_t n = ::strnlen(s, width);
+    std::memset(d, ' ', width - n);
+    std::memcpy(d + (width - n), s, n);
+    return d + width;
+}
+
+// Decimal with leading zeros to at least `width` digits.
+inline char* putDecimal(char* d, unsigned long v, int width) {
+    char tmp[24];
+    int n = 0;
+    do {
+        tmp[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (n < width)
+        tmp[n++] = '0';
+    while (n > 0)
+        *d++ = tmp[--n];
+    return d;
+}
+
+inline char* putHex(char* d, std::uint32_t v, int digits) {
+    static const char hex[] = "0123456789abcdef";
+    for (int i = digits - 1; i >= 0; --i) {
+        d[i] = hex[v & 0xF];
+        v >>= 4;
+    }
+    return d + digits;
+}
+
+// Columns 39 and 52 together: value A and the low word of value B for return and error levels.
+inline char* putValues(char* d, std::uint32_t level, int valueA, int valueB) {
+    if ((level & (128u | 4u)) == 0) {
+        std::memcpy(d, "        ", 8);
+        return d + 8;
+    }
+    if (valueA == 0 || valueA == 1 || valueA == -1) {
+        *d++ = valueA == -1 ? '-' : ' ';
+        *d++ = valueA == 0 ? '0' : '1';
+        *d++ = ' ';
+        *d++ = ' ';
+        return putHex(d, static_cast<std::uint32_t>(valueB) & 0xFFFFu, 4);
+    }
+    return putHex(d, static_cast<std::uint32_t>(valueA), 8);
+}
+
+// Local time as "HH:MM:SS,mmm"; the broken-down time is computed once per second.
+char* putLocalTime(char* d) {
+    static std::time_t s_second = -1;
+    static char s_hms[8];
+    timespec ts{};
+    if (::clock_gettime(CLOCK_REALTIME, &ts) != 0) {
+        std::memcpy(d, "00:00:00,000", 12);
+        return d + 12;
+    }
+    if (ts.tv_sec != s_second) {
+        std::tm tm{};
+        if (::localtime_r(&ts.tv_sec, &tm) == nullptr) {
+            std::memcpy(d, "00:00:00,000", 12);
+            return d + 12;
+        }
+        putDecimal(s_hms, static_cast<unsigned>(tm.tm_hour), 2);
+        s_hms[2] = ':';
+        putDecimal(s_hms + 3, static_cast<unsigned>(tm.tm_min), 2);
+        s_hms[5] = ':';
+        putDecimal(s_hms + 6, static_cast<unsigned>(tm.tm_sec), 2);
+        s_second = ts.tv_sec;
+    }
+    std::memcpy(d, s_hms, 8);
+    d[8] = ',';
+    return putDecimal(d + 9, static_cast<unsigned long>(ts.tv_nsec / 1000000), 3);
+}
+
+// The last 12 characters of the counter in seconds as "%027.6f": five digits of whole seconds, the
+// point and the microseconds.
+char* putCounterSeconds(char* d) {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    const std::uint64_t ticks =
+        static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(ts.tv_nsec);
+    const std::uint64_t freq = g_facility.counterFrequency != 0 ? g_facility.counterFrequency : 1;
+    const std::uint64_t micros = (ticks % freq * 1000000ull + freq / 2) / freq;
+    std::uint64_t seconds = ticks / freq + micros / 1000000ull;
+    d = putDecimal(d, static_cast<unsigned long>(seconds % 100000ull), 5);
+    *d++ = '.';
+    return putDecimal(d, static_cast<unsigned long>(micros % 1000000ull), 6);
+}
+
+const char* fileNameOf(const char* path) {
+    const char* name = path;
+    for (const char* p = path; *p != '\0'; ++p)
+        if (*p == '\\' || *p == '/')
+            name = p + 1;
+    return name;
+}
+
+const char* moduleBaseName() {
+    if (s_moduleBaseName[0] == '\0') {
+        Dl_info info{};
+        const char* path = nullptr;
+        if (::dladdr(reinterpret_cast<void*>(&g_trcLevelMask), &info) != 0 && info.dli_fname != nullptr &&
+            info.dli_fname[0] != '\0')
+            path = info.dli_fname;
+        else
+            path = program_invocation_short_name;
+        const char* base = fileNameOf(path);
+        std::size_t n = std::strcspn(base, ".");
+        n = n < sizeof s_moduleBaseName - 1 ? n : sizeof s_moduleBaseName - 1;
+        std::memcpy(s_moduleBaseName, base, n);
+        s_moduleBaseName[n] = '\0';
+    }
+    return s_moduleBaseName;
+}
+
+int buildLine(char* out, const char* tag, std::uint32_t level, const char* module, int valueA, int valueB,
+              const char* file, int line, const char* label, const char* message) {
+    char* d = out;
+    const int format = g_facility.format;
+    if (format == TRC_FORMAT_TEXT) {
+        d = putText(d, label, kLabelChars);
+        *d++ = ' ';
+        d = putText(d, message, kRecordMessageChars);
+        *d++ = ' ';
+        return static_cast<int>(d - out);
+    }
+    *d++ = format == TRC_FORMAT_SHORT ? 'S' : format == TRC_FORMAT_TIME ? 'T' : 'L';
+    *d++ = ' ';
+    d = putRight(d, tag, kTagChars);
+    *d++ = ' ';
+    if (format == TRC_FORMAT_STANDARD) {
+        int pid = 0;
+        int tid = 0;
+        currentIds(pid, tid);
+        *d++ = 'P';
+        d = putDecimal(d, static_cast<unsigned long>(pid), 9);
+        *d++ = 'T';
+        d = putDecimal(d, static_cast<unsigned long>(tid), 9);
+        *d++ = ' ';
+    }
+    std::memcpy(d, levelCode(level), 2);
+    d += 2;
+    *d++ = ' ';
+    d = putRight(d, module, kModuleChars);
+    *d++ = ' ';
+    d = putValues(d, level, valueA, valueB);
+    *d++ = ' ';
+    if (format == TRC_FORMAT_STANDARD) {
+        d = putLocalTime(d);
+        *d++ = ' ';
+        d = putText(d, fileNameOf(file), kFileChars);
+        *d++ = ',';
+        d = putDecimal(d,
+                       static_cast<unsigned long>(line < 0                ? 0
+                                                  : line > kMaxLineNumber ? kMaxLineNumber
+                                                                          : line),
+                       5);
+        *d++ = ' ';
+    } else if (format == TRC_FORMAT_TIME) {
+        d = putCounterSeconds(d);
+        *d++ = ' ';
+    }
+    d = putText(d, label, kLabelChars);
+    *d++ = ' ';
+    d = putText(d, message, kRecordMessageChars);
+    return static_cast<int>(d - out);
+}
+
+void writeRecord(const char* label, std::uint32_t level, const char* module, int valueA, int valueB,
+                 const char* file, int line, const char* message) {
+    if (g_facility.consultSeconds != 0 && g_facility.lastRead != 0 &&
+        trc::CalendarNow() - g_facility.lastRead >= g_facility.consultSeconds)
+        // Any value other than the shared one will do; a fresh section holds 0, so 0 would not.
+        g_trcSeenCount = *g_pTrcChangeCount + 1;
+    if (g_trcSeenCount != *g_pTrcChangeCount)
+        TrcStart(nullptr);
+    if ((g_trcLevelMask & level) == 0)
+        return;
+    const char* tag = TrcProcessTag();
+    if (!g_facility.lists[trc::kListTraceId].accepts(tag, false) ||
+        !g_facility.lists[trc::kListModule].accepts(module, false) ||
+        !g_facility.lists[trc::kListFctName].accepts(label, false) ||
+        !g_facility.lists[trc::kListString].accepts(message, true))
+        return;
+    const int length = buildLine(s_line, tag, level, module, valueA, valueB, file, line, label, message);
+    if (length <= 0 || static_cast<std::size_t>(length) >= kLineChars)
+        return;
+    s_line[length] = '\0';
+    TrcOutput(s_line, length);
+}
+
+} // namespace
+
+std::int64_t trc::CalendarNow() {
+    return s_calendarClock != nullptr ? s_calendarClock() : static_cast<std::int64_t>(std::time(nullptr));
+}
+
+void TrcSetCalendarClock(std::int64_t (*now)()) {
+    s_calendarClock = now;
+}
+
+void TrcSetProcessTag(const char* tag) {
+    const std::size_t n = tag != nullptr ? ::strnlen(tag, sizeof s_processTag - 1) : 0;
+    std::memcpy(s_processTag, tag != nullptr ? tag : "", n);
+    s_processTag[n] = '\0';
+    s_processTagSet = true;
+}
+
+void TrcSetModuleBaseName(const char* name) {
+    const std::size_t n = name != nullptr ? ::strnlen(name, sizeof s_moduleBaseName - 1) : 0;
+    std::memcpy(s_moduleBaseName, name != nullptr ? name : "", n);
+    s_moduleBaseName[n] = '\0';
+}
+
+const char* TrcProcessTag() {
+    return s_processTagSet ? s_processTag : moduleBaseName();
+}
+
+void TrcWriteRecord(const char* label, std::uint32_t level, const char* module, int valueA, int valueB,
+                    const char* file, int line, const char* message) {
+    const int savedErrno = errno;
+    writeRecord(label != nullptr ? label : "", level, module != nullptr ? module : "", valueA, valueB,
+                file != nullptr ? file : "", line, message != nullptr ? message : "");
+    errno = savedErrno;
+}
+
+void TrcPoint(std::uint32_t level, const char* label, const char* file, int line, const char* fmt, ...) {
+    const int savedErrno = errno;
+    if (TrcLock()) {
+        va_list ap;
+        va_start(ap, fmt);
+        const int n = std::vsnprintf(s_message, sizeof s_message, fmt != nullptr ? fmt : "", ap);
+        va_end(ap);
+        if (n < 0)
+            s_message[0] = '\0';
+        TrcWriteRecord(label, level, kModuleTag, 0, 0, file, line, s_message);
+        TrcUnlock();
+    }
+    errno = savedErrno;
+}

@@ -12,6 +12,22 @@ constexpr std::uint32_t TRC_ANOMALY = 16; // "FR": something unexpected
 constexpr std::uint32_t TRC_INFO = 64;    // "FM": information inside a function
 constexpr std::uint32_t TRC_RETURN = 128; // "FE": function return and results
 
+// Record layouts (setting `Format`).
+constexpr int TRC_FORMAT_SHORT = 1;
+constexpr int TRC_FORMAT_STANDARD = 2;
+constexpr int TRC_FORMAT_TIME = 3;
+constexpr int TRC_FORMAT_TEXT = 4;
+
+// Output kinds (setting `Output`).
+constexpr int TRC_OUTPUT_VXD = 0;
+constexpr int TRC_OUTPUT_COM1 = 1;
+constexpr int TRC_OUTPUT_COM2 = 2;
+constexpr int TRC_OUTPUT_PIPE = 3;
+constexpr int TRC_OUTPUT_FILE = 4;
+constexpr int TRC_OUTPUT_SM = 5;
+constexpr int TRC_OUTPUT_DBG = 6;
+constexpr int TRC_OUTPUT_ENGINE = 7;
+
 #pragma GCC visibility push(hidden)
 extern std::uint32_t g_trcLevelMask;
 extern const volatile std::uint32_t* g_pTrcChangeCount;
@@ -19,14 +35,52 @@ extern std::uint32_t g_trcSeenCount;
 
 void TrcPoint(std::uint32_t level, const char* label, const char* file, int line, const char* fmt, ...)
     __attribute__((format(printf, 5, 6), cold, noinline));
+
+// Creates the shared objects once per process, (re)reads the settings and prepares the output.
+// With attributes from the module's start-up; a settings re-read passes none.
+void TrcStart(const SECURITY_ATTRIBUTES* sa);
+void TrcStop();
+// Stops and returns the facility to its state before the first start, as a module loaded anew has
+// it: every level on and the settings unread, so the next trace point reads them.
+void TrcReset();
+// The cross-process trace lock, waited for at most 10000 ms. TRUE when it is held (also when its
+// previous holder died holding it).
+BOOL TrcLock();
+void TrcUnlock();
+// One finished line (without line end) to the current output. Call with the lock held.
+void TrcOutput(const char* line, int length);
+// Filters and writes one record. Call with the lock held.
+void TrcWriteRecord(const char* label, std::uint32_t level, const char* module, int valueA, int valueB,
+                    const char* file, int line, const char* message);
+
+// The first field of every record. Until it is set the module base name stands there.
+void TrcSetProcessTag(const char* tag);
+void TrcSetModuleBaseName(const char* name);
+const char* TrcProcessTag();
+
+// What the last settings read produced, for the tools and the tests.
+struct TrcSettingsView {
+    std::uint32_t levelMask;
+    int format;
+    int output;
+    int consultSeconds;
+    std::uint32_t smSize;
+    std::uint32_t bytesPerFile;
+    const char* fileBase; // Trace file name without the number and ".TRC", as a POSIX path.
+    int patternCounts[4]; // TraceId, Module, FctName, String
+};
+TrcSettingsView TrcSettings();
+
+// The calendar clock behind the `Consult` interval (seconds); null restores time(2).
+void TrcSetCalendarClock(std::int64_t (*now)());
 #pragma GCC visibility pop
 
 // K4TRACE(level, "Label: ", "format", args...): module tag "SSP", values A and B 0.
 // While nothing is enabled and no other process changed the settings this costs two loads and a
 // compare, with no call.
-#define K4TRACE(level, label, ...)                                                                         \
-    do {                                                                                                   \
-        if (__builtin_expect(((g_trcLevelMask & (level)) != 0) || (*g_pTrcChangeCount != g_trcSeenCount), \
-                             0))                                                                           \
-            TrcPoint((level), (label), __FILE__, __LINE__, __VA_ARGS__);                                   \
+#define K4TRACE(level, label, ...)                                                                           \
+    do {                                                                                                     \
+        if (__builtin_expect(((g_trcLevelMask & (level)) != 0) || (*g_pTrcChangeCount != g_trcSeenCount),    \
+                             0))                                                                             \
+            TrcPoint((level), (label), __FILE__, __LINE__, __VA_ARGS__);                                     \
     } while (0)

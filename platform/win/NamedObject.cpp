@@ -1,0 +1,429 @@
+// Named mutexes and file mappings over POSIX shared memory objects, created readable and writable
+// for every local user (fchmod, so the umask does not narrow it).
+#include "NamedObject.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "LastError.h"
+#include "Security.h"
+
+namespace {
+
+// Without attributes a shared object is open to every local user: the facilities that share them
+// run under different accounts.
+constexpr mode_t kSharedMode = 0666;
+constexpr std::uint32_t kMutexReady = 0x4B344D52;
+// How long an opener waits for the creator to size and initialise a new object.
+constexpr int kCreatorWaitMs = 2000;
+
+struct SharedMutexBlock {
+    std::atomic<std::uint32_t> ready;
+    std::uint32_t reserved;
+    pthread_mutex_t mutex;
+};
+
+struct MutexObject : K4KernelObject {
+    MutexObject() : K4KernelObject(Kind::Mutex) {}
+    ~MutexObject() override {
+        if (block != nullptr)
+            ::munmap(block, sizeof(SharedMutexBlock));
+    }
+    SharedMutexBlock* block = nullptr;
+};
+
+struct MappingObject : K4KernelObject {
+    MappingObject() : K4KernelObject(Kind::Mapping) {}
+    ~MappingObject() override {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int fd = -1;
+    bool writable = false;
+    std::uint64_t size = 0;
+};
+
+// Views by address, so that UnmapViewOfFile knows the length.
+std::mutex g_viewsLock;
+std::map<const void*, std::size_t>& views() {
+    static std::map<const void*, std::size_t> v;
+    return v;
+}
+
+DWORD errorFromErrno(int e) {
+    switch (e) {
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+        return ERROR_ACCESS_DENIED;
+    case ENOMEM:
+    case ENOSPC:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case EEXIST:
+        return ERROR_ALREADY_EXISTS;
+    case ENAMETOOLONG:
+    case EINVAL:
+        return ERROR_INVALID_PARAMETER;
+    default:
+        return ERROR_INVALID_FUNCTION;
+    }
+}
+
+void sleepMs(int ms) {
+    timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+    ::nanosleep(&ts, nullptr);
+}
+
+// Waits until the creator has given the object at least `minSize` bytes (it truncates right after
+// creating it). Returns the size, 0 when it never grew.
+std::uint64_t waitForSize(int fd, std::uint64_t minSize) {
+    for (int waited = 0;; ++waited) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            return 0;
+        if (static_cast<std::uint64_t>(st.st_size) >= minSize && st.st_size > 0)
+            return static_cast<std::uint64_t>(st.st_size);
+        if (waited >= kCreatorWaitMs)
+            return 0;
+        sleepMs(1);
+    }
+}
+
+// Creates the object exclusively or opens the existing one; `created` tells which.
+mode_t modeFor(const SECURITY_ATTRIBUTES* sa) {
+    return sa != nullptr ? static_cast<mode_t>(K4SecurityMode(sa)) : kSharedMode;
+}
+
+int openShared(const std::string& name, bool create, bool writable, bool& created,
+               mode_t mode = kSharedMode) {
+    created = false;
+    const int access = writable ? O_RDWR : O_RDONLY;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (create) {
+            const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            if (fd >= 0) {
+                ::fchmod(fd, mode);
+                created = true;
+                return fd;
+            }
+            if (errno != EEXIST)
+                return -1;
+        }
+        const int fd = ::shm_open(name.c_str(), access | O_CLOEXEC, 0);
+        if (fd >= 0 || errno != ENOENT || !create)
+            return fd;
+        // Removed between our two calls: try to create it again.
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+MutexObject* asMutex(HANDLE h) {
+    auto* o = static_cast<K4KernelObject*>(h);
+    return (o != nullptr && h != INVALID_HANDLE_VALUE && o->kind == K4KernelObject::Kind::Mutex)
+               ? static_cast<MutexObject*>(o)
+               : nullptr;
+}
+
+MappingObject* asMapping(HANDLE h) {
+    auto* o = static_cast<K4KernelObject*>(h);
+    return (o != nullptr && h != INVALID_HANDLE_VALUE && o->kind == K4KernelObject::Kind::Mapping)
+               ? static_cast<MappingObject*>(o)
+               : nullptr;
+}
+
+HANDLE openMutex(LPCSTR lpName, bool create, BOOL initialOwner, mode_t mode) {
+    if (lpName == nullptr || *lpName == '\0') {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const std::string name = K4SharedObjectName(lpName);
+    bool created = false;
+    const int fd = openShared(name, create, true, created, mode);
+    if (fd < 0) {
+        SetLastError(errorFromErrno(errno));
+        return nullptr;
+    }
+    if (created && ::ftruncate(fd, sizeof(SharedMutexBlock)) != 0) {
+        const int e = errno;
+        ::close(fd);
+        ::shm_unlink(name.c_str());
+        SetLastError(errorFromErrno(e));
+        return nullptr;
+    }
+    if (!created && waitForSize(fd, sizeof(SharedMutexBlock)) == 0) {
+        ::close(fd);
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    void* p = ::mmap(nullptr, sizeof(SharedMutexBlock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (p == MAP_FAILED) {
+        SetLastError(errorFromErrno(errno));
+        return nullptr;
+    }
+    auto* obj = new MutexObject;
+    obj->block = static_cast<SharedMutexBlock*>(p);
+    if (created) {
+        pthread_mutexattr_t attr;
+        pthread_mutexattr_init(&attr);
+        pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
+        pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+        // Win32 mutexes may be taken again by the thread that owns them.
+        pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+        pthread_mutex_init(&obj->block->mutex, &attr);
+        pthread_mutexattr_destroy(&attr);
+        obj->block->ready.store(kMutexReady, std::memory_order_release);
+    } else {
+        int waited = 0;
+        while (obj->block->ready.load(std::memory_order_acquire) != kMutexReady) {
+            if (++waited > kCreatorWaitMs) {
+                delete obj;
+                SetLastError(ERROR_INVALID_HANDLE);
+                return nullptr;
+            }
+            sleepMs(1);
+        }
+    }
+    if (initialOwner)
+        WaitForSingleObject(obj, INFINITE);
+    SetLastError(created || !create ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
+    return obj;
+}
+
+} // namespace
+
+std::string K4SharedObjectName(LPCSTR lpName) {
+    std::string n = lpName != nullptr ? lpName : "";
+    for (const char* ns : {"Global\\", "Local\\"}) {
+        const std::size_t len = std::strlen(ns);
+        if (n.size() >= len && ::strncasecmp(n.c_str(), ns, len) == 0) {
+            n.erase(0, len);
+            break;
+        }
+    }
+    for (char& c : n)
+        if (c == '\\' || c == '/')
+            c = '_';
+    const char* prefix = std::getenv("K4_SHM_PREFIX");
+    return "/" + std::string(prefix != nullptr ? prefix : "") + n;
+}
+
+BOOL K4RemoveNamedObject(LPCSTR lpName) {
+    if (::shm_unlink(K4SharedObjectName(lpName).c_str()) != 0) {
+        SetLastError(errorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HANDLE CreateMutexA(const SECURITY_ATTRIBUTES* lpMutexAttributes, BOOL bInitialOwner, LPCSTR lpName) {
+    return openMutex(lpName, true, bInitialOwner, modeFor(lpMutexAttributes));
+}
+
+HANDLE OpenMutexA(DWORD, BOOL, LPCSTR lpName) {
+    return openMutex(lpName, false, FALSE, kSharedMode);
+}
+
+DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+    MutexObject* m = asMutex(hHandle);
+    if (m == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    pthread_mutex_t* mx = &m->block->mutex;
+    // The uncontended case costs one atomic operation; the deadline is computed only when needed.
+    int rc = pthread_mutex_trylock(mx);
+    if (rc == EBUSY) {
+        if (dwMilliseconds == 0)
+            return WAIT_TIMEOUT;
+        if (dwMilliseconds == INFINITE) {
+            rc = pthread_mutex_lock(mx);
+        } else {
+            timespec deadline{};
+            clock_gettime(CLOCK_MONOTONIC, &deadline);
+            deadline.tv_sec += dwMilliseconds / 1000;
+            deadline.tv_nsec += static_cast<long>(dwMilliseconds % 1000) * 1000000L;
+            if (deadline.tv_nsec >= 1000000000L) {
+                deadline.tv_sec += 1;
+                deadline.tv_nsec -= 1000000000L;
+            }
+            rc = pthread_mutex_clocklock(mx, CLOCK_MONOTONIC, &deadline);
+        }
+    }
+    switch (rc) {
+    case 0:
+        return WAIT_OBJECT_0;
+    case EOWNERDEAD:
+        // The holder died; what it protected may be half written, but the lock is ours and usable.
+        pthread_mutex_consistent(mx);
+        return WAIT_ABANDONED;
+    case ETIMEDOUT:
+        return WAIT_TIMEOUT;
+    default:
+        SetLastError(errorFromErrno(rc));
+        return WAIT_FAILED;
+    }
+}
+
+BOOL ReleaseMutex(HANDLE hMutex) {
+    MutexObject* m = asMutex(hMutex);
+    if (m == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (pthread_mutex_unlock(&m->block->mutex) != 0) {
+        SetLastError(ERROR_NOT_OWNER);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HANDLE CreateFileMappingA(HANDLE hFile, const SECURITY_ATTRIBUTES* lpAttributes, DWORD flProtect,
+                          DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow, LPCSTR lpName) {
+    const std::uint64_t size = (static_cast<std::uint64_t>(dwMaximumSizeHigh) << 32) | dwMaximumSizeLow;
+    if (hFile != INVALID_HANDLE_VALUE || size == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const bool writable = (flProtect & PAGE_READWRITE) != 0;
+    int fd = -1;
+    bool created = false;
+    std::string name;
+    if (lpName == nullptr || *lpName == '\0') {
+        fd = ::memfd_create("K4mapping", MFD_CLOEXEC);
+        created = fd >= 0;
+    } else {
+        name = K4SharedObjectName(lpName);
+        fd = openShared(name, true, true, created, modeFor(lpAttributes));
+    }
+    if (fd < 0) {
+        SetLastError(errorFromErrno(errno));
+        return nullptr;
+    }
+    auto* obj = new MappingObject;
+    obj->fd = fd;
+    obj->writable = writable;
+    if (created) {
+        if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+            const int e = errno;
+            delete obj;
+            if (!name.empty())
+                ::shm_unlink(name.c_str());
+            SetLastError(errorFromErrno(e));
+            return nullptr;
+        }
+        obj->size = size;
+        SetLastError(ERROR_SUCCESS);
+    } else {
+        obj->size = waitForSize(fd, 1);
+        if (obj->size == 0) {
+            delete obj;
+            SetLastError(ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+        SetLastError(ERROR_ALREADY_EXISTS);
+    }
+    return obj;
+}
+
+HANDLE OpenFileMappingA(DWORD dwDesiredAccess, BOOL, LPCSTR lpName) {
+    if (lpName == nullptr || *lpName == '\0') {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const bool writable = (dwDesiredAccess & FILE_MAP_WRITE) != 0;
+    bool created = false;
+    const int fd = openShared(K4SharedObjectName(lpName), false, writable, created);
+    if (fd < 0) {
+        SetLastError(errorFromErrno(errno));
+        return nullptr;
+    }
+    auto* obj = new MappingObject;
+    obj->fd = fd;
+    obj->writable = writable;
+    obj->size = waitForSize(fd, 1);
+    if (obj->size == 0) {
+        delete obj;
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return obj;
+}
+
+LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
+                     DWORD dwFileOffsetLow, std::size_t dwNumberOfBytesToMap) {
+    MappingObject* m = asMapping(hFileMappingObject);
+    if (m == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    const std::uint64_t offset = (static_cast<std::uint64_t>(dwFileOffsetHigh) << 32) | dwFileOffsetLow;
+    const bool write = (dwDesiredAccess & FILE_MAP_WRITE) != 0 || dwDesiredAccess == FILE_MAP_ALL_ACCESS;
+    if (write && !m->writable) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (offset >= m->size || offset % static_cast<std::uint64_t>(page) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const std::uint64_t length = dwNumberOfBytesToMap == 0 ? m->size - offset : dwNumberOfBytesToMap;
+    // A view past the end of the object would fault on first touch.
+    if (length > m->size - offset) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    void* p = ::mmap(nullptr, length, PROT_READ | (write ? PROT_WRITE : 0), MAP_SHARED, m->fd,
+                     static_cast<off_t>(offset));
+    if (p == MAP_FAILED) {
+        SetLastError(errorFromErrno(errno));
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> g(g_viewsLock);
+    views()[p] = length;
+    return p;
+}
+
+BOOL UnmapViewOfFile(LPCVOID lpBaseAddress) {
+    std::size_t length = 0;
+    {
+        std::lock_guard<std::mutex> g(g_viewsLock);
+        auto it = views().find(lpBaseAddress);
+        if (it == views().end()) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        length = it->second;
+        views().erase(it);
+    }
+    ::munmap(const_cast<void*>(lpBaseAddress), length);
+    return TRUE;
+}
+
+std::uint64_t GetFileMappingSize(HANDLE hFileMappingObject) {
+    MappingObject* m = asMapping(hFileMappingObject);
+    return m != nullptr ? m->size : 0;
+}
+
+BOOL CloseHandle(HANDLE hObject) {
+    if (hObject == nullptr || hObject == INVALID_HANDLE_VALUE) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    delete static_cast<K4KernelObject*>(hObject);
+    return TRUE;
+}

@@ -1,0 +1,54 @@
+// Named kernel objects shared between processes: mutexes and file mappings over POSIX shared memory.
+// A name `Global\X` (or `Local\X`) is the shared memory object `/X`, prefixed by K4_SHM_PREFIX.
+// A new object gets the mode bits of its security attributes, without attributes 0666.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "win32.h"
+
+constexpr DWORD SYNCHRONIZE = 0x00100000;
+constexpr DWORD MUTEX_ALL_ACCESS = 0x001F0001;
+constexpr DWORD PAGE_READONLY = 0x02;
+constexpr DWORD PAGE_READWRITE = 0x04;
+constexpr DWORD FILE_MAP_WRITE = 0x0002;
+constexpr DWORD FILE_MAP_READ = 0x0004;
+constexpr DWORD FILE_MAP_ALL_ACCESS = 0x000F001F;
+constexpr LONG ERROR_NOT_OWNER = 288;
+
+// Every handle of this layer points to one of these; CloseHandle destroys it.
+struct K4KernelObject {
+    enum class Kind : std::uint32_t { Mutex = 0x4B344D58, Mapping = 0x4B344D50, Device = 0x4B344456 };
+    explicit K4KernelObject(Kind k) : kind(k) {}
+    virtual ~K4KernelObject() = default;
+    K4KernelObject(const K4KernelObject&) = delete;
+    K4KernelObject& operator=(const K4KernelObject&) = delete;
+    Kind kind;
+};
+
+// A robust, process-shared, recursive mutex. A holder that died leaves it abandoned: the next
+// wait makes it consistent and returns WAIT_ABANDONED, owning it.
+HANDLE CreateMutexA(const SECURITY_ATTRIBUTES* lpMutexAttributes, BOOL bInitialOwner, LPCSTR lpName);
+HANDLE OpenMutexA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpName);
+BOOL ReleaseMutex(HANDLE hMutex);
+DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
+
+// File mappings backed by the paging file only (hFile INVALID_HANDLE_VALUE). An existing object
+// keeps its size; MapViewOfFile with 0 bytes maps all of it.
+HANDLE CreateFileMappingA(HANDLE hFile, const SECURITY_ATTRIBUTES* lpAttributes, DWORD flProtect,
+                          DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow, LPCSTR lpName);
+HANDLE OpenFileMappingA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpName);
+LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
+                     DWORD dwFileOffsetLow, std::size_t dwNumberOfBytesToMap);
+BOOL UnmapViewOfFile(LPCVOID lpBaseAddress);
+
+BOOL CloseHandle(HANDLE hObject);
+
+// Beyond Win32: the size of a mapping object in bytes (0 for a bad handle), so that a reader can
+// check that what a header claims fits what is mapped.
+std::uint64_t GetFileMappingSize(HANDLE hFileMappingObject);
+// The shared memory object name that a named object lives in ("/" + K4_SHM_PREFIX + name).
+std::string K4SharedObjectName(LPCSTR lpName);
+// Removes a named object from the system; handles that are open keep working.
+BOOL K4RemoveNamedObject(LPCSTR lpName);

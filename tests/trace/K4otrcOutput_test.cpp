@@ -1,0 +1,390 @@
+// The output kinds: rotating files, the shared-memory ring with its header, the device, the trace
+// engine library, the dropped kinds and the start-up messages on the debugger channel.
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+
+#include "TraceEnv.h"
+#include "trace/K4otrc.h"
+#include "trace/K4otrcState.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RingHeader {
+    std::uint32_t writeOffset, dataSize, wrapCount, enabled, attached, version;
+    std::uint32_t reserved[10];
+};
+static_assert(sizeof(RingHeader) == 64);
+
+// A view of the ring as another process (the k4trace tool) sees it.
+class RingView {
+public:
+    RingView() {
+        h_ = OpenFileMappingA(FILE_MAP_WRITE, FALSE, "Global\\K4SDD_Trace");
+        if (h_ != nullptr)
+            p_ = static_cast<unsigned char*>(MapViewOfFile(h_, FILE_MAP_WRITE, 0, 0, 0));
+    }
+    ~RingView() {
+        if (p_ != nullptr)
+            UnmapViewOfFile(p_);
+        if (h_ != nullptr)
+            CloseHandle(h_);
+    }
+    bool ok() const { return p_ != nullptr; }
+    RingHeader& header() const { return *reinterpret_cast<RingHeader*>(p_); }
+    std::string data() const { return std::string(reinterpret_cast<char*>(p_) + 64, header().dataSize); }
+
+private:
+    HANDLE h_ = nullptr;
+    unsigned char* p_ = nullptr;
+};
+
+class TraceOutputs : public ::testing::Test {
+protected:
+    static void text(const char* message) { K4TRACE(TRC_INFO, "A: ", "%s", message); }
+    TraceEnv env;
+};
+
+TEST_F(TraceOutputs, FilesRotateAtTheirSizeLimit) {
+    env.useFiles();
+    env.set("Byte/File", "1000");
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    TrcStart(nullptr);
+    const std::string f1 = env.file("trace1.TRC");
+    const std::string f2 = env.file("trace2.TRC");
+    const std::string line(96, 'a'); // "A:  " + 96 + " \n" = 102 bytes per line
+    for (int i = 0; i < 10; ++i)
+        text(line.c_str());
+    EXPECT_EQ(fs::file_size(f1), 1020u);
+    EXPECT_FALSE(fs::exists(f2)) << "nothing goes to file 2 before file 1 passes the limit";
+    text(line.c_str());
+    EXPECT_EQ(fs::file_size(f1), 1020u);
+    EXPECT_EQ(fs::file_size(f2), 102u);
+    for (int i = 0; i < 9; ++i)
+        text(line.c_str());
+    EXPECT_EQ(fs::file_size(f2), 1020u);
+    EXPECT_FALSE(fs::exists(f1)) << "file 1 is deleted when file 2 passes the limit";
+    text("neu");
+    EXPECT_EQ(TraceEnv::read(f1), "A:  neu \n");
+    EXPECT_EQ(fs::file_size(f2), 1020u);
+}
+
+TEST_F(TraceOutputs, StartContinuesTheFileWrittenLast) {
+    env.useFiles();
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    const std::string f1 = env.file("trace1.TRC");
+    const std::string f2 = env.file("trace2.TRC");
+    struct Case {
+        bool one, two;
+        bool twoNewer;
+        const char* expectInOne;
+    } cases[] = {{true, true, true, ""},
+                 {true, true, false, "A:  x \n"},
+                 {false, true, false, ""},
+                 {false, false, false, "A:  x \n"}};
+    for (const Case& c : cases) {
+        fs::remove(f1);
+        fs::remove(f2);
+        if (c.one)
+            std::ofstream(f1) << "";
+        if (c.two)
+            std::ofstream(f2) << "";
+        if (c.one && c.two) {
+            const auto now = fs::file_time_type::clock::now();
+            fs::last_write_time(c.twoNewer ? f2 : f1, now);
+            fs::last_write_time(c.twoNewer ? f1 : f2, now - std::chrono::seconds(10));
+        }
+        TrcReset();
+        TrcStart(nullptr);
+        text("x");
+        EXPECT_EQ(TraceEnv::read(f1), c.expectInOne) << c.one << c.two << c.twoNewer;
+    }
+}
+
+TEST_F(TraceOutputs, AFileThatIsNotRegularOrALinkIsNotWritten) {
+    env.useFiles();
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    const std::string victim = env.file("victim");
+    std::ofstream(victim) << "keep";
+    fs::create_symlink(victim, env.file("trace1.TRC"));
+    TrcStart(nullptr);
+    text("through the link?");
+    EXPECT_EQ(TraceEnv::read(victim), "keep");
+    fs::remove(env.file("trace1.TRC"));
+    ASSERT_EQ(::mkfifo(env.file("trace1.TRC").c_str(), 0600), 0);
+    text("into a pipe?"); // must neither block nor write
+    EXPECT_TRUE(fs::is_fifo(env.file("trace1.TRC")));
+}
+
+TEST_F(TraceOutputs, AnotherProcessRotationIsSeenAtOnce) {
+    env.useFiles();
+    env.set("Byte/File", "1000");
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    TrcStart(nullptr);
+    text("parent 1");
+    const int rc = inChild([] {
+        TrcReset();
+        TrcStart(nullptr);
+        const std::string line(96, 'c');
+        for (int i = 0; i < 20; ++i)
+            text(line.c_str()); // fills file 1, then file 2, deleting file 1
+        TrcStop();
+        return 0;
+    });
+    ASSERT_EQ(rc, 0);
+    text("parent 2");
+    EXPECT_EQ(TraceEnv::read(env.file("trace1.TRC")), "A:  parent 2 \n");
+    EXPECT_EQ(TraceEnv::lines(TraceEnv::read(env.file("trace2.TRC"))).size(), 10u);
+}
+
+TEST_F(TraceOutputs, RingHeaderAndLines) {
+    env.set("Output", "SM");
+    env.set("sm_size", "100");
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    TrcStart(nullptr);
+    RingView ring;
+    ASSERT_TRUE(ring.ok());
+    const RingHeader& h = ring.header();
+    EXPECT_EQ(h.writeOffset, 0u);
+    EXPECT_EQ(h.dataSize, 100u);
+    EXPECT_EQ(h.wrapCount, 0u);
+    EXPECT_EQ(h.enabled, 1u);
+    EXPECT_EQ(h.attached, 1u);
+    EXPECT_EQ(h.version, 1u);
+    for (std::uint32_t r : h.reserved)
+        EXPECT_EQ(r, 0u);
+    EXPECT_EQ(GetFileMappingSize(OpenFileMappingA(FILE_MAP_READ, FALSE, "Global\\K4SDD_Trace")), 168u);
+
+    text(std::string(34, 'a').c_str()); // "A:  " + 34 + " " + "\r\n" = 41 bytes
+    text(std::string(34, 'b').c_str());
+    EXPECT_EQ(h.writeOffset, 82u);
+    EXPECT_EQ(ring.data().substr(0, 41), "A:  " + std::string(34, 'a') + " \r\n");
+    text(std::string(34, 'c').c_str()); // 18 bytes fit before the end, 23 continue at the start
+    EXPECT_EQ(h.wrapCount, 1u);
+    EXPECT_EQ(h.writeOffset, 23u);
+    const std::string c = "A:  " + std::string(34, 'c') + " \r\n";
+    EXPECT_EQ(ring.data().substr(82), c.substr(0, 18));
+    EXPECT_EQ(ring.data().substr(0, 23), c.substr(18));
+    text(std::string(200, 'x').c_str()); // longer than the data area: not written
+    EXPECT_EQ(h.writeOffset, 23u);
+    TrcStop();
+    EXPECT_EQ(h.attached, 0u);
+}
+
+TEST_F(TraceOutputs, ARingWhoseHeaderDoesNotFitIsNotWritten) {
+    env.set("Output", "SM");
+    env.set("sm_size", "100");
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    TrcStart(nullptr);
+    RingView ring;
+    ASSERT_TRUE(ring.ok());
+    RingHeader& h = ring.header();
+    const std::string before = ring.data();
+    struct Case {
+        std::uint32_t dataSize, writeOffset, enabled;
+    } cases[] = {{1u << 30, 0, 1}, {101, 0, 1}, {100, 101, 1}, {100, 0, 0}};
+    for (const Case& c : cases) {
+        h.dataSize = c.dataSize;
+        h.writeOffset = c.writeOffset;
+        h.enabled = c.enabled;
+        text("must not land");
+        EXPECT_EQ(h.writeOffset, c.writeOffset);
+    }
+    h.dataSize = 100;
+    h.writeOffset = 0;
+    h.enabled = 1;
+    EXPECT_EQ(ring.data(), before);
+    text("lands");
+    EXPECT_EQ(h.writeOffset, 12u);
+}
+
+TEST_F(TraceOutputs, SecondProcessOnTheRingTakesTheFirstOnesSize) {
+    env.set("Output", "SM");
+    env.set("sm_size", "5000");
+    TrcStart(nullptr);
+    const int rc = inChild([&] {
+        TrcReset();
+        env.set("sm_size", "8000");
+        TrcStart(nullptr);
+        RingView ring;
+        const bool ok = ring.ok() && ring.header().attached == 2 && ring.header().dataSize == 5000;
+        TrcStop();
+        return ok ? 0 : 1;
+    });
+    EXPECT_EQ(rc, 0);
+    RingView ring;
+    ASSERT_TRUE(ring.ok());
+    EXPECT_EQ(ring.header().attached, 1u);
+}
+
+TEST_F(TraceOutputs, ARingOfAnotherVersionIsNotUsed) {
+    HANDLE h =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 168, "Global\\K4SDD_Trace");
+    auto* hdr = static_cast<RingHeader*>(MapViewOfFile(h, FILE_MAP_WRITE, 0, 0, 0));
+    *hdr = RingHeader{0, 100, 0, 1, 1, 2, {}};
+    env.set("Output", "SM");
+    env.set("Level", "64");
+    TrcStart(nullptr);
+    text("dropped");
+    EXPECT_EQ(hdr->attached, 1u);
+    EXPECT_EQ(hdr->writeOffset, 0u);
+    UnmapViewOfFile(hdr);
+    CloseHandle(h);
+}
+
+TEST_F(TraceOutputs, SecondStartCreatesNothingNew) {
+    env.set("Output", "SM");
+    env.set("Level", "64");
+    TrcStart(nullptr);
+    const volatile std::uint32_t* section = g_pTrcChangeCount;
+    TrcStart(nullptr);
+    EXPECT_EQ(g_pTrcChangeCount, section);
+    RingView ring;
+    ASSERT_TRUE(ring.ok());
+    EXPECT_EQ(ring.header().attached, 1u);
+    const std::uint32_t seen = *g_pTrcChangeCount;
+    TraceEnv::bump();
+    EXPECT_EQ(*g_pTrcChangeCount, seen + 1) << "the section is the shared one";
+}
+
+TEST_F(TraceOutputs, DebuggerGetsEachLineWithALineEnd) {
+    env.set("Output", "DBG");
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    TrcStart(nullptr);
+    text("eins");
+    text("zwei");
+    EXPECT_EQ(env.debugOutput(), "A:  eins \nA:  zwei \n");
+}
+
+TEST_F(TraceOutputs, DroppedKindsWriteNothing) {
+    env.useFiles();
+    env.set("Level", "64");
+    for (const char* kind : {"COM1", "COM2", "PIPE"}) {
+        env.set("Output", kind);
+        TrcStart(nullptr);
+        text("weg");
+    }
+    EXPECT_EQ(env.debugOutput(), "");
+    EXPECT_FALSE(fs::exists(env.file("trace1.TRC")));
+}
+
+TEST_F(TraceOutputs, DeviceThatCannotBeOpenedSaysWhy) {
+    env.set("Output", "VXD");
+    env.set("Level", "64");
+    struct Case {
+        std::string node;
+        const char* message;
+    } cases[] = {{env.file("missing"), "E Unable to open VxD, got error code !\n"},
+                 {env.file("plain"), "E Unable to open VxD, device does not support DeviceIOCTL\n"}};
+    std::ofstream(env.file("plain")) << "";
+    for (const Case& c : cases) {
+        fs::remove(env.file("debug.txt"));
+        ::setenv("K4_VXD_DEVICE", c.node.c_str(), 1);
+        TrcReset();
+        TrcStart(nullptr);
+        text("to the device");
+        EXPECT_EQ(env.debugOutput(), c.message);
+    }
+    ::setenv("K4_VXD_DEVICE", "/dev/null", 1); // a character device that knows no requests
+    TrcReset();
+    fs::remove(env.file("debug.txt"));
+    TrcStart(nullptr);
+    text("to the device");
+    EXPECT_EQ(env.debugOutput(), "");
+    ::unsetenv("K4_VXD_DEVICE");
+}
+
+TEST_F(TraceOutputs, EngineReceivesPacketsOfEachLine) {
+    const std::string out = env.file("engine.txt");
+    ::setenv("K4_COMMON_FILES", K4_TRACE_COMMON_FILES, 1);
+    ::setenv("K4_TRACE_ENGINE_OUT", out.c_str(), 1);
+    env.set("Output", "K4TRACEENGINE");
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    TrcStart(nullptr);
+    text("eins");
+    text(std::string(300, 'z').c_str());
+    TrcStop();
+    const auto lines = TraceEnv::lines(TraceEnv::read(out));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], std::string("open K4sdd_TraceMetaInfo.xml|K4sdd_TraceSettings.xml|") +
+                            K4_TRACE_COMMON_FILES + "/Korvant/k4dos/meta/trace/Settings/|null|1.0.0.0");
+    EXPECT_EQ(lines[1], "write handle 0 1 13 00 47 9 A:  eins ");
+    EXPECT_EQ(lines[2], "write handle 0 1 265 00 47 261 A:  " + std::string(256, 'z') + " ");
+    EXPECT_EQ(lines[3], "close handle");
+    ::unsetenv("K4_TRACE_ENGINE_OUT");
+    ::unsetenv("K4_COMMON_FILES");
+}
+
+TEST_F(TraceOutputs, EngineThatIsMissingOrIncompleteIsReportedAndSwitchedOff) {
+    const std::string out = env.file("engine.txt");
+    ::setenv("K4_TRACE_ENGINE_OUT", out.c_str(), 1);
+    env.set("Output", "K4TRACEENGINE");
+    env.set("Level", "64");
+    ::setenv("K4_COMMON_FILES", env.dir().c_str(), 1);
+    TrcStart(nullptr);
+    text("no engine");
+    ::setenv("K4_COMMON_FILES", K4_TRACE_BROKEN_COMMON_FILES, 1);
+    TrcReset();
+    TrcStart(nullptr);
+    text("no TraceCommand");
+    TrcStop();
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(env.events(), "K4otrc: 0xC0001400 " + env.dir().string() +
+                                "/Korvant/Automation/TraceEngine/bin/K4TraceEngineX.so\n"
+                                "K4otrc: 0xC0001401 TraceCommand\n");
+    ::unsetenv("K4_TRACE_ENGINE_OUT");
+    ::unsetenv("K4_COMMON_FILES");
+}
+
+TEST_F(TraceOutputs, EngineFailuresAreReportedOncePerStart) {
+    const std::string out = env.file("engine.txt");
+    ::setenv("K4_TRACE_ENGINE_OUT", out.c_str(), 1);
+    ::setenv("K4_COMMON_FILES", K4_TRACE_COMMON_FILES, 1);
+    env.set("Output", "K4TRACEENGINE");
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    ::setenv("K4_TRACE_ENGINE_FAIL", "open", 1);
+    TrcStart(nullptr);
+    text("open fails");
+    text("open fails again");
+    ::setenv("K4_TRACE_ENGINE_FAIL", "write", 1);
+    text("write fails");
+    text("write fails again");
+    ::unsetenv("K4_TRACE_ENGINE_FAIL");
+    text("works");
+    TrcStop();
+    const auto lines = TraceEnv::lines(TraceEnv::read(out));
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0].substr(0, 5), "open ");
+    EXPECT_EQ(lines[1].substr(0, 5), "open ");
+    EXPECT_EQ(lines[2].substr(0, 5), "open ");
+    EXPECT_EQ(lines[3], "write handle 0 1 20 00 47 16 A:  write fails ");
+    EXPECT_EQ(lines[5], "write handle 0 1 14 00 47 10 A:  works ");
+    EXPECT_EQ(lines[6], "close handle");
+    EXPECT_EQ(env.events(), "K4otrc: 0x80001402 TraceOpenA A:  open fails \n"
+                            "K4otrc: 0x80001402 TraceWrite A:  write fails \n");
+    ::unsetenv("K4_TRACE_ENGINE_OUT");
+    ::unsetenv("K4_COMMON_FILES");
+}
+
+TEST_F(TraceOutputs, ObjectsThatCannotBeCreatedAreReported) {
+    ::setenv("K4_SHM_PREFIX", std::string(300, 'n').c_str(), 1); // longer than a name may be
+    TrcStart(nullptr);
+    EXPECT_EQ(env.debugOutput(), "ERROR: Can't create K4TRC_MUTEX, GetLastError()=87 \n"
+                                 "ERROR: Can't create K4TRC_SECTION, GetLastError()=87 \n");
+    EXPECT_EQ(g_pTrcChangeCount, &trc::g_ownChangeCount);
+}
+
+} // namespace

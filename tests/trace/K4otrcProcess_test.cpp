@@ -1,0 +1,153 @@
+// Several processes tracing at once: every record complete and in order per process, nothing lost
+// but what rotation deletes, and a process that dies holding the trace lock blocks nobody.
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <regex>
+#include <string>
+
+#include "TraceEnv.h"
+#include "trace/K4otrc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWriters = 4;
+constexpr int kRecords = 10000;
+
+// Starts the writers together and waits for all of them.
+void runWriters() {
+    pid_t pids[kWriters];
+    for (int w = 0; w < kWriters; ++w) {
+        pids[w] = ::fork();
+        if (pids[w] == 0) {
+            TrcReset();
+            TrcStart(nullptr);
+            const std::string pad(40, static_cast<char>('a' + w));
+            for (int i = 0; i < kRecords; ++i)
+                K4TRACE(TRC_INFO, "Schreiber: ", "w%d %d %s", w, i, pad.c_str());
+            TrcStop();
+            ::_exit(0);
+        }
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}
+
+// Checks that every line is one whole record and returns the record numbers per writer in the
+// order they appear.
+std::map<int, std::vector<int>> records(const std::vector<std::string>& lines) {
+    const std::regex record(R"(Schreiber:  w(\d) (\d+) ([a-d])\3{39} \r?)");
+    std::map<int, std::vector<int>> seen;
+    for (const std::string& l : lines) {
+        std::smatch m;
+        EXPECT_TRUE(std::regex_match(l, m, record)) << "broken line: " << l;
+        if (!m.empty() && m[3].str()[0] == 'a' + std::stoi(m[1]))
+            seen[std::stoi(m[1])].push_back(std::stoi(m[2]));
+    }
+    return seen;
+}
+
+void expectAll(const std::map<int, std::vector<int>>& seen) {
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(kWriters));
+    for (const auto& [w, numbers] : seen) {
+        ASSERT_EQ(numbers.size(), static_cast<std::size_t>(kRecords)) << "writer " << w;
+        for (int i = 0; i < kRecords; ++i)
+            ASSERT_EQ(numbers[i], i) << "writer " << w;
+    }
+}
+
+TEST(TraceProcesses, FourWritersToOneFileLoseNothing) {
+    TraceEnv env;
+    env.useFiles();
+    env.set("Byte/File", "100000000");
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    runWriters();
+    expectAll(records(TraceEnv::lines(TraceEnv::read(env.file("trace1.TRC")))));
+    EXPECT_FALSE(fs::exists(env.file("trace2.TRC")));
+}
+
+TEST(TraceProcesses, FourWritersWithRotationKeepTheNewestRecords) {
+    TraceEnv env;
+    env.useFiles();
+    env.set("Byte/File", "300000");
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    runWriters();
+    // The older file is read first; what rotation deleted is a run of each writer's first records
+    // (all of them for a writer that finished early).
+    const std::string t1 = TraceEnv::read(env.file("trace1.TRC"));
+    const std::string t2 = TraceEnv::read(env.file("trace2.TRC"));
+    ASSERT_LE(t1.size(), 300000u + 100);
+    ASSERT_LE(t2.size(), 300000u + 100);
+    const bool oneIsOlder =
+        fs::last_write_time(env.file("trace1.TRC")) <= fs::last_write_time(env.file("trace2.TRC"));
+    auto lines = TraceEnv::lines(oneIsOlder ? t1 : t2);
+    for (const std::string& l : TraceEnv::lines(oneIsOlder ? t2 : t1))
+        lines.push_back(l);
+    EXPECT_GT(t1.size() + t2.size(), 300000u);
+    const auto seen = records(lines);
+    ASSERT_FALSE(seen.empty());
+    for (const auto& [w, numbers] : seen) {
+        ASSERT_FALSE(numbers.empty());
+        EXPECT_EQ(numbers.back(), kRecords - 1) << "writer " << w;
+        for (std::size_t i = 1; i < numbers.size(); ++i)
+            ASSERT_EQ(numbers[i], numbers[i - 1] + 1) << "writer " << w << " lost records between files";
+    }
+}
+
+TEST(TraceProcesses, FourWritersToTheRingLoseNothing) {
+    TraceEnv env;
+    env.set("Output", "SM");
+    env.set("sm_size", "8000000");
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    runWriters();
+    HANDLE h = OpenFileMappingA(FILE_MAP_READ, FALSE, "Global\\K4SDD_Trace");
+    ASSERT_NE(h, nullptr);
+    const auto* p = static_cast<const char*>(MapViewOfFile(h, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(p, nullptr);
+    const auto* hdr = reinterpret_cast<const std::uint32_t*>(p);
+    EXPECT_EQ(hdr[2], 0u) << "no wrap";
+    EXPECT_EQ(hdr[4], 0u) << "every writer detached";
+    expectAll(records(TraceEnv::lines(std::string(p + 64, hdr[0]))));
+    UnmapViewOfFile(p);
+    CloseHandle(h);
+}
+
+TEST(TraceProcesses, AHolderKilledWithTheLockBlocksNobody) {
+    TraceEnv env;
+    env.set("Output", "DBG");
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        TrcReset();
+        TrcStart(nullptr);
+        if (!TrcLock())
+            ::_exit(1);
+        [[maybe_unused]] ssize_t n = ::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::kill(holder, SIGKILL);
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    K4TRACE(TRC_INFO, "Danach: ", "eins");
+    K4TRACE(TRC_INFO, "Danach: ", "zwei");
+    EXPECT_EQ(env.debugOutput(), "Danach:  eins \nDanach:  zwei \n");
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+} // namespace
