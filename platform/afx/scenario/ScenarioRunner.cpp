@@ -224,7 +224,7 @@ bool ScenarioRunner::Execute(const Command& cmd) {
 }
 
 void ScenarioRunner::AnnounceSheet(HWND hwnd) {
-    auto* sheet = dynamic_cast<CPropertySheet*>(CWnd::FromHandle(hwnd));
+    auto* sheet = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(hwnd));
     if (sheet == nullptr || !m_announced.insert(hwnd).second)
         return;
     std::string line = "sheet " + Quote(sheet->GetTitle().GetString()) + " pages=[";
@@ -236,7 +236,12 @@ void ScenarioRunner::AnnounceSheet(HWND hwnd) {
 }
 
 void ScenarioRunner::OnModelEvent(const ModelEvent& event) {
-    CWnd* wnd = CWnd::FromHandle(event.hwnd);
+    // Sheets and dialogs are always objects of the module; asking for the permanent object never makes
+    // a wrapper as a side effect of merely watching.
+    CWnd* wnd = nullptr;
+    if (event.kind == ModelEventKind::ModalBegin || event.kind == ModelEventKind::ModalEnd ||
+        event.kind == ModelEventKind::PageActivated)
+        wnd = CWnd::FromHandlePermanent(event.hwnd);
     switch (event.kind) {
     case ModelEventKind::ModalBegin:
         if (dynamic_cast<CPropertySheet*>(wnd) != nullptr)
