@@ -71,16 +71,16 @@ TEST(ScenarioRunner, ScriptEndPressesCancel) {
 TEST(ScenarioRunner, FaultsStopTheRun) {
     struct Case {
         const char* script;
-        const char* errorPrefix; // the transcript's last line starts with it
+        const char* error; // the transcript's last line
         bool opened;
     } const cases[] = {
         {"click 1001\nbogus\n", "error 2: unknown command 'bogus'", false},
         {"click 1001\nclick\n", "error 2: click: missing control id", false},
-        {"click 1001\nclick 999\n", "error 2: ", true},     // no such control
-        {"\ntype 1002 12\n", "error 2: ", true},            // the edit is disabled
-        {"select 1003 Delta\n", "error 1: ", true},         // no such item
-        {"select 1003 #3\n", "error 1: ", true},            // no such index
-        {"tab 1\n", "error 1: ", true},                     // a dialog has no tabs
+        {"click 1001\nclick 999\n", "error 2: no control 999", true},
+        {"\ntype 1002 12\n", "error 2: control 1002 is disabled", true},
+        {"select 1003 Delta\n", "error 1: control 1003 has no item \"Delta\"", true},
+        {"select 1003 #3\n", "error 1: control 1003 has no item #3", true},
+        {"tab 1\n", "error 1: no property sheet is open", true},
         {"ok\ndump\n", "error 2: no window is open", true}, // the dialog is gone
         {"answer yes\nclick 1004\nok\nclick 1001\n", "error 4: no window is open", true},
     };
@@ -90,11 +90,11 @@ TEST(ScenarioRunner, FaultsStopTheRun) {
         EXPECT_EQ(o.exitCode, kRunError);
         EXPECT_EQ(o.opened, c.opened);
         ASSERT_FALSE(o.transcript.empty());
-        EXPECT_EQ(LastLine(o.transcript).rfind(c.errorPrefix, 0), 0u) << o.transcript;
+        EXPECT_EQ(LastLine(o.transcript), c.error) << o.transcript;
         EXPECT_EQ(o.transcript.find("result"), std::string::npos) << o.transcript;
         // A parse error writes nothing else at all; a run-time error nothing after itself.
         if (!c.opened)
-            EXPECT_EQ(o.transcript, std::string(c.errorPrefix) + "\n");
+            EXPECT_EQ(o.transcript, std::string(c.error) + "\n");
     }
 }
 
