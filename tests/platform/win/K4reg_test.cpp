@@ -1,0 +1,117 @@
+// The registry tool run as a program against a temporary registry: every command, the JSON round
+// trip, and the refusals with exit code 1.
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct Outcome {
+    int exit;
+    std::string out;
+    std::string err;
+};
+
+class K4regTest : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("K4_REGISTRY", dir.file("registry.db").c_str(), 1); }
+    void TearDown() override { ::unsetenv("K4_REGISTRY"); }
+
+    Outcome k4reg(std::initializer_list<std::string> args) {
+        std::string cmd = "'" + std::string(K4REG_PROGRAM) + "'";
+        for (const auto& a : args) {
+            std::string quoted;
+            for (char c : a)
+                quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+            cmd += " '" + quoted + "'";
+        }
+        cmd += " >'" + dir.file("out") + "' 2>'" + dir.file("err") + "' </dev/null";
+        const int status = std::system(cmd.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.read("out"), dir.read("err")};
+    }
+
+    TempDir dir;
+};
+
+TEST_F(K4regTest, SetGetListDeleteExportImportRoundTrip) {
+    const std::string dev = "HKLM\\SOFTWARE\\Korvant\\Norix\\LogDevices\\PC Adapter(MPI)";
+    ASSERT_EQ(k4reg({"set", dev, "CP_TYPE", "MPI"}).exit, 0);
+    ASSERT_EQ(k4reg({"set", dev, "ts_adr", "0x1F", "--type", "dword"}).exit, 0);
+    ASSERT_EQ(k4reg({"set", dev + "\\Ndi", "OpenConnection", "false"}).exit, 0);
+    ASSERT_EQ(k4reg({"set", "HKCU\\Software\\Korvant\\Norix", "Language", "A"}).exit, 0);
+
+    EXPECT_EQ(
+        k4reg({"get", "hkey_local_machine\\software\\korvant\\norix\\logdevices\\pc adapter(mpi)", "TS_ADR"})
+            .out,
+        "31\n");
+    EXPECT_EQ(k4reg({"list", dev}).out, "Ndi\\\nCP_TYPE\tREG_SZ\tMPI\nts_adr\tREG_DWORD\t31\n");
+
+    const Outcome exported = k4reg({"export"});
+    ASSERT_EQ(exported.exit, 0) << exported.err;
+    EXPECT_NE(exported.out.find("\"path\": \"HKEY_CURRENT_USER\""), std::string::npos);
+    dir.write("saved.json", exported.out);
+
+    ASSERT_EQ(k4reg({"delete", dev, "ts_adr"}).exit, 0);
+    EXPECT_EQ(k4reg({"list", dev}).out, "Ndi\\\nCP_TYPE\tREG_SZ\tMPI\n");
+    ASSERT_EQ(k4reg({"delete", "HKLM\\SOFTWARE\\Korvant"}).exit, 0);
+    const Outcome gone = k4reg({"get", dev, "CP_TYPE"});
+    EXPECT_EQ(gone.exit, 1);
+    EXPECT_NE(gone.err.find("not found"), std::string::npos) << gone.err;
+
+    const Outcome imported = k4reg({"import", dir.file("saved.json")});
+    ASSERT_EQ(imported.exit, 0) << imported.err;
+    EXPECT_EQ(k4reg({"export"}).out, exported.out);
+    EXPECT_EQ(k4reg({"get", dev + "\\NDI", "openconnection"}).out, "false\n");
+}
+
+TEST_F(K4regTest, RefusalsGoToStandardErrorWithExitOne) {
+    dir.write("broken.json", "{\"keys\": [");
+    dir.write(
+        "badtype.json",
+        R"({"keys": [{"path": "HKLM\\SOFTWARE\\A", "values": [{"name": "x", "type": "sz", "data": "1"}]},
+                                          {"path": "HKLM\\SOFTWARE\\B", "values": [{"name": "y", "type": "qword", "data": 1}]}]})");
+    dir.write("badroot.json", R"({"keys": [{"path": "HKEY_USERS\\X"}]})");
+    const struct {
+        std::initializer_list<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"get", "SOFTWARE\\X", "v"}, "is not a key"},
+        {{"set", "HKLM\\SOFTWARE\\X", "v", "4294967296", "--type", "dword"}, "is not a dword"},
+        {{"set", "HKLM\\SOFTWARE\\X", "v", "1", "--type", "qword"}, "--type must be"},
+        {{"set", "HKLM\\SOFTWARE\\X", "v"}, "set needs"},
+        {{"delete", "HKCU"}, "root"},
+        {{"frobnicate"}, "unknown command"},
+        {{"import", dir.file("missing.json")}, "cannot be read"},
+        {{"import", dir.file("broken.json")}, "not JSON"},
+        {{"import", dir.file("badtype.json")}, "keys[1].values[0]"},
+        {{"import", dir.file("badroot.json")}, "keys[0].path"},
+        {{"set", "HKLM\\Hardware\\DeviceMap\\SerialComm", "\\Device\\ttyS0", "COM9"}, "access denied"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = k4reg(c.args);
+        EXPECT_EQ(r.exit, 1) << *c.args.begin() << " " << c.message;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    // A faulty import file writes nothing, not even the keys before the fault.
+    EXPECT_EQ(k4reg({"list", "HKLM\\SOFTWARE\\A"}).exit, 1);
+}
+
+TEST_F(K4regTest, HelpDocumentsEveryCommand) {
+    const Outcome help = k4reg({"--help"});
+    EXPECT_EQ(help.exit, 0);
+    for (const char* command : {"list", "get", "set", "delete", "export", "import"}) {
+        EXPECT_NE(help.out.find(std::string("  ") + command), std::string::npos) << command;
+        const Outcome one = k4reg({command, "--help"});
+        EXPECT_EQ(one.exit, 0) << command;
+        EXPECT_EQ(one.out.rfind(std::string("Usage: k4reg ") + command, 0), 0u) << one.out;
+    }
+    EXPECT_EQ(k4reg({}).exit, 1);
+}
+
+} // namespace
