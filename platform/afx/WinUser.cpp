@@ -234,11 +234,6 @@ void Sleep(DWORD dwMilliseconds) {
         host->Sleep(dwMilliseconds);
 }
 
-DWORD GetTickCount() {
-    UiHost* host = AfxGetUiHost();
-    return host ? static_cast<DWORD>(host->NowMs()) : 0;
-}
-
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, void*) {
     UiHost* host = AfxGetUiHost();
     if (!host || !IsWindow(hWnd))

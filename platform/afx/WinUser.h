@@ -121,8 +121,6 @@ int MessageBoxIndirectA(const MSGBOXPARAMSA* lpmbp);
 HWND HtmlHelpA(HWND hwndCaller, LPCSTR pszFile, UINT uCommand, DWORD_PTR dwData);
 // Sleeps on the UI host's clock (the headless host's is virtual).
 void Sleep(DWORD dwMilliseconds);
-// Milliseconds on the UI host's clock.
-DWORD GetTickCount();
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, void* lpTimerFunc);
 BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
 HWND SetFocus(HWND hWnd);

@@ -1,0 +1,140 @@
+// The property sheet protocol: pages built on first activation, leaving a page, OK / Cancel
+// order over the created pages, the start page, help and the buttons as child windows.
+#include <gtest/gtest.h>
+
+#include "TestResources.h"
+#include "platform/afx/Driver.h"
+#include "platform/afx/afxwin.h"
+
+using afx::Driver;
+
+namespace {
+std::vector<std::string> g_log;
+
+class CLogPage : public CPropertyPage {
+public:
+    CLogPage(UINT id, int index) : CPropertyPage(id), m_index(index) {}
+    BOOL m_bAllowLeave = TRUE;
+    BOOL OnInitDialog() override {
+        g_log.push_back("init" + std::to_string(m_index));
+        return CPropertyPage::OnInitDialog();
+    }
+    BOOL OnSetActive() override {
+        g_log.push_back("set" + std::to_string(m_index));
+        return CPropertyPage::OnSetActive();
+    }
+    BOOL OnKillActive() override {
+        g_log.push_back("kill" + std::to_string(m_index));
+        return m_bAllowLeave && CPropertyPage::OnKillActive();
+    }
+    void OnOK() override { g_log.push_back("ok" + std::to_string(m_index)); }
+    void OnCancel() override { g_log.push_back("cancel" + std::to_string(m_index)); }
+
+private:
+    int m_index;
+};
+
+class CLogSheet : public CPropertySheet {
+public:
+    CLogSheet(UINT start) : CPropertySheet("Eigenschaften", nullptr, start) {
+        for (CLogPage* p : {&a, &b, &c})
+            AddPage(p);
+    }
+    CLogPage a{IDD_PAGE1, 0}, b{IDD_PAGE2, 1}, c{IDD_PAGE3, 2};
+    void WinHelp(DWORD dwData, UINT nCmd) override { g_log.push_back("help " + std::to_string(dwData)); }
+
+protected:
+    afx_msg void OnDestroy() {
+        g_log.push_back("destroy active=" + std::to_string(GetActiveIndex()));
+        CPropertySheet::OnDestroy();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CLogSheet, CPropertySheet)
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+class SheetTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        g_log.clear();
+    }
+};
+} // namespace
+
+TEST_F(SheetTest, LeavingAPageAsksItAndFalseKeepsTheTab) {
+    for (BOOL allow : {FALSE, TRUE}) {
+        SCOPED_TRACE(allow);
+        g_log.clear();
+        CLogSheet sheet(0);
+        sheet.a.m_bAllowLeave = allow;
+        int after = -1;
+        Script({[&] { EXPECT_EQ(Driver::Tab(1), ""); },
+                [&] {
+                    after = sheet.GetActiveIndex();
+                    sheet.a.m_bAllowLeave = TRUE;
+                    Driver::Cancel();
+                }});
+        EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+        EXPECT_EQ(after, allow ? 1 : 0);
+        std::vector<std::string> expected =
+            allow ? std::vector<std::string>{"init0", "set0", "kill0", "init1", "set1", "destroy active=1"}
+                  : std::vector<std::string>{"init0", "set0", "kill0", "destroy active=0"};
+        expected.insert(expected.end() - 1, {"cancel0"});
+        if (allow)
+            expected.insert(expected.end() - 1, {"cancel1"});
+        EXPECT_EQ(g_log, expected);
+    }
+}
+
+TEST_F(SheetTest, OkAsksTheActivePageThenCommitsCreatedPagesInIndexOrder) {
+    CLogSheet sheet(2);
+    Script({[] { Driver::TabTitle("Erste"); }, [] { Driver::Ok(); }});
+    EXPECT_EQ(sheet.DoModal(), IDOK);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"init2", "set2", "kill2", "init0", "set0", "kill0", "ok0",
+                                               "ok2", "destroy active=0"}));
+    EXPECT_EQ(sheet.a.m_hWnd, nullptr);
+}
+
+TEST_F(SheetTest, StartPageBeyondTheLastOpensTheFirst) {
+    CLogSheet sheet(7);
+    Script({[&] {
+        EXPECT_EQ(sheet.GetActiveIndex(), 0);
+        Driver::Close(); // the close box ends like Cancel
+    }});
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"init0", "set0", "cancel0", "destroy active=0"}));
+}
+
+TEST_F(SheetTest, ButtonsAreChildWindowsTheModuleMayRearrange) {
+    CLogSheet sheet(0);
+    Script({[&] {
+                std::vector<std::string> dump = Driver::DumpAll();
+                ASSERT_GE(dump.size(), 6u);
+                EXPECT_EQ(dump[0].rfind("ctl 1 Button text=\"OK\" enabled=1 visible=1", 0), 0u);
+                EXPECT_EQ(dump[2].rfind("ctl 12321 Button text=\"&Apply\" enabled=0", 0), 0u);
+                EXPECT_EQ(dump[4].rfind("ctl 1100 Button", 0), 0u); // then the page's controls
+                CWnd* ok = sheet.GetDlgItem(IDOK);
+                ok->ShowWindow(SW_HIDE);
+                EXPECT_EQ(Driver::Ok(), "control 1 is hidden");
+                EXPECT_EQ(Driver::Apply(), "control 12321 is disabled");
+                sheet.GetDlgItem(IDCANCEL)->SetWindowText("&Schlie\xC3\x9F"
+                                                          "en");
+            },
+            [] { EXPECT_EQ(Driver::Help(), ""); }, [] { Driver::Cancel(); }});
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), "help " + std::to_string(0x20000 + IDD_PAGE1)),
+              g_log.end());
+}
+
+TEST_F(SheetTest, EndOfSessionReachesTheSheet) {
+    CLogSheet sheet(1);
+    bool allowed = false;
+    Script({[&] {
+        EXPECT_EQ(Driver::EndSession(&allowed), "");
+        sheet.EndDialog(3);
+    }});
+    EXPECT_EQ(sheet.DoModal(), 3);
+    EXPECT_TRUE(allowed);
+}
