@@ -1,0 +1,278 @@
+// k4trace: sets and removes trace settings and tells running processes through the shared change
+// count; shows the settings; prints the shared-memory ring, once or following it.
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/win/NamedObject.h"
+#include "platform/win/Registry.h"
+
+namespace {
+
+constexpr const char* kSettingsKey = "Software\\Korvant\\Norix\\TrcParams";
+constexpr const char* kMutexName = "Global\\K4TRACE_MUTEX";
+constexpr const char* kSectionName = "Global\\K4TRACE_SECTION";
+constexpr const char* kRingName = "Global\\K4SDD_Trace";
+constexpr DWORD kLockTimeoutMs = 10000;
+constexpr std::uint32_t kRingHeaderBytes = 64;
+constexpr long kFollowIntervalMs = 200;
+
+constexpr const char* kUsage =
+    "usage: k4trace COMMAND\n"
+    "  set NAME VALUE    set a trace setting (HKLM\\Software\\Korvant\\Norix\\TrcParams) and tell\n"
+    "                    running processes, which read it at their next trace point\n"
+    "  unset NAME        remove a trace setting and tell running processes\n"
+    "  show              the trace settings, the change count and the ring header\n"
+    "  ring              the lines of the shared-memory ring, oldest first\n"
+    "  ring --follow     the same, then every new line as it is written (until interrupted)\n"
+    "settings: Level Format Output Consult TraceId Module FctName String sm_size Byte/File Path FileName\n"
+    "(docs/trace.md describes them)\n";
+
+// The trace lock, held for the life of the object when it could be had.
+class TraceLock {
+public:
+    TraceLock() {
+        m_ = CreateMutexA(nullptr, FALSE, kMutexName);
+        if (m_ != nullptr) {
+            const DWORD r = WaitForSingleObject(m_, kLockTimeoutMs);
+            held_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+        }
+    }
+    ~TraceLock() {
+        if (held_)
+            ReleaseMutex(m_);
+        if (m_ != nullptr)
+            CloseHandle(m_);
+    }
+    bool held() const { return held_; }
+
+private:
+    HANDLE m_ = nullptr;
+    bool held_ = false;
+};
+
+// A mapping of one named object, whole, closed with the object.
+class SharedView {
+public:
+    SharedView(const char* name, bool create, std::uint32_t createSize) {
+        h_ = OpenFileMappingA(FILE_MAP_WRITE, FALSE, name);
+        if (h_ == nullptr && create)
+            h_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, createSize, name);
+        if (h_ != nullptr) {
+            size_ = GetFileMappingSize(h_);
+            p_ = static_cast<unsigned char*>(MapViewOfFile(h_, FILE_MAP_WRITE, 0, 0, 0));
+        }
+    }
+    ~SharedView() {
+        if (p_ != nullptr)
+            UnmapViewOfFile(p_);
+        if (h_ != nullptr)
+            CloseHandle(h_);
+    }
+    unsigned char* data() const { return p_; }
+    std::uint64_t size() const { return p_ != nullptr ? size_ : 0; }
+
+private:
+    HANDLE h_ = nullptr;
+    unsigned char* p_ = nullptr;
+    std::uint64_t size_ = 0;
+};
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "k4trace: %s\n", message.c_str());
+    return 1;
+}
+
+bool raiseChangeCount() {
+    TraceLock lock;
+    SharedView section(kSectionName, true, sizeof(std::uint32_t));
+    if (!lock.held() || section.size() < sizeof(std::uint32_t))
+        return false;
+    ++*reinterpret_cast<std::uint32_t*>(section.data());
+    return true;
+}
+
+int set(const char* name, const char* value) {
+    HKEY key = nullptr;
+    LONG st = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr);
+    if (st != ERROR_SUCCESS)
+        return fail("cannot open the settings key (status " + std::to_string(st) + ")");
+    st = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                        static_cast<DWORD>(std::strlen(value) + 1));
+    RegCloseKey(key);
+    if (st != ERROR_SUCCESS)
+        return fail("cannot write " + std::string(name) + " (status " + std::to_string(st) + ")");
+    if (!raiseChangeCount())
+        return fail("setting written, but running processes could not be told");
+    return 0;
+}
+
+int unset(const char* name) {
+    HKEY key = nullptr;
+    LONG st = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_ALL_ACCESS, &key);
+    if (st == ERROR_SUCCESS) {
+        st = RegDeleteValueA(key, name);
+        RegCloseKey(key);
+    }
+    if (st != ERROR_SUCCESS && st != ERROR_FILE_NOT_FOUND)
+        return fail("cannot remove " + std::string(name) + " (status " + std::to_string(st) + ")");
+    if (!raiseChangeCount())
+        return fail("setting removed, but running processes could not be told");
+    return 0;
+}
+
+int show() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        std::printf("no trace settings (nothing is traced)\n");
+    } else {
+        for (DWORD i = 0;; ++i) {
+            char name[256];
+            DWORD nameLen = sizeof name;
+            unsigned char data[1024];
+            DWORD dataLen = sizeof data - 1;
+            DWORD type = 0;
+            const LONG st = RegEnumValueA(key, i, name, &nameLen, nullptr, &type, data, &dataLen);
+            if (st == ERROR_NO_MORE_ITEMS)
+                break;
+            if (st != ERROR_SUCCESS)
+                continue;
+            if (type == REG_SZ) {
+                data[dataLen < sizeof data ? dataLen : sizeof data - 1] = '\0';
+                std::printf("%s = %s\n", name, reinterpret_cast<char*>(data));
+            } else {
+                std::printf("%s (ignored: not a text value)\n", name);
+            }
+        }
+        RegCloseKey(key);
+    }
+    SharedView section(kSectionName, false, 0);
+    if (section.size() >= sizeof(std::uint32_t))
+        std::printf("change count %u\n", *reinterpret_cast<std::uint32_t*>(section.data()));
+    SharedView ring(kRingName, false, 0);
+    if (ring.size() >= kRingHeaderBytes) {
+        const auto* h = reinterpret_cast<const std::uint32_t*>(ring.data());
+        std::printf("ring: data size %u, write offset %u, wraps %u, enabled %u, attached %u, version %u\n",
+                    h[1], h[0], h[2], h[3], h[4], h[5]);
+    }
+    return 0;
+}
+
+// What the ring held at one moment, copied under the trace lock.
+struct RingSnapshot {
+    bool valid = false;
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+    std::uint32_t wraps = 0;
+    std::string data;
+};
+
+RingSnapshot snapshot(const SharedView& ring) {
+    RingSnapshot s;
+    TraceLock lock;
+    if (!lock.held() || ring.size() < kRingHeaderBytes)
+        return s;
+    const auto* h = reinterpret_cast<const std::uint32_t*>(ring.data());
+    s.offset = h[0];
+    s.size = h[1];
+    s.wraps = h[2];
+    // A header that claims more than is mapped is not read.
+    if (kRingHeaderBytes + static_cast<std::uint64_t>(s.size) > ring.size() || s.offset > s.size)
+        return s;
+    s.data.assign(reinterpret_cast<const char*>(ring.data()) + kRingHeaderBytes, s.size);
+    s.valid = true;
+    return s;
+}
+
+// Lines with "\r\n" become lines with "\n".
+void print(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            out += text[i];
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+}
+
+// Everything the ring still holds, oldest first. After a wrap the bytes at the write offset are the
+// rest of a partly overwritten line, which is skipped.
+std::string oldestFirst(const RingSnapshot& s) {
+    if (s.wraps == 0)
+        return s.data.substr(0, s.offset);
+    std::string all = s.data.substr(s.offset) + s.data.substr(0, s.offset);
+    const std::size_t end = all.find("\r\n");
+    return end == std::string::npos ? std::string() : all.substr(end + 2);
+}
+
+volatile std::sig_atomic_t s_stop = 0;
+void onSignal(int) {
+    s_stop = 1;
+}
+
+int ring(bool follow) {
+    SharedView ring(kRingName, false, 0);
+    if (ring.size() < kRingHeaderBytes)
+        return fail("no shared-memory ring (no process traces with Output SM)");
+    RingSnapshot last = snapshot(ring);
+    if (!last.valid)
+        return fail("the ring cannot be read (lock not free, or its header does not fit)");
+    print(oldestFirst(last));
+    if (!follow)
+        return 0;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    while (s_stop == 0) {
+        timespec pause{0, kFollowIntervalMs * 1000000L};
+        ::nanosleep(&pause, nullptr);
+        RingSnapshot now = snapshot(ring);
+        if (!now.valid)
+            continue;
+        if (now.size != last.size) {
+            last = now;
+            continue;
+        }
+        const std::uint64_t before = static_cast<std::uint64_t>(last.wraps) * last.size + last.offset;
+        const std::uint64_t after = static_cast<std::uint64_t>(now.wraps) * now.size + now.offset;
+        if (after > before + now.size) {
+            std::fprintf(stderr, "k4trace: lines were overwritten before they could be read\n");
+            print(oldestFirst(now));
+        } else if (after > before) {
+            const std::uint32_t from = last.offset;
+            if (now.offset > from)
+                print(now.data.substr(from, now.offset - from));
+            else
+                print(now.data.substr(from) + now.data.substr(0, now.offset));
+        }
+        last = std::move(now);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        std::fputs(kUsage, args.empty() ? stderr : stdout);
+        return args.empty() ? 1 : 0;
+    }
+    const std::string& cmd = args[0];
+    if (cmd == "set" && args.size() == 3)
+        return set(args[1].c_str(), args[2].c_str());
+    if (cmd == "unset" && args.size() == 2)
+        return unset(args[1].c_str());
+    if (cmd == "show" && args.size() == 1)
+        return show();
+    if (cmd == "ring" && (args.size() == 1 || (args.size() == 2 && args[1] == "--follow")))
+        return ring(args.size() == 2);
+    std::fputs(kUsage, stderr);
+    return 1;
+}

@@ -1,0 +1,124 @@
+// The k4trace tool against a running trace facility: settings it changes reach this process at its
+// next trace point, and the ring it prints is what was written, oldest line first.
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "TraceEnv.h"
+#include "trace/K4otrc.h"
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+};
+
+ToolRun k4trace(const std::string& args) {
+    const std::string cmd = std::string(K4TRACE_PROGRAM) + " " + args + " 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ToolRun r{-1, {}};
+    if (p == nullptr)
+        return r;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+        r.out.append(buf, n);
+    const int st = ::pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+TEST(K4traceTool, SetAndUnsetReachARunningProcess) {
+    TraceEnv env;
+    env.set("Output", "DBG");
+    env.set("Format", "TEXT");
+    env.set("Level", "0");
+    TrcStart(nullptr);
+    K4TRACE(TRC_INFO, "A: ", "off");
+    ASSERT_EQ(k4trace("set Level 0x48").status, 0);
+    K4TRACE(TRC_INFO, "A: ", "on");
+    K4TRACE(TRC_RETURN, "A: ", "not this level");
+    ASSERT_EQ(k4trace("unset Level").status, 0);
+    K4TRACE(TRC_INFO, "A: ", "off again");
+    EXPECT_EQ(env.debugOutput(), "A:  on \n");
+
+    const ToolRun shown = k4trace("show");
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_NE(shown.out.find("Output = DBG\n"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find("Level"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("change count 2\n"), std::string::npos) << shown.out;
+}
+
+TEST(K4traceTool, RingIsPrintedOldestLineFirstAfterAWrap) {
+    TraceEnv env;
+    env.set("Output", "SM");
+    env.set("sm_size", "100");
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    TrcStart(nullptr);
+    K4TRACE(TRC_INFO, "A: ", "eins");
+    K4TRACE(TRC_INFO, "A: ", "zwei");
+    EXPECT_EQ(k4trace("ring").out, "A:  eins \nA:  zwei \n");
+    for (const char* word : {"drei", "vier", "fuenf", "sechs", "sieben", "acht", "neun"})
+        K4TRACE(TRC_INFO, "A: ", "%s", word);
+    // 103 bytes went into 100: "neun" ends 3 bytes into the data area, over the start of "eins",
+    // whose rest is skipped.
+    EXPECT_EQ(k4trace("ring").out,
+              "A:  zwei \nA:  drei \nA:  vier \nA:  fuenf \nA:  sechs \nA:  sieben \nA:  acht \nA:  neun \n");
+    EXPECT_NE(k4trace("show").out.find("ring: data size 100, write offset 3, wraps 1, enabled 1, attached 1"),
+              std::string::npos);
+}
+
+TEST(K4traceTool, FollowPrintsNewLinesAsTheyAreWritten) {
+    TraceEnv env;
+    env.set("Output", "SM");
+    env.set("sm_size", "300");
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    TrcStart(nullptr);
+    K4TRACE(TRC_INFO, "A: ", "vorher");
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::execl(K4TRACE_PROGRAM, K4TRACE_PROGRAM, "ring", "--follow", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string seen;
+    auto readUntil = [&](const std::string& want) {
+        char buf[512];
+        while (seen.find(want) == std::string::npos) {
+            const ssize_t n = ::read(out[0], buf, sizeof buf);
+            if (n <= 0)
+                return false;
+            seen.append(buf, static_cast<std::size_t>(n));
+        }
+        return true;
+    };
+    ASSERT_TRUE(readUntil("A:  vorher \n"));
+    // Enough lines to wrap the 300 bytes more than once while the tool follows.
+    for (int i = 0; i < 40; ++i)
+        K4TRACE(TRC_INFO, "A: ", "neu %02d", i);
+    ASSERT_TRUE(readUntil("A:  neu 39 \n"));
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(out[0]);
+    EXPECT_EQ(seen.substr(0, 12), "A:  vorher \n");
+    // Lines may be skipped when the ring overran between two looks, but never cut or reordered.
+    int last = -1;
+    for (const std::string& l : TraceEnv::lines(seen.substr(12))) {
+        int n = -1;
+        ASSERT_EQ(std::sscanf(l.c_str(), "A:  neu %d ", &n), 1) << l;
+        EXPECT_GT(n, last);
+        EXPECT_EQ(l, "A:  neu " + std::string(n < 10 ? "0" : "") + std::to_string(n) + " ");
+        last = n;
+    }
+}
+
+} // namespace
