@@ -293,26 +293,29 @@ private:
     sqlite3_stmt* st_;
 };
 
+// Prepared once like every other statement: a read is cheaper than parsing BEGIN and COMMIT anew.
 class Transaction {
 public:
-    explicit Transaction(bool write) {
-        const int rc =
-            sqlite3_exec(g_conn.db(), write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            throw DbError{rc};
-    }
+    explicit Transaction(bool write) { Query(write ? kBeginWrite : kBeginRead).run(); }
     ~Transaction() {
-        if (!done_)
-            sqlite3_exec(g_conn.db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        if (done_)
+            return;
+        try {
+            Query(kRollback).run();
+        } catch (const DbError&) {
+            // Nothing was committed; SQLite ends the transaction itself when it cannot roll back.
+        }
     }
     void commit() {
-        const int rc = sqlite3_exec(g_conn.db(), "COMMIT", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            throw DbError{rc};
+        Query(kCommit).run();
         done_ = true;
     }
 
 private:
+    static constexpr const char* kBeginWrite = "BEGIN IMMEDIATE";
+    static constexpr const char* kBeginRead = "BEGIN";
+    static constexpr const char* kCommit = "COMMIT";
+    static constexpr const char* kRollback = "ROLLBACK";
     bool done_ = false;
 };
 
