@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tests/scenarios/SampleDlg.h"
+#include "tests/scenarios/SampleSheet.h"
 
 namespace afx::scenario {
 namespace {
@@ -60,6 +61,18 @@ TEST(ScenarioRunner, SampleDialogTranscript) {
     Outcome o = RunSample(ReadFile(Here() / "sample.script"));
     EXPECT_EQ(o.exitCode, kRunOk);
     EXPECT_EQ(o.transcript, ReadFile(Here() / "sample.expected"));
+}
+
+TEST(ScenarioRunner, SampleSheetTranscript) {
+    std::istringstream script(ReadFile(Here() / "sheet.script"));
+    std::ostringstream transcript;
+    ScenarioRunner runner(script, transcript);
+    int code = runner.Run([] {
+        CSampleSheet sheet;
+        return static_cast<int>(sheet.DoModal());
+    });
+    EXPECT_EQ(code, kRunOk);
+    EXPECT_EQ(transcript.str(), ReadFile(Here() / "sheet.expected"));
 }
 
 TEST(ScenarioRunner, ScriptEndPressesCancel) {
