@@ -2,6 +2,7 @@
 // Cancel, Apply, help) that the sheet drives.
 #include "platform/afx/CPropertyPage.h"
 
+#include "platform/afx/AfxModuleState.h"
 #include "platform/afx/AfxRes.h"
 #include "platform/afx/CPropertySheet.h"
 #include "platform/afx/WindowModel.h"
@@ -21,6 +22,9 @@ void CPropertyPage::Construct(UINT nIDTemplate, UINT nIDCaption) {
     m_nIDTemplate = nIDTemplate;
     m_nIDHelp = nIDTemplate;
     m_psp.pszTemplate = nIDTemplate;
+    // As the platform does: the template comes from the resources of the module that made the page,
+    // so that an add-on module's page finds its own template in another module's sheet.
+    m_psp.hInstance = AfxGetResourceHandle();
     if (nIDCaption != 0 && m_strCaption.LoadString(nIDCaption))
         m_psp.dwFlags |= PSP_USETITLE;
 }
@@ -41,7 +45,9 @@ CString CPropertyPage::GetTitle() const {
 
 BOOL CPropertyPage::CreatePage(CPropertySheet* pSheet) {
     m_pSheetOwner = pSheet;
-    const K4DlgTemplate* t = AfxFindDialogTemplate(m_nIDTemplate);
+    const K4DlgTemplate* t = m_psp.hInstance ? K4FindDialogTemplate(m_psp.hInstance, m_nIDTemplate) : nullptr;
+    if (!t)
+        t = AfxFindDialogTemplate(m_nIDTemplate);
     if (!t)
         return FALSE;
     // A page is a child control of the sheet: no caption, frame or popup bits of its template.

@@ -1,0 +1,176 @@
+// The module's start-up in this process: loading it picks the language library by the letter and
+// its own base name, unloading it lets the library go, and the sheet shows the chosen texts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "platform/afx/Driver.h"
+#include "platform/afx/HeadlessHost.h"
+#include "platform/afx/afxwin.h"
+#include "platform/afx/scenario/ScenarioRunner.h"
+#include "platform/k4epaapi/K4EPAAPI.h"
+#include "platform/k4epaapi/K4StoreHooks.h"
+#include "platform/win/Library.h"
+#include "platform/win/Registry.h"
+#include "platform/win/RegistryFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using DllEntryFn = std::int32_t (*)(HWND, LPCSTR, LPCSTR);
+
+class ModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/k4module_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        ::setenv("K4_REGISTRY", (m_dir / "registry.db").c_str(), 1);
+        ::setenv("K4_DEBUG_OUTPUT", (m_dir / "debug.txt").c_str(), 1);
+        ::setenv("K4_SHM_PREFIX", m_dir.filename().c_str(), 1);
+        K4StoreShutdown();
+        K4RegistryReset();
+        ASSERT_EQ(K4StoreStart(), 0) << K4StoreStartMessage();
+    }
+    void TearDown() override {
+        K4StoreShutdown();
+        K4RegistryReset();
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    static void SetLanguage(const char* letter) {
+        HKEY h = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Korvant\\Norix", 0, nullptr, 0, KEY_WRITE,
+                                  nullptr, &h, nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExA(h, "Language", 0, REG_SZ, reinterpret_cast<const BYTE*>(letter),
+                                 static_cast<DWORD>(std::strlen(letter) + 1)),
+                  ERROR_SUCCESS);
+        RegCloseKey(h);
+    }
+
+    // Runs the sheet of `device` from the loaded module with a script; returns the transcript.
+    static std::string RunSheet(HMODULE module, const char* device, const std::string& script) {
+        auto entry = reinterpret_cast<DllEntryFn>(GetProcAddress(module, "DllEntryFkt"));
+        EXPECT_NE(entry, nullptr);
+        if (entry == nullptr)
+            return std::string();
+        std::istringstream in(script);
+        std::ostringstream out;
+        afx::scenario::ScenarioRunner runner(in, out);
+        EXPECT_EQ(runner.Run([&] { return entry(nullptr, device, device); }), afx::scenario::kRunOk)
+            << out.str();
+        return out.str();
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(ModuleTest, LanguageLetterPicksTheLanguageLibrary) {
+    struct Case {
+        const char* letter;
+        const char* loaded; // the language library that must be loaded, or nullptr
+        const char* okText; // the OK button's text on the sheet
+        const char* page;   // the PPI cable page's title
+    };
+    const Case cases[] = {
+        {"B", "K4EPMPIB.DLL", "&Ok", "Local Connection"},
+        {"A", "K4EPMPIA.DLL", "&OK", "Lokaler Anschluss"},
+        {"C", nullptr, "&Ok", "Local Connection"}, // no French library: the module's own resources
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.letter);
+        SetLanguage(c.letter);
+        HMODULE module = LoadLibraryA("K4EPMPIX.DLL");
+        ASSERT_NE(module, nullptr) << K4LastLoadError();
+        for (const char* lib : {"K4EPMPIA.DLL", "K4EPMPIB.DLL", "K4EPMPIC.DLL"}) {
+            const bool expected = c.loaded != nullptr && std::strcmp(lib, c.loaded) == 0;
+            EXPECT_EQ(GetModuleHandleA(lib) != nullptr, expected) << lib;
+        }
+        const std::string transcript = RunSheet(module, "PC Adapter(PPI)", "dump 1\n");
+        EXPECT_NE(transcript.find(std::string("ctl 1 Button text=\"") + c.okText + "\""), std::string::npos)
+            << transcript;
+        EXPECT_NE(transcript.find(std::string("\"") + c.page + "\"]"), std::string::npos) << transcript;
+        EXPECT_TRUE(FreeLibrary(module));
+        // Unloading the module lets its language library go as well.
+        if (c.loaded != nullptr)
+            EXPECT_EQ(GetModuleHandleA(c.loaded), nullptr);
+    }
+}
+
+TEST_F(ModuleTest, BaseNameWithoutXLoadsNoLanguageLibrary) {
+    SetLanguage("B");
+    HMODULE original = LoadLibraryA("K4EPMPIX.DLL");
+    ASSERT_NE(original, nullptr);
+    char path[4096] = {};
+    ASSERT_GT(GetModuleFileNameA(original, path, sizeof path), 0u);
+    FreeLibrary(original);
+
+    const fs::path copy = m_dir / "K4EPMPIQ.so";
+    fs::copy_file(path, copy);
+    HMODULE module = LoadLibraryA(copy.c_str());
+    ASSERT_NE(module, nullptr) << K4LastLoadError();
+    EXPECT_EQ(GetModuleHandleA("K4EPMPIB.DLL"), nullptr);
+    // The module still shows its own texts.
+    const std::string transcript = RunSheet(module, "PC Adapter(PPI)", "dump 1\n");
+    EXPECT_NE(transcript.find("ctl 1 Button text=\"&Ok\""), std::string::npos) << transcript;
+    FreeLibrary(module);
+}
+
+TEST_F(ModuleTest, ButtonRowPutsOkFirstAndDefaultBesideIt) {
+    SetLanguage("B");
+    HMODULE module = LoadLibraryA("K4EPMPIX.DLL");
+    ASSERT_NE(module, nullptr) << K4LastLoadError();
+    auto entry = reinterpret_cast<DllEntryFn>(GetProcAddress(module, "DllEntryFkt"));
+    ASSERT_NE(entry, nullptr);
+
+    afx::HeadlessHost host;
+    UiHost* previous = AfxGetUiHost();
+    AfxSetUiHost(&host);
+    CRect ok, cancel, def, help;
+    CWnd* pAfterOk = nullptr;
+    CWnd* pDefault = nullptr;
+    bool looked = false;
+    host.SetIdleHandler([&](afx::HeadlessHost&) {
+        if (looked)
+            return false;
+        looked = true;
+        CPropertySheet* sheet = afx::Driver::TopSheet();
+        if (sheet == nullptr)
+            return false;
+        const std::pair<int, CRect*> buttons[] = {
+            {IDOK, &ok}, {IDCANCEL, &cancel}, {ID_APPLY_NOW, &def}, {IDHELP, &help}};
+        for (auto [id, rect] : buttons) {
+            CWnd* button = sheet->GetDlgItem(id);
+            if (button == nullptr)
+                return false;
+            button->GetWindowRect(rect);
+            sheet->ScreenToClient(rect);
+        }
+        pDefault = sheet->GetDlgItem(ID_APPLY_NOW);
+        pAfterOk = sheet->GetDlgItem(IDOK)->GetWindow(GW_HWNDNEXT);
+        afx::Driver::Cancel();
+        return true;
+    });
+    EXPECT_EQ(entry(nullptr, "PC Adapter(PPI)", "Layout"), IDCANCEL);
+    AfxSetUiHost(previous);
+    FreeLibrary(module);
+
+    ASSERT_TRUE(looked);
+    EXPECT_EQ(ok.left, 6);
+    EXPECT_EQ(def.left, ok.right + 7);
+    EXPECT_EQ(def.top, ok.top);
+    EXPECT_EQ(def.Width(), ok.Width());
+    EXPECT_EQ(def.Height(), ok.Height());
+    EXPECT_GT(cancel.left, def.right); // in Default's old place, before Help
+    EXPECT_LT(cancel.right, help.left);
+    EXPECT_EQ(pAfterOk, pDefault); // Default follows OK in the tab order
+}
+
+} // namespace
