@@ -352,9 +352,13 @@ K4STATUS KVCF_LogDeviceEnumSetProfile(const char* device, const char* parameter,
         return K4_STORE_INVALID_PARAMETER;
     const DeviceKind k = kindOf(device);
     const auto r = cat->resolve(k.cpType, k.board, parameter);
-    const ParamDef* list = mostSpecificList(r);
-    const EnumEntry* entry = list != nullptr ? list->findEntry(value) : nullptr;
-    if (list != nullptr && entry == nullptr)
+    // A choice of the most specialized or of the average list: the pages offer either.
+    const ParamDef* special = mostSpecificList(r);
+    const ParamDef* average = averageList(r);
+    const EnumEntry* entry = special != nullptr ? special->findEntry(value) : nullptr;
+    if (entry == nullptr && average != nullptr)
+        entry = average->findEntry(value);
+    if ((special != nullptr || average != nullptr) && entry == nullptr)
         return K4_STORE_INVALID_DATA;
     std::string collection;
     for (const ParamDef* d : r.layers)

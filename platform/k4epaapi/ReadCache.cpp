@@ -7,13 +7,17 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <atomic>
+#include <cstring>
+#include <pthread.h>
 #include <mutex>
 #include <unordered_map>
 
 namespace k4store {
 
 namespace {
+
+std::atomic<bool> forked{false};
 
 struct Entry {
     LONG status;
@@ -25,11 +29,10 @@ public:
     // The current data version, or -1 when the file cannot be watched (then nothing is cached).
     long long version() {
         const std::string path = K4RegistryFilePath();
-        if (m_pid != ::getpid()) {
+        if (forked.exchange(false)) {
             // A connection must not cross fork(): leave the parent's handle alone, open anew.
             m_db = nullptr;
             m_stmt = nullptr;
-            m_pid = ::getpid();
             m_entries.clear();
         }
         if (m_db == nullptr || path != m_path) {
@@ -72,22 +75,31 @@ private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
     std::string m_path;
-    pid_t m_pid = ::getpid();
 };
 
 Cache& cache() {
-    static Cache* c = new Cache; // never destroyed: reads may come while the process exits
+    // Never destroyed: reads may come while the process exits.
+    static Cache* c = [] {
+        ::pthread_atfork(nullptr, nullptr, [] { forked = true; });
+        return new Cache;
+    }();
     return *c;
 }
 
+char lowerAsciiChar(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 std::string cacheKey(HKEY root, const std::string& path, const char* name) {
-    std::string k = std::to_string(reinterpret_cast<std::uintptr_t>(root));
-    k += '|';
+    const size_t nameLength = std::strlen(name);
+    std::string k(path.size() + nameLength + 3, '|');
+    k[0] = root == HKEY_CURRENT_USER ? 'u' : 'm';
+    char* out = k.data() + 2;
     for (char c : path)
-        k += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    k += '|';
-    for (const char* p = name; *p; ++p)
-        k += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+        *out++ = lowerAsciiChar(c);
+    ++out;
+    for (size_t i = 0; i < nameLength; ++i)
+        *out++ = lowerAsciiChar(name[i]);
     return k;
 }
 

@@ -416,6 +416,10 @@ TEST_F(StoreTest, RateOnMpiIsStoredAsItsProfile) {
     EXPECT_EQ(get("Mpi", "baudrate"), "7");
     EXPECT_NE(KVCF_LogDeviceEnumSetProfile("Mpi", "baudrate", "11"), 0);
     EXPECT_EQ(get("Mpi", "baudrate"), "7");
+    // On PROFIBUS the adapter's own list stops at 1.5 Mbit/s, but the page offers the network's.
+    makeDevice("Bus", "L2", "*KVRB140");
+    EXPECT_EQ(KVCF_LogDeviceEnumSetProfile("Bus", "baudrate", "11"), 0);
+    EXPECT_EQ(get("Bus", "baudrate"), "11");
 }
 
 TEST_F(StoreTest, SpecialCalculationsDeriveStationTimesAndLeaveTtr) {
