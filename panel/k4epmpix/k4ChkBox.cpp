@@ -1,0 +1,116 @@
+// Check boxes bound to a yes/no parameter of a logical device.
+#include "panel/k4epmpix/k4ChkBox.h"
+
+#include "panel/k4epmpix/k4ParamEntry.h"
+#include "platform/k4epaapi/K4EPAAPI.h"
+#include "trace/K4otrc.h"
+
+namespace {
+
+// The texts of soft_entry as the inverse box reads and writes them.
+constexpr const char* kInversOnRead = "yes";
+constexpr const char* kInversWriteChecked = "0";
+constexpr const char* kInversWriteUnchecked = "1";
+
+constexpr const char* kDeviceIdParam = "DeviceID";
+constexpr const char* kSoftEntryParam = "soft_entry";
+constexpr const char* kSoftEntryFixed = "no";
+constexpr const char* kSupportAddressChk = "SupportAddressChk";
+
+} // namespace
+
+int CParamCheckBox::Read(CString sLogDevice, CString sParamName) {
+    K4TRACE(TRC_START, ">>CParamCheckBox::Read: ", "Gerät '%s' Parameter '%s'", sLogDevice.GetString(),
+            sParamName.GetString());
+    m_sLogDevice = sLogDevice;
+    m_sParamName = sParamName;
+    const int nState = ReadValue();
+    K4TRACE(TRC_RETURN, "<<CParamCheckBox::Read: ", "Zustand %d", nState);
+    return nState;
+}
+
+int CParamCheckBox::ReadValue() {
+    const CString sValue = k4param::ReadValue(m_sLogDevice, m_sParamName, k4param::kFalse);
+    const int nState = sValue.CompareNoCase(k4param::kTrue) == 0 ? BST_CHECKED : BST_UNCHECKED;
+    SetCheck(nState);
+    K4TRACE(TRC_INFO, "CParamCheckBox::ReadValue: ", "'%s' = '%s', Zustand %d", m_sParamName.GetString(),
+            sValue.GetString(), nState);
+    return nState;
+}
+
+void CParamCheckBox::Write() {
+    K4TRACE(TRC_START, ">>CParamCheckBox::Write: ", "Parameter '%s'", m_sParamName.GetString());
+    // An indeterminate box stores "false" like an unchecked one.
+    const CString sNew = GetCheck() == BST_CHECKED ? k4param::kTrue : k4param::kFalse;
+    const bool bWritten = k4param::WriteIfDifferent(m_sLogDevice, m_sParamName, sNew);
+    K4TRACE(TRC_RETURN, "<<CParamCheckBox::Write: ", "'%s' %s", sNew.GetString(),
+            bWritten ? "geschrieben" : "unverändert");
+}
+
+int CParamCheckBoxInvers::ReadValue() {
+    const CString sValue = k4param::ReadValue(m_sLogDevice, m_sParamName, k4param::kFalse);
+    const int nState = sValue.CompareNoCase(kInversOnRead) == 0 ? BST_UNCHECKED : BST_CHECKED;
+    SetCheck(nState);
+    K4TRACE(TRC_INFO, "CParamCheckBoxInvers::ReadValue: ", "'%s' = '%s', Zustand %d",
+            m_sParamName.GetString(), sValue.GetString(), nState);
+    return nState;
+}
+
+void CParamCheckBoxInvers::Write() {
+    // Written on every OK, without asking what is stored.
+    const char* pszNew = GetCheck() == BST_CHECKED ? kInversWriteChecked : kInversWriteUnchecked;
+    K4TRACE(TRC_INFO, "CParamCheckBoxInvers::Write: ", "'%s' = '%s'", m_sParamName.GetString(), pszNew);
+    LogDeviceSetValue(m_sLogDevice, m_sParamName, pszNew);
+}
+
+bool CParamCheckBoxChkAddr::IsAvailable(const CString& sLogDevice) {
+    bool bRead = false;
+    const CString sBoard = k4param::ReadValue(sLogDevice, kDeviceIdParam, CString(), &bRead);
+    if (!bRead) {
+        K4TRACE(TRC_INFO, "CParamCheckBoxChkAddr: ", "'%s' ohne DeviceID", sLogDevice.GetString());
+        return false;
+    }
+    char szBuffer[k4param::kValueBufferLength] = {};
+    unsigned long nLength = k4param::kValueBufferLength;
+    const K4STATUS nStatus = KVCF_GetBoardAttribute(sBoard, kSupportAddressChk, szBuffer, &nLength);
+    szBuffer[k4param::kValueBufferLength - 1] = '\0';
+    const bool bAvailable = nStatus == 0 && CString(szBuffer).CompareNoCase(k4param::kTrue) == 0;
+    K4TRACE(TRC_INFO, "CParamCheckBoxChkAddr: ", "Baugruppe '%s' %s=%s (%d): %s", sBoard.GetString(),
+            kSupportAddressChk, szBuffer, nStatus, bAvailable ? "verfügbar" : "nicht verfügbar");
+    return bAvailable;
+}
+
+int CParamCheckBoxChkAddr::Read(CString sLogDevice, CString sParamName) {
+    K4TRACE(TRC_START, ">>CParamCheckBoxChkAddr::Read: ", "Gerät '%s' Parameter '%s'", sLogDevice.GetString(),
+            sParamName.GetString());
+    const bool bAvailable = IsAvailable(sLogDevice);
+    bool bRead = false;
+    const CString sSoftEntry = k4param::ReadValue(sLogDevice, kSoftEntryParam, CString(), &bRead);
+    const bool bFixed = bRead && sSoftEntry.CompareNoCase(kSoftEntryFixed) == 0;
+    if (!bAvailable) {
+        ShowWindow(SW_HIDE);
+        K4TRACE(TRC_RETURN, "<<CParamCheckBoxChkAddr::Read: ", "nicht verfügbar, ausgeblendet");
+        return 1;
+    }
+    if (bFixed) {
+        // The address check cannot be switched here: the box keeps the state it was created with.
+        m_sLogDevice = sLogDevice;
+        m_sParamName = sParamName;
+        EnableWindow(FALSE);
+        K4TRACE(TRC_RETURN, "<<CParamCheckBoxChkAddr::Read: ", "fest (soft_entry '%s'), gesperrt",
+                sSoftEntry.GetString());
+        return 1;
+    }
+    const int nState = CParamCheckBox::Read(sLogDevice, sParamName);
+    K4TRACE(TRC_RETURN, "<<CParamCheckBoxChkAddr::Read: ", "Zustand %d", nState);
+    return nState;
+}
+
+void CParamCheckBoxChkAddr::Write() {
+    if (!IsAvailable(m_sLogDevice)) {
+        ShowWindow(SW_HIDE);
+        K4TRACE(TRC_INFO, "CParamCheckBoxChkAddr::Write: ", "nicht verfügbar, nichts geschrieben");
+        return;
+    }
+    CParamCheckBox::Write();
+}

@@ -1,0 +1,42 @@
+// Check boxes bound to a yes/no parameter of a logical device: the plain box ("true"/"false"), the
+// inverse box of soft_entry, and the own-address check box of boards that support the check.
+#pragma once
+
+#include "platform/afx/CButton.h"
+#include "platform/afx/CString.h"
+
+class CParamCheckBox : public CButton {
+public:
+    CParamCheckBox() = default;
+    ~CParamCheckBox() override = default;
+
+    // Binds the box and shows the stored value; returns the check state shown.
+    virtual int Read(CString sLogDevice, CString sParamName);
+    // Shows the stored value again; returns the check state shown.
+    virtual int ReadValue();
+    // Writes "true"/"false" when it differs from the stored value.
+    virtual void Write();
+
+    CString m_sLogDevice;
+    CString m_sParamName;
+};
+
+// Shows the inverse of its parameter: "yes" (any case) shows unchecked. Writes "0" for a checked
+// box and "1" for an unchecked one, on every OK.
+class CParamCheckBoxInvers : public CParamCheckBox {
+public:
+    int ReadValue() override;
+    void Write() override;
+};
+
+// The own-address check: offered only when the device's board has SupportAddressChk "true";
+// fixed (disabled, not read) when soft_entry is "no".
+class CParamCheckBoxChkAddr : public CParamCheckBox {
+public:
+    int Read(CString sLogDevice, CString sParamName) override;
+    void Write() override;
+
+private:
+    // The device's board supports the address check.
+    static bool IsAvailable(const CString& sLogDevice);
+};

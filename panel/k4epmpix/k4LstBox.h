@@ -1,0 +1,46 @@
+// List boxes bound to an enumerated parameter of a logical device, and the list of bus profiles
+// that offers only the profiles the store supports for the stored transmission rate.
+#pragma once
+
+#include "platform/afx/CListBox.h"
+#include "platform/afx/CString.h"
+#include "platform/afx/CStringList.h"
+
+class CParamListBox : public CListBox {
+public:
+    CParamListBox() = default;
+    ~CParamListBox() override = default;
+
+    // Binds the list, fills it from the average list and selects the stored value.
+    virtual CString Read(CString sLogDevice, CString sParamName);
+
+    // Selects the stored value (bus profile names translated to their codes); no match leaves the
+    // selection as it is. Returns the (translated) stored text.
+    CString ReadValue();
+    // Writes the selected value when it differs from the stored one; nothing without a selection.
+    void Write();
+    // Lets the store apply the selected profile, then writes it; a failure shows "registry defective".
+    void WriteProfile();
+    void Clear();
+    int AddEntry(CString sEntry);
+    int SelectValue(CString sValue);
+    // The bus profile code ("0" to "3") of a profile name or code.
+    CString ProfileCode(CString sProfile);
+
+    CString m_sLogDevice;
+    CString m_sParamName;
+    CStringList m_list;
+
+protected:
+    bool SelectedValue(CString& sValue) const;
+};
+
+class CParamListBoxBusProfile : public CParamListBox {
+public:
+    // Binds the list to busparam and offers the allowed profiles up to the first index without a
+    // descriptor; returns what ReadValue returns.
+    virtual CString ReadProfiles(CString sLogDevice);
+    // 1 when the store has a bus parameter set of the profile for the stored rate (the user-defined
+    // profile always), else 0.
+    virtual int IsProfileAllowed(CString sLogDevice, CString sProfileIndex);
+};
