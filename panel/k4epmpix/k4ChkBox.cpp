@@ -1,20 +1,32 @@
 // Check boxes bound to a yes/no parameter of a logical device.
 #include "panel/k4epmpix/k4ChkBox.h"
 
+#include <cstddef>
+
 #include "panel/k4epmpix/k4ParamEntry.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "trace/K4otrc.h"
 
 namespace {
 
-// The texts of soft_entry as the inverse box reads and writes them.
-constexpr const char* kInversOnRead = "yes";
+// The texts of soft_entry. Older devices hold the words, the inverse box writes the digits: "0"
+// for a checked box, "1" for an unchecked one.
+// 2026-12-22: the digits are read like the words ("1" as "yes", "0" as "no"); read as words only, a
+// box left unchecked came back checked on the next opening and a fixed address check came loose.
+constexpr const char* kSoftEntryOn[] = {"yes", "1"};
+constexpr const char* kSoftEntryOff[] = {"no", "0"};
 constexpr const char* kInversWriteChecked = "0";
 constexpr const char* kInversWriteUnchecked = "1";
 
+template <std::size_t N> bool IsOneOf(const CString& sValue, const char* const (&texts)[N]) {
+    for (const char* pszText : texts)
+        if (sValue.CompareNoCase(pszText) == 0)
+            return true;
+    return false;
+}
+
 constexpr const char* kDeviceIdParam = "DeviceID";
 constexpr const char* kSoftEntryParam = "soft_entry";
-constexpr const char* kSoftEntryFixed = "no";
 constexpr const char* kSupportAddressChk = "SupportAddressChk";
 
 } // namespace
@@ -49,7 +61,7 @@ void CParamCheckBox::Write() {
 
 int CParamCheckBoxInvers::ReadValue() {
     const CString sValue = k4param::ReadValue(m_sLogDevice, m_sParamName, k4param::kFalse);
-    const int nState = sValue.CompareNoCase(kInversOnRead) == 0 ? BST_UNCHECKED : BST_CHECKED;
+    const int nState = IsOneOf(sValue, kSoftEntryOn) ? BST_UNCHECKED : BST_CHECKED;
     SetCheck(nState);
     K4TRACE(TRC_INFO, "CParamCheckBoxInvers::ReadValue: ", "'%s' = '%s', Zustand %d",
             m_sParamName.GetString(), sValue.GetString(), nState);
@@ -86,7 +98,7 @@ int CParamCheckBoxChkAddr::Read(CString sLogDevice, CString sParamName) {
     const bool bAvailable = IsAvailable(sLogDevice);
     bool bRead = false;
     const CString sSoftEntry = k4param::ReadValue(sLogDevice, kSoftEntryParam, CString(), &bRead);
-    const bool bFixed = bRead && sSoftEntry.CompareNoCase(kSoftEntryFixed) == 0;
+    const bool bFixed = bRead && IsOneOf(sSoftEntry, kSoftEntryOff);
     if (!bAvailable) {
         ShowWindow(SW_HIDE);
         K4TRACE(TRC_RETURN, "<<CParamCheckBoxChkAddr::Read: ", "nicht verfügbar, ausgeblendet");

@@ -1,0 +1,1 @@
+#include "tests/panel/k4epmpix/controls/ControlsFixture.h"
