@@ -24,6 +24,12 @@ namespace {
 
 using DllEntryFn = std::int32_t (*)(HWND, LPCSTR, LPCSTR);
 
+// The module by its Windows name in the build's library folder (a sanitizer's dlopen wrapper hides
+// this program's library path from the loader, so the folder is named).
+HMODULE LoadModule() {
+    return LoadLibraryA(K4_MODULE_DIR "/K4EPMPIX.DLL");
+}
+
 class ModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -87,7 +93,7 @@ TEST_F(ModuleTest, LanguageLetterPicksTheLanguageLibrary) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.letter);
         SetLanguage(c.letter);
-        HMODULE module = LoadLibraryA("K4EPMPIX.DLL");
+        HMODULE module = LoadModule();
         ASSERT_NE(module, nullptr) << K4LastLoadError();
         for (const char* lib : {"K4EPMPIA.DLL", "K4EPMPIB.DLL", "K4EPMPIC.DLL"}) {
             const bool expected = c.loaded != nullptr && std::strcmp(lib, c.loaded) == 0;
@@ -106,7 +112,7 @@ TEST_F(ModuleTest, LanguageLetterPicksTheLanguageLibrary) {
 
 TEST_F(ModuleTest, BaseNameWithoutXLoadsNoLanguageLibrary) {
     SetLanguage("B");
-    HMODULE original = LoadLibraryA("K4EPMPIX.DLL");
+    HMODULE original = LoadModule();
     ASSERT_NE(original, nullptr);
     char path[4096] = {};
     ASSERT_GT(GetModuleFileNameA(original, path, sizeof path), 0u);
@@ -125,7 +131,7 @@ TEST_F(ModuleTest, BaseNameWithoutXLoadsNoLanguageLibrary) {
 
 TEST_F(ModuleTest, ButtonRowPutsOkFirstAndDefaultBesideIt) {
     SetLanguage("B");
-    HMODULE module = LoadLibraryA("K4EPMPIX.DLL");
+    HMODULE module = LoadModule();
     ASSERT_NE(module, nullptr) << K4LastLoadError();
     auto entry = reinterpret_cast<DllEntryFn>(GetProcAddress(module, "DllEntryFkt"));
     ASSERT_NE(entry, nullptr);
