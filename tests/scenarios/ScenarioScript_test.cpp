@@ -22,6 +22,7 @@ TEST(ScenarioScript, ReadsEveryCommand) {
                               "type 1044 \"\"\n"
                               "type 1044  12 \n"
                               "spin 1047 -5\n"
+                              "wait 0100\n"
                               "tab 2\n"
                               "tab Bus Parameters\n"
                               "tab \"2\"\n"
@@ -50,18 +51,19 @@ TEST(ScenarioScript, ReadsEveryCommand) {
         {Action::Type, 8, 1044, 0, ""},
         {Action::Type, 9, 1044, 0, "12"},
         {Action::Spin, 10, 1047, -5, ""},
-        {Action::TabIndex, 11, 0, 2, ""},
-        {Action::TabTitle, 12, 0, 0, "Bus Parameters"},
-        {Action::TabTitle, 13, 0, 0, "2"},
-        {Action::Ok, 14, 0, 0, ""},
-        {Action::Cancel, 15, 0, 0, ""},
-        {Action::Apply, 16, 0, 0, ""},
-        {Action::Help, 17, 0, 0, ""},
-        {Action::Answer, 18, 0, IDRETRY, ""},
-        {Action::Wait, 19, 0, 1500, ""},
-        {Action::EndSession, 20, 0, 0, ""},
-        {Action::Dump, 21, 0, 0, ""},
-        {Action::DumpId, 22, 1, 0, ""},
+        {Action::Wait, 11, 0, 100, ""}, // a leading zero is still decimal
+        {Action::TabIndex, 12, 0, 2, ""},
+        {Action::TabTitle, 13, 0, 0, "Bus Parameters"},
+        {Action::TabTitle, 14, 0, 0, "2"},
+        {Action::Ok, 15, 0, 0, ""},
+        {Action::Cancel, 16, 0, 0, ""},
+        {Action::Apply, 17, 0, 0, ""},
+        {Action::Help, 18, 0, 0, ""},
+        {Action::Answer, 19, 0, IDRETRY, ""},
+        {Action::Wait, 20, 0, 1500, ""},
+        {Action::EndSession, 21, 0, 0, ""},
+        {Action::Dump, 22, 0, 0, ""},
+        {Action::DumpId, 23, 1, 0, ""},
     };
     ASSERT_EQ(cmds.size(), std::size(expected));
     for (std::size_t i = 0; i < cmds.size(); ++i) {

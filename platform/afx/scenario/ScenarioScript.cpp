@@ -35,7 +35,9 @@ bool Integer(const std::string& word, long lo, long hi, long& value) {
         return false;
     errno = 0;
     char* end = nullptr;
-    long v = std::strtol(word.c_str(), &end, 0);
+    // Decimal, or hexadecimal with 0x; a leading zero does not make it octal.
+    bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+    long v = std::strtol(word.c_str(), &end, hex ? 16 : 10);
     if (errno != 0 || *end != '\0' || v < lo || v > hi)
         return false;
     value = v;
