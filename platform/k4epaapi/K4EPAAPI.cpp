@@ -654,9 +654,12 @@ K4STATUS GetLanguage(char& letter) {
     CatalogPtr cat;
     if (K4STATUS st = begin("GetLanguage", nullptr, nullptr, cat))
         return st;
+    // The setting is the value "Language" of the user's key, or the default value of its
+    // subkey "Language" (both forms are in use).
     std::string setting;
-    if (regGet(HKEY_CURRENT_USER, kUserSettingsKey, kLanguageValue, setting) == ERROR_SUCCESS &&
-        !setting.empty() && std::isalpha(static_cast<unsigned char>(setting[0]))) {
+    if (regGet(HKEY_CURRENT_USER, kUserSettingsKey, kLanguageValue, setting) != ERROR_SUCCESS)
+        regGet(HKEY_CURRENT_USER, std::string(kUserSettingsKey) + "\\" + kLanguageValue, "", setting);
+    if (!setting.empty() && std::isalpha(static_cast<unsigned char>(setting[0]))) {
         letter = static_cast<char>(std::toupper(static_cast<unsigned char>(setting[0])));
         return K4_STORE_OK;
     }

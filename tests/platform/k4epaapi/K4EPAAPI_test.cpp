@@ -573,6 +573,18 @@ TEST_F(StoreTest, LanguageSettingWinsOverTheLocale) {
     char letter = 0;
     ASSERT_EQ(GetLanguage(letter), 0);
     EXPECT_EQ(letter, 'C');
+
+    // The same setting as the default value of the subkey "Language".
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Korvant\\Norix", 0, KEY_ALL_ACCESS, &key), 0);
+    ASSERT_EQ(RegDeleteValueA(key, "Language"), 0);
+    RegCloseKey(key);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Korvant\\Norix\\Language", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, &disp),
+              0);
+    ASSERT_EQ(RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>("E"), 2), 0);
+    RegCloseKey(key);
+    ASSERT_EQ(GetLanguage(letter), 0);
+    EXPECT_EQ(letter, 'E');
 }
 
 TEST_F(StoreTest, PortListFromTheMachinesSerialPorts) {
