@@ -9,6 +9,7 @@ packages=(
   nlohmann-json3-dev                 # the device catalog reader
   libgtest-dev libgmock-dev          # tests
   libbenchmark-dev                   # benchmarks
+  libspdlog-dev                      # the peer of the trace benchmark (bench/trace)
   qt6-base-dev                       # the Qt front end
   xvfb xauth                         # the GUI without a real display (screenshots, scripts/run.sh)
   clang-format                       # formatting

@@ -37,8 +37,9 @@ constexpr std::size_t kLabelChars = 34;
 constexpr std::size_t kRecordMessageChars = 256;
 constexpr int kMaxLineNumber = 99999;
 
-// These buffers are used only while the trace lock is held.
-char s_message[kMessageChars];
+// Used only while the trace lock is held. The message is formatted on the caller's stack before
+// the lock is taken, so that processes tracing together wait for each other only while a line is
+// built and copied.
 char s_line[kLineChars + 3];
 
 char s_processTag[64];
@@ -50,11 +51,14 @@ std::int64_t (*s_calendarClock)() = nullptr;
 // Thread and process ids are cached per thread; a fork clears the forking thread's copy.
 thread_local int t_pid = 0;
 thread_local int t_tid = 0;
+thread_local char t_idsText[24]; // "P%09dT%09d" of the two, made once per thread
+thread_local std::size_t t_idsLength = 0;
 pthread_once_t s_atforkOnce = PTHREAD_ONCE_INIT;
 
 void clearIds() {
     t_pid = 0;
     t_tid = 0;
+    t_idsLength = 0;
 }
 
 void installAtfork() {
@@ -244,13 +248,19 @@ int buildLine(char* out, const char* tag, std::uint32_t level, const char* modul
     d = putRight(d, tag, kTagChars);
     *d++ = ' ';
     if (format == TRC_FORMAT_STANDARD) {
-        int pid = 0;
-        int tid = 0;
-        currentIds(pid, tid);
-        *d++ = 'P';
-        d = putDecimal(d, static_cast<unsigned long>(pid), 9);
-        *d++ = 'T';
-        d = putDecimal(d, static_cast<unsigned long>(tid), 9);
+        if (t_idsLength == 0) {
+            int pid = 0;
+            int tid = 0;
+            currentIds(pid, tid);
+            char* p = t_idsText;
+            *p++ = 'P';
+            p = putDecimal(p, static_cast<unsigned long>(pid), 9);
+            *p++ = 'T';
+            p = putDecimal(p, static_cast<unsigned long>(tid), 9);
+            t_idsLength = static_cast<std::size_t>(p - t_idsText);
+        }
+        std::memcpy(d, t_idsText, t_idsLength);
+        d += t_idsLength;
         *d++ = ' ';
     }
     std::memcpy(d, levelCode(level), 2);
@@ -341,14 +351,15 @@ void TrcWriteRecord(const char* label, std::uint32_t level, const char* module, 
 
 void TrcPoint(std::uint32_t level, const char* label, const char* file, int line, const char* fmt, ...) {
     const int savedErrno = errno;
+    char message[kMessageChars];
+    va_list ap;
+    va_start(ap, fmt);
+    const int n = std::vsnprintf(message, sizeof message, fmt != nullptr ? fmt : "", ap);
+    va_end(ap);
+    if (n < 0)
+        message[0] = '\0';
     if (TrcLock()) {
-        va_list ap;
-        va_start(ap, fmt);
-        const int n = std::vsnprintf(s_message, sizeof s_message, fmt != nullptr ? fmt : "", ap);
-        va_end(ap);
-        if (n < 0)
-            s_message[0] = '\0';
-        TrcWriteRecord(label, level, kModuleTag, 0, 0, file, line, s_message);
+        TrcWriteRecord(label, level, kModuleTag, 0, 0, file, line, message);
         TrcUnlock();
     }
     errno = savedErrno;

@@ -80,7 +80,6 @@ void TrcSetCalendarClock(std::int64_t (*now)());
 // compare, with no call.
 #define K4TRACE(level, label, ...)                                                                           \
     do {                                                                                                     \
-        if (__builtin_expect(((g_trcLevelMask & (level)) != 0) || (*g_pTrcChangeCount != g_trcSeenCount),    \
-                             0))                                                                             \
+        if (__builtin_expect(((g_trcLevelMask & (level)) | (*g_pTrcChangeCount ^ g_trcSeenCount)) != 0, 0))  \
             TrcPoint((level), (label), __FILE__, __LINE__, __VA_ARGS__);                                     \
     } while (0)

@@ -26,6 +26,7 @@ constexpr mode_t kSharedMode = 0666;
 constexpr std::uint32_t kMutexReady = 0x4B344D52;
 // How long an opener waits for the creator to size and initialise a new object.
 constexpr int kCreatorWaitMs = 2000;
+constexpr int kSpinTries = 2000;
 
 struct SharedMutexBlock {
     std::atomic<std::uint32_t> ready;
@@ -53,11 +54,12 @@ struct MappingObject : K4KernelObject {
     std::uint64_t size = 0;
 };
 
-// Views by address, so that UnmapViewOfFile knows the length.
+// Views by address, so that UnmapViewOfFile knows the length. Never destroyed: views are unmapped
+// from static destructors and exit handlers too.
 std::mutex g_viewsLock;
 std::map<const void*, std::size_t>& views() {
-    static std::map<const void*, std::size_t> v;
-    return v;
+    static auto* v = new std::map<const void*, std::size_t>;
+    return *v;
 }
 
 DWORD errorFromErrno(int e) {
@@ -245,6 +247,15 @@ DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
     pthread_mutex_t* mx = &m->block->mutex;
     // The uncontended case costs one atomic operation; the deadline is computed only when needed.
     int rc = pthread_mutex_trylock(mx);
+    // Holders keep it for a fraction of a microsecond: spinning a little is cheaper than sleeping
+    // in the kernel and being woken.
+    // The spin only reads the lock word and tries again once it looks free, so that waiters do not
+    // fight over its cache line.
+    for (int spin = 0; rc == EBUSY && dwMilliseconds != 0 && spin < kSpinTries; ++spin) {
+        __builtin_ia32_pause();
+        if (__atomic_load_n(&mx->__data.__lock, __ATOMIC_RELAXED) == 0)
+            rc = pthread_mutex_trylock(mx);
+    }
     if (rc == EBUSY) {
         if (dwMilliseconds == 0)
             return WAIT_TIMEOUT;

@@ -278,6 +278,7 @@ TEST(TraceFilter, ListIgnoresCaseCutsTextAndLimitsPatterns) {
 }
 
 TEST_F(TraceRecords, SettingValuesAndTheirRules) {
+    const std::string tooLong(300, '7'); // more than a setting may hold
     struct Case {
         const char* name;
         const char* value;
@@ -298,7 +299,7 @@ TEST_F(TraceRecords, SettingValuesAndTheirRules) {
         {"Output", "k4traceengine", 0, TRC_FORMAT_STANDARD, TRC_OUTPUT_ENGINE},
         {"Output", "PRINTER", 0, TRC_FORMAT_STANDARD, TRC_OUTPUT_FILE},
         {"Level", "", 0, TRC_FORMAT_STANDARD, TRC_OUTPUT_FILE},
-        {"Level", std::string(300, '7').c_str(), 0, TRC_FORMAT_STANDARD, TRC_OUTPUT_FILE},
+        {"Level", tooLong.c_str(), 0, TRC_FORMAT_STANDARD, TRC_OUTPUT_FILE},
     };
     for (const Case& c : cases) {
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, kTrcParamsKey);

@@ -1,0 +1,264 @@
+// The trace facility against its peers in one run; the figures that matter are ratios:
+//   DisabledTracePoint / BareMaskTest             at most 2
+//   RecordToRing / SnprintfWholeLine              at most 0.5
+//   RecordToFile / OpenAppendClosePerLine         at most 0.2, and below SpdlogFileFlushed
+//   RingFourProcesses / RingOneProcess (items/s)  at least 1
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifdef K4_BENCH_SPDLOG
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/spdlog.h>
+#endif
+
+#include "platform/win/NamedObject.h"
+#include "platform/win/Registry.h"
+#include "platform/win/RegistryFile.h"
+#include "trace/K4otrc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The line every measurement writes: 151 characters in the standard layout.
+constexpr const char* kLabel = "CPropPageL2::OnKillActive: ";
+constexpr const char* kFormat = "Wert %d fuer '%s' uebernommen, Status %d";
+constexpr int kValue = 187500;
+constexpr const char* kName = "baudrate";
+constexpr int kStatus = 0;
+
+// A world of its own for the run: registry file, shared object names and trace folder.
+struct BenchWorld {
+    BenchWorld() {
+        std::string tmpl = (fs::temp_directory_path() / "k4trcbench-XXXXXX").string();
+        if (::mkdtemp(tmpl.data()) == nullptr)
+            std::abort();
+        dir = tmpl;
+        prefix = "k4trcbench" + std::to_string(::getpid()) + "_";
+        ::setenv("K4_SHM_PREFIX", prefix.c_str(), 1);
+        ::setenv("K4_REGISTRY", (dir / "registry.db").c_str(), 1);
+        K4RegistryReset();
+    }
+    ~BenchWorld() {
+        TrcReset();
+        for (const char* n : {"Global\\K4TRACE_MUTEX", "Global\\K4TRACE_SECTION", "Global\\K4SDD_Trace",
+                              "Global\\K4TRACE_FILES"})
+            K4RemoveNamedObject(n);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    static void set(const char* name, const std::string& value) {
+        HKEY h = nullptr;
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Korvant\\Norix\\TrcParams", 0, nullptr, 0,
+                        KEY_ALL_ACCESS, nullptr, &h, nullptr);
+        RegSetValueExA(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1));
+        RegCloseKey(h);
+    }
+    // Starts the facility afresh with an output and every level on.
+    void start(const char* output, const char* level = "0xFFFFFFFF") {
+        TrcReset();
+        set("Output", output);
+        set("Level", level);
+        set("Format", "STANDARD");
+        set("Path", dir.string());
+        set("FileName", "bench");
+        set("Byte/File", "1000000000");
+        set("sm_size", "2000000");
+        TrcSetProcessTag("1f3,2a4c");
+        TrcStart(nullptr);
+    }
+    std::string file(const char* name) const { return (dir / name).string(); }
+
+    fs::path dir;
+    std::string prefix;
+};
+
+BenchWorld& world() {
+    static BenchWorld w;
+    return w;
+}
+
+void traceOnce() {
+    K4TRACE(TRC_INFO, kLabel, kFormat, kValue, kName, kStatus);
+}
+
+// ---- disabled trace point --------------------------------------------------------------------
+
+std::uint32_t g_mask = 0;
+
+void BareMaskTest(benchmark::State& state) {
+    benchmark::DoNotOptimize(&g_mask);
+    for (auto _ : state) {
+        if ((g_mask & TRC_INFO) != 0) [[unlikely]]
+            std::abort();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BareMaskTest);
+
+void DisabledTracePoint(benchmark::State& state) {
+    world().start("FILE", "0");
+    for (auto _ : state) {
+        traceOnce();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(DisabledTracePoint);
+
+// ---- one record ------------------------------------------------------------------------------
+
+// The whole record line with one snprintf, with the same ids and time a record carries.
+void SnprintfWholeLine(benchmark::State& state) {
+    char line[389];
+    const int pid = static_cast<int>(::getpid());
+    const int tid = static_cast<int>(::syscall(SYS_gettid));
+    std::time_t second = -1;
+    std::tm tm{};
+    for (auto _ : state) {
+        timespec ts{};
+        ::clock_gettime(CLOCK_REALTIME, &ts);
+        if (ts.tv_sec != second) {
+            ::localtime_r(&ts.tv_sec, &tm);
+            second = ts.tv_sec;
+        }
+        const int n = std::snprintf(line, sizeof line,
+                                    "%s %8.8s P%09dT%09d %s %3.3s %s%s %02d:%02d:%02d,%03d %.12s,%05d %.34s "
+                                    "Wert %d fuer '%s' uebernommen, Status %d",
+                                    "L", "1f3,2a4c", pid, tid, "FM", "SSP", "  ", "      ", tm.tm_hour,
+                                    tm.tm_min, tm.tm_sec, static_cast<int>(ts.tv_nsec / 1000000),
+                                    "TraceBench.cpp", 42, kLabel, kValue, kName, kStatus);
+        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(line);
+    }
+}
+BENCHMARK(SnprintfWholeLine);
+
+void RecordToRing(benchmark::State& state) {
+    world().start("SM");
+    for (auto _ : state)
+        traceOnce();
+}
+BENCHMARK(RecordToRing);
+
+// ---- files -----------------------------------------------------------------------------------
+
+void RecordToFile(benchmark::State& state) {
+    world().start("FILE");
+    for (auto _ : state)
+        traceOnce();
+    fs::remove(world().file("bench1.TRC"));
+}
+BENCHMARK(RecordToFile);
+
+std::string formattedLine() {
+    char line[400];
+    const int n = std::snprintf(line, sizeof line,
+                                "L 1f3,2a4c P%09dT%09d FM SSP          12:00:00,000 TraceBench.c,00042 %s"
+                                "Wert %d fuer '%s' uebernommen, Status %d\n",
+                                static_cast<int>(::getpid()), static_cast<int>(::syscall(SYS_gettid)), kLabel,
+                                kValue, kName, kStatus);
+    return std::string(line, static_cast<std::size_t>(n));
+}
+
+void OpenAppendClosePerLine(benchmark::State& state) {
+    const std::string path = world().file("peer.TRC");
+    const std::string line = formattedLine();
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        benchmark::DoNotOptimize(::write(fd, line.data(), line.size()));
+        ::close(fd);
+    }
+    fs::remove(path);
+}
+BENCHMARK(OpenAppendClosePerLine);
+
+void WriteKeptDescriptor(benchmark::State& state) {
+    const std::string path = world().file("kept.TRC");
+    const std::string line = formattedLine();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(::write(fd, line.data(), line.size()));
+    ::close(fd);
+    fs::remove(path);
+}
+BENCHMARK(WriteKeptDescriptor);
+
+#ifdef K4_BENCH_SPDLOG
+void spdlogFile(benchmark::State& state, bool flushEachLine) {
+    const std::string path = world().file("spdlog.TRC");
+    auto logger = spdlog::basic_logger_mt("bench" + std::to_string(flushEachLine), path, true);
+    logger->set_pattern("L 1f3,2a4c P%P T%t FM SSP          %H:%M:%S,%e %s,%# %v");
+    if (flushEachLine)
+        logger->flush_on(spdlog::level::info);
+    for (auto _ : state)
+        logger->info("{}Wert {} fuer '{}' uebernommen, Status {}", kLabel, kValue, kName, kStatus);
+    logger->flush();
+    spdlog::drop(logger->name());
+    fs::remove(path);
+}
+void SpdlogFileFlushed(benchmark::State& state) {
+    spdlogFile(state, true);
+}
+void SpdlogFileUnflushed(benchmark::State& state) {
+    spdlogFile(state, false);
+}
+BENCHMARK(SpdlogFileFlushed);
+BENCHMARK(SpdlogFileUnflushed);
+#endif
+
+// ---- several processes on the ring -----------------------------------------------------------
+
+// Each of `writers` processes writes `perWriter` records to the ring once all have started; the
+// time is from the start signal to the last exit.
+void ringWriters(benchmark::State& state, int writers) {
+    world().start("SM");
+    constexpr int kPerWriter = 200000;
+    for (auto _ : state) {
+        int go[2];
+        if (::pipe(go) != 0)
+            std::abort();
+        std::vector<pid_t> pids;
+        for (int w = 0; w < writers; ++w) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::close(go[1]);
+                char c;
+                if (::read(go[0], &c, 1) < 0)
+                    ::_exit(1);
+                for (int i = 0; i < kPerWriter; ++i)
+                    traceOnce();
+                ::_exit(0);
+            }
+            pids.push_back(pid);
+        }
+        ::close(go[0]);
+        const auto t0 = std::chrono::steady_clock::now();
+        ::close(go[1]);
+        for (pid_t pid : pids)
+            ::waitpid(pid, nullptr, 0);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.SetItemsProcessed(state.iterations() * writers * kPerWriter);
+}
+void RingOneProcess(benchmark::State& state) {
+    ringWriters(state, 1);
+}
+void RingFourProcesses(benchmark::State& state) {
+    ringWriters(state, 4);
+}
+BENCHMARK(RingOneProcess)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(RingFourProcesses)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
