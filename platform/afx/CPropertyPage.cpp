@@ -51,8 +51,10 @@ BOOL CPropertyPage::CreatePage(CPropertySheet* pSheet) {
     if (!t)
         return FALSE;
     // A page is a child control of the sheet: no caption, frame or popup bits of its template.
+    // Page templates are usually drawn disabled in the resource editor; the sheet enables the
+    // page when it creates it, as the platform's sheet does.
     if (!CreateFromTemplate(t, pSheet, WS_CHILD | DS_CONTROL,
-                            WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE))
+                            WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | WS_DISABLED))
         return FALSE;
     m_bFirstSetActive = true;
     SendMessage(WM_INITDIALOG, 0, 0);

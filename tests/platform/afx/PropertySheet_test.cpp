@@ -107,6 +107,16 @@ TEST_F(SheetTest, StartPageBeyondTheLastOpensTheFirst) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"init0", "set0", "cancel0", "destroy active=0"}));
 }
 
+TEST_F(SheetTest, APageDrawnDisabledInItsTemplateTakesInput) {
+    CLogSheet sheet(2);
+    Script({[&] {
+        EXPECT_TRUE(sheet.c.IsWindowEnabled());
+        EXPECT_EQ(Driver::Click(IDC_PAGE_BUTTON), "");
+        Driver::Cancel();
+    }});
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+}
+
 TEST_F(SheetTest, ButtonsAreChildWindowsTheModuleMayRearrange) {
     CLogSheet sheet(0);
     Script({[&] {

@@ -29,7 +29,8 @@ const K4DlgTemplate kDialogs[] = {
      kSampleItems, sizeof kSampleItems / sizeof kSampleItems[0]},
     {IDD_PAGE1, "Erste", WS_CHILD | WS_CAPTION, 0, 0, 200, 100, "MS Sans Serif", 8, kPageItems, 2},
     {IDD_PAGE2, "Zweite", WS_CHILD | WS_CAPTION, 0, 0, 210, 90, "MS Sans Serif", 8, kPageItems, 2},
-    {IDD_PAGE3, "Dritte", WS_CHILD | WS_CAPTION, 0, 0, 180, 110, "MS Sans Serif", 8, kPageItems, 2},
+    {IDD_PAGE3, "Dritte", WS_CHILD | WS_CAPTION | WS_DISABLED, // as resource editors draw pages
+     0, 0, 180, 110, "MS Sans Serif", 8, kPageItems, 2},
 };
 const K4StringResource kStrings[] = {
     {IDS_CAPTION, "Titel aus Tabelle"},
