@@ -85,10 +85,12 @@ protected:
             ASSERT_EQ(LogDeviceSetValue(device.c_str(), name, data), 0) << name;
         }
         ASSERT_EQ(KVCF_LogDeviceSetNdi(device.c_str(), "DefLogDevice", templ), 0);
-        if (cpType != nullptr)
+        if (cpType != nullptr) {
             ASSERT_EQ(LogDeviceSetValue(device.c_str(), "CP_TYPE", cpType), 0);
-        if (deviceId != nullptr)
+        }
+        if (deviceId != nullptr) {
             ASSERT_EQ(LogDeviceSetValue(device.c_str(), "DeviceID", deviceId), 0);
+        }
     }
 
     static void SetRegistryText(HKEY root, const char* key, const char* name, const char* value) {
@@ -245,14 +247,15 @@ TEST_F(SheetTest, StartPageComesFromTheLastClose) {
         SCOPED_TRACE(std::string(c.stored ? c.stored : "(absent)") + " / " + c.script);
         AddDevice("T", "PC Adapter(PPI)");
         KVCF_LogDeviceDelNdi("T", "KVCF_Register#");
-        if (c.stored != nullptr)
+        if (c.stored != nullptr) {
             ASSERT_EQ(KVCF_LogDeviceSetNdi("T", "KVCF_Register#", c.stored), 0);
+        }
         const RunResult run = Run("T", c.script);
         EXPECT_TRUE(run.Has(c.active)) << run.Text();
-        if (c.written != nullptr)
+        if (c.written != nullptr) {
             EXPECT_TRUE(run.Has(std::string("writendi T KVCF_Register# \"") + c.written + "\""))
                 << run.Text();
-        else
+        } else
             EXPECT_FALSE(run.HasPrefix("writendi T KVCF_Register#")) << run.Text();
         std::string now;
         KVCF_LogDeviceGetNdi("T", "KVCF_Register#", now);

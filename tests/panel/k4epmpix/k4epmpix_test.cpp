@@ -105,8 +105,9 @@ TEST_F(ModuleTest, LanguageLetterPicksTheLanguageLibrary) {
         EXPECT_NE(transcript.find(std::string("\"") + c.page + "\"]"), std::string::npos) << transcript;
         EXPECT_TRUE(FreeLibrary(module));
         // Unloading the module lets its language library go as well.
-        if (c.loaded != nullptr)
+        if (c.loaded != nullptr) {
             EXPECT_EQ(GetModuleHandleA(c.loaded), nullptr);
+        }
     }
 }
 
