@@ -255,8 +255,9 @@ TEST_F(SheetTest, StartPageComesFromTheLastClose) {
         if (c.written != nullptr) {
             EXPECT_TRUE(run.Has(std::string("writendi T KVCF_Register# \"") + c.written + "\""))
                 << run.Text();
-        } else
+        } else {
             EXPECT_FALSE(run.HasPrefix("writendi T KVCF_Register#")) << run.Text();
+        }
         std::string now;
         KVCF_LogDeviceGetNdi("T", "KVCF_Register#", now);
         EXPECT_EQ(now, c.written ? c.written : c.stored);
@@ -336,10 +337,11 @@ TEST_F(SheetTest, DefaultWithoutATemplateLeavesTheStoreUnchanged) {
         SCOPED_TRACE(templ);
         AddDevice("T", "PROFIBUS card(PROFIBUS)");
         ASSERT_EQ(LogDeviceSetValue("T", "ts_adr", "7"), 0);
-        if (*templ != '\0')
+        if (*templ != '\0') {
             ASSERT_EQ(KVCF_LogDeviceSetNdi("T", "DefLogDevice", templ), 0);
-        else
+        } else {
             ASSERT_EQ(KVCF_LogDeviceDelNdi("T", "DefLogDevice"), 0);
+        }
         ASSERT_EQ(KVCF_LogDeviceSetNdi("T", "KVCF_Register#", "0"), 0);
         const Snapshot before = Contents("T");
         const RunResult run = Run("T", "apply\n");
