@@ -1,0 +1,428 @@
+// QtUiHost: modal loops as nested Qt event loops, timers and posted messages delivered from the Qt
+// event loop, message boxes and help as Qt windows, and the mirror of every model window.
+#include "platform/qt/QtUiHost.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QSessionManager>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/afx/CWnd.h"
+#include "platform/afx/Driver.h"
+#include "platform/afx/WindowModel.h"
+#include "platform/qt/HelpWindow.h"
+#include "platform/qt/MessageBoxDialog.h"
+#include "platform/qt/WindowMirror.h"
+
+namespace qthost {
+
+namespace {
+const QEvent::Type kPostedEvent = static_cast<QEvent::Type>(QEvent::User + 0x64);
+const QEvent::Type kStepEvent = static_cast<QEvent::Type>(QEvent::User + 0x65);
+
+struct StepEvent : QEvent {
+    explicit StepEvent(std::size_t d) : QEvent(kStepEvent), depth(d) {}
+    std::size_t depth;
+};
+} // namespace
+
+// Receives the host's own events on the UI thread: one per posted message, and the scripted steps.
+class QtUiHost::Dispatcher : public QObject {
+public:
+    explicit Dispatcher(QtUiHost& host) : m_host(host) {}
+    bool event(QEvent* e) override {
+        if (e->type() == kPostedEvent) {
+            if (m_host.m_holdDelivery == 0)
+                m_host.deliverOnePosted();
+            return true;
+        }
+        if (e->type() == kStepEvent) {
+            m_host.runStep(static_cast<StepEvent*>(e)->depth);
+            return true;
+        }
+        return QObject::event(e);
+    }
+
+private:
+    QtUiHost& m_host;
+};
+
+QtUiHost::QtUiHost()
+    : m_mirror(std::make_unique<WindowMirror>()), m_dispatcher(std::make_unique<Dispatcher>(*this)),
+      m_timerWake(std::make_unique<QTimer>()) {
+    m_clock.start();
+    m_timerWake->setSingleShot(true);
+    QObject::connect(m_timerWake.get(), &QTimer::timeout, m_dispatcher.get(), [this] {
+        if (m_holdDelivery == 0)
+            while (fireOneDueTimer()) {
+            }
+        armTimerWake();
+    });
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QObject::connect(app, &QGuiApplication::commitDataRequest, m_dispatcher.get(),
+                         [this](QSessionManager& sm) {
+                             if (!QueryEndSession())
+                                 sm.cancel();
+                         });
+    }
+}
+
+QtUiHost::~QtUiHost() {
+    if (AfxGetUiHost() == this)
+        AfxSetUiHost(nullptr);
+    while (m_waitCursor > 0)
+        EndWaitCursor();
+}
+
+QWidget* QtUiHost::WidgetOf(HWND hwnd) const {
+    return m_mirror->WidgetOf(hwnd);
+}
+
+void QtUiHost::Adopt(HWND hwnd, QWidget* widget) {
+    m_mirror->Adopt(hwnd, widget);
+}
+
+QWidget* QtUiHost::HelpWidget() const {
+    return m_help.get();
+}
+
+bool QtUiHost::Grab(HWND hwnd, const std::string& pngPath) {
+    QWidget* w = WidgetOf(hwnd);
+    if (!w)
+        return false;
+    QCoreApplication::processEvents();
+    return w->window()->grab().save(QString::fromStdString(pngPath), "PNG");
+}
+
+// --- the clock, timers and posted messages ---
+
+void QtUiHost::SetScriptClock(bool on) {
+    if (on == m_scriptClock)
+        return;
+    // Timers keep their distance to the clock they move to.
+    const ULONGLONG before = NowMs();
+    m_scriptClock = on;
+    if (on)
+        m_scriptNow = before;
+    const ULONGLONG after = NowMs();
+    for (Timer& t : m_timers)
+        t.due = t.due + after - before;
+    armTimerWake();
+}
+
+ULONGLONG QtUiHost::NowMs() {
+    return m_scriptClock ? m_scriptNow : static_cast<ULONGLONG>(m_clock.elapsed());
+}
+
+void QtUiHost::SetTimer(HWND hWnd, UINT_PTR id, UINT ms) {
+    const ULONGLONG now = NowMs();
+    auto it = std::find_if(m_timers.begin(), m_timers.end(),
+                           [&](const Timer& t) { return t.hwnd == hWnd && t.id == id; });
+    if (it != m_timers.end())
+        *it = Timer{hWnd, id, ms, now + ms, ++m_timerSeq};
+    else
+        m_timers.push_back(Timer{hWnd, id, ms, now + ms, ++m_timerSeq});
+    armTimerWake();
+}
+
+void QtUiHost::KillTimer(HWND hWnd, UINT_PTR id) {
+    m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
+                                  [&](const Timer& t) { return t.hwnd == hWnd && t.id == id; }),
+                   m_timers.end());
+    armTimerWake();
+}
+
+void QtUiHost::armTimerWake() {
+    // On the script's clock timers fire when the script lets time pass; in real time the event
+    // loop wakes at the earliest due timer.
+    if (m_scriptClock || m_timers.empty()) {
+        m_timerWake->stop();
+        return;
+    }
+    ULONGLONG due = m_timers.front().due;
+    for (const Timer& t : m_timers)
+        due = std::min(due, t.due);
+    const ULONGLONG now = NowMs();
+    m_timerWake->start(static_cast<int>(due > now ? std::min<ULONGLONG>(due - now, 0x7fffffff) : 0));
+}
+
+bool QtUiHost::fireOneDueTimer() {
+    const ULONGLONG now = NowMs();
+    auto due = m_timers.end();
+    for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
+        if (it->due <= now &&
+            (due == m_timers.end() || it->due < due->due || (it->due == due->due && it->seq < due->seq)))
+            due = it;
+    }
+    if (due == m_timers.end())
+        return false;
+    const HWND hwnd = due->hwnd;
+    const UINT_PTR id = due->id;
+    // The next one is due an interval after this one was, not after it fired: a slow handler
+    // does not stretch the rhythm.
+    due->due += std::max<UINT>(due->interval, 1);
+    if (!m_scriptClock && due->due <= now)
+        due->due = now + std::max<UINT>(due->interval, 1);
+    if (afx::WindowModel::Instance().Exists(hwnd))
+        afx::WindowModel::Instance().Send(hwnd, WM_TIMER, id, 0);
+    return true;
+}
+
+void QtUiHost::PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_posted.push_back(Posted{hWnd, message, wParam, lParam});
+    }
+    // One event per message: Qt delivers events posted to one object in the order they came.
+    QCoreApplication::postEvent(m_dispatcher.get(), new QEvent(kPostedEvent));
+}
+
+bool QtUiHost::deliverOnePosted() {
+    Posted p{};
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_posted.empty())
+            return false;
+        p = m_posted.front();
+        m_posted.pop_front();
+    }
+    // A message for a window that is gone is dropped, as the platform's queue does.
+    if (afx::WindowModel::Instance().Exists(p.hwnd))
+        afx::WindowModel::Instance().Send(p.hwnd, p.message, p.wParam, p.lParam);
+    return true;
+}
+
+int QtUiHost::Pump() {
+    int n = 0;
+    while (deliverOnePosted() || fireOneDueTimer())
+        ++n;
+    return n;
+}
+
+void QtUiHost::Sleep(DWORD ms) {
+    // The thread sleeps, as on the platform: nothing is delivered meanwhile.
+    if (m_scriptClock)
+        m_scriptNow += ms;
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void QtUiHost::Wait(unsigned ms) {
+    if (m_scriptClock) {
+        // As the headless host lets time pass: each timer that falls due fires at its own time.
+        const ULONGLONG target = m_scriptNow + ms;
+        for (;;) {
+            while (deliverOnePosted()) {
+            }
+            const Timer* next = nullptr;
+            for (const Timer& t : m_timers)
+                if (t.due <= target &&
+                    (!next || t.due < next->due || (t.due == next->due && t.seq < next->seq)))
+                    next = &t;
+            if (!next)
+                break;
+            m_scriptNow = std::max(m_scriptNow, next->due);
+            fireOneDueTimer();
+        }
+        m_scriptNow = target;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(ms), &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+// --- modal loops and scripted steps ---
+
+void QtUiHost::SetStepHandler(std::function<bool()> step) {
+    m_step = std::move(step);
+    if (m_step && !m_loops.empty())
+        scheduleStep();
+}
+
+void QtUiHost::scheduleStep() {
+    if (!m_step || m_loops.empty() || m_loops.back().stepQueued)
+        return;
+    m_loops.back().stepQueued = true;
+    QCoreApplication::postEvent(m_dispatcher.get(), new StepEvent(m_loops.size()), Qt::LowEventPriority);
+}
+
+void QtUiHost::runStep(std::size_t depth) {
+    // A step belongs to the loop that asked for it; an inner loop asks for its own.
+    if (!m_step || depth != m_loops.size() || m_loops.back().ended)
+        return;
+    m_loops.back().stepQueued = false;
+    if (m_holdDelivery) {
+        m_stepDeferred = true;
+        return;
+    }
+    // What is queued comes first, as between two actions of a user.
+    while (deliverOnePosted() || fireOneDueTimer()) {
+        if (depth != m_loops.size() || m_loops.back().ended)
+            return;
+    }
+    const bool acted = m_step();
+    if (depth != m_loops.size())
+        return; // the loop ended meanwhile
+    Loop& loop = m_loops.back();
+    if (loop.ended)
+        return;
+    if (!acted) {
+        loop.ended = true;
+        loop.result = -1;
+        loop.loop->quit();
+        if (loop.wnd)
+            loop.wnd->EndModalLoop(-1);
+        return;
+    }
+    scheduleStep();
+}
+
+int QtUiHost::RunModalLoop(CWnd* pWnd) {
+    QEventLoop loop;
+    m_loops.push_back(Loop{pWnd, &loop, false, -1, false});
+    const std::size_t index = m_loops.size() - 1;
+    scheduleStep();
+    while (!m_loops[index].ended)
+        loop.exec();
+    const int result = m_loops[index].result;
+    m_loops.erase(m_loops.begin() + static_cast<std::ptrdiff_t>(index));
+    // The loop outside goes on with its next step.
+    if (!m_loops.empty() && m_step)
+        scheduleStep();
+    return result;
+}
+
+void QtUiHost::EndModalLoop(CWnd* pWnd, int nResult) {
+    for (auto it = m_loops.rbegin(); it != m_loops.rend(); ++it) {
+        if (it->wnd == pWnd && !it->ended) {
+            it->ended = true;
+            it->result = nResult;
+            it->loop->quit();
+            return;
+        }
+    }
+}
+
+// --- message boxes, help, cursor, session end ---
+
+int QtUiHost::MessageBox(const MessageBoxRequest& request) {
+    QWidget* parent = m_mirror->WindowFor(request.owner);
+    if (!parent && !afx::WindowModel::Instance().ModalStack().empty())
+        parent = m_mirror->WindowFor(afx::WindowModel::Instance().ModalStack().back());
+    MessageBoxDialog box(request, parent);
+    box.setFont(m_mirror->DialogFont());
+    box.SetHelpHandler([request] {
+        // The box stays open; the module's callback, else the owner's WM_HELP, gives the help.
+        HELPINFO info;
+        info.iContextType = HELPINFO_WINDOW;
+        info.dwContextId = request.helpId;
+        if (request.callback)
+            request.callback(&info);
+        else if (afx::WindowModel::Instance().Exists(request.owner))
+            afx::WindowModel::Instance().Send(request.owner, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    });
+    m_box = &box;
+    int answer = 0;
+    if (m_step) {
+        // A scripted run: the queued answers press the box's own buttons, the box's default
+        // button when none is queued; nothing else runs while it is up, as on the headless host.
+        ++m_holdDelivery;
+        std::vector<int> presses;
+        const std::vector<int> buttons = MessageBoxDialog::ButtonsOf(request.style);
+        while (!m_answers.empty()) {
+            const int a = m_answers.front();
+            m_answers.pop_front();
+            if (std::find(buttons.begin(), buttons.end(), a) == buttons.end())
+                continue;
+            presses.push_back(a);
+            if (a != IDHELP)
+                break;
+        }
+        if (presses.empty() || presses.back() == IDHELP)
+            presses.push_back(MessageBoxDialog::DefaultOf(request.style));
+        QTimer::singleShot(0, &box, [&box, presses, this] {
+            if (m_boxObserver)
+                m_boxObserver(&box);
+            for (int id : presses)
+                if (QAbstractButton* b = box.Button(id))
+                    b->click();
+        });
+        box.exec();
+        answer = box.Answer();
+        --m_holdDelivery;
+        // What arrived meanwhile is delivered now, in order.
+        std::size_t waiting = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            waiting = m_posted.size();
+        }
+        for (std::size_t i = 0; i < waiting; ++i)
+            QCoreApplication::postEvent(m_dispatcher.get(), new QEvent(kPostedEvent));
+        if (m_stepDeferred) {
+            m_stepDeferred = false;
+            scheduleStep();
+        }
+    } else {
+        if (m_boxObserver)
+            QTimer::singleShot(0, &box, [&box, this] { m_boxObserver(&box); });
+        box.exec();
+        answer = box.Answer();
+    }
+    m_box = nullptr;
+    if (answer == 0)
+        answer = MessageBoxDialog::DefaultOf(request.style);
+    if (m_listener)
+        m_listener->OnMessageBox(request, answer);
+    return answer;
+}
+
+void QtUiHost::ShowHelp(const std::string& file, const std::string& topic) {
+    if (!m_help) {
+        m_help = std::make_unique<HelpWindow>();
+        m_help->setFont(m_mirror->DialogFont());
+    }
+    m_help->ShowTopic(file, topic);
+    if (m_listener)
+        m_listener->OnHelp(file, topic);
+}
+
+void QtUiHost::BeginWaitCursor() {
+    ++m_waitCursor;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void QtUiHost::EndWaitCursor() {
+    if (m_waitCursor <= 0)
+        return;
+    --m_waitCursor;
+    QApplication::restoreOverrideCursor();
+}
+
+bool QtUiHost::QueryEndSession() {
+    bool allowed = true;
+    if (afx::Driver::TopModal())
+        afx::Driver::EndSession(&allowed);
+    return allowed;
+}
+
+void QtUiHost::OnModelEvent(const ModelEvent& event) {
+    if (event.kind == ModelEventKind::WindowDestroyed)
+        m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
+                                      [&](const Timer& t) { return t.hwnd == event.hwnd; }),
+                       m_timers.end());
+    m_mirror->OnModelEvent(event);
+    if (m_listener)
+        m_listener->OnModelEvent(event);
+}
+
+} // namespace qthost

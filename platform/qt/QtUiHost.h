@@ -1,0 +1,148 @@
+// QtUiHost: the UI host for real windows. Every window of the model gets a Qt widget that mirrors
+// it, modal loops are Qt event loops, timers and posted messages run on the Qt event loop.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+
+#include "platform/afx/UiHost.h"
+
+#include <QWidget>
+
+class QEventLoop;
+class QTimer;
+class HelpWindow;
+
+namespace qthost {
+
+class WindowMirror;
+
+class QtUiHost : public UiHost {
+public:
+    // What a scripted run hears of; all calls on the UI thread.
+    class Listener {
+    public:
+        virtual ~Listener() = default;
+        virtual void OnModelEvent(const ModelEvent& event) {}
+        // The box was shown and answered with `answer`.
+        virtual void OnMessageBox(const MessageBoxRequest& request, int answer) {}
+        virtual void OnHelp(const std::string& file, const std::string& topic) {}
+    };
+
+    // Needs a QApplication. Does not install itself: AfxSetUiHost(&host).
+    QtUiHost();
+    ~QtUiHost() override;
+    QtUiHost(const QtUiHost&) = delete;
+    QtUiHost& operator=(const QtUiHost&) = delete;
+
+    // --- scripted runs (the scenario adapter and the tests) ---
+    // Called whenever a modal loop waits for the user; false ends the innermost loop with -1.
+    void SetStepHandler(std::function<bool()> step);
+    void SetListener(Listener* listener) { m_listener = listener; }
+    // The button that answers the next message box; IDHELP presses Help and the box stays.
+    void QueueAnswer(int answer) { m_answers.push_back(answer); }
+    // The script's clock: timers fire and sleeps pass on a clock that only a script moves, so that
+    // a scripted run does the same on every machine. Off (real time) for the user's windows.
+    void SetScriptClock(bool on);
+    bool ScriptClock() const { return m_scriptClock; }
+    // Lets ms pass: on the script clock at once, in real time otherwise (the windows stay live).
+    void Wait(unsigned ms);
+    // Delivers what is queued (posted messages, due timers); returns how many.
+    int Pump();
+
+    // --- the widgets ---
+    QWidget* WidgetOf(HWND hwnd) const;
+    // Binds a window of the model to a widget of the program (a main window): the model's enabled
+    // state and the dialogs it owns follow it, nothing else is mirrored.
+    void Adopt(HWND hwnd, QWidget* widget);
+    // The window's picture as it is painted now.
+    bool Grab(HWND hwnd, const std::string& pngPath);
+    // The open help window, if any.
+    QWidget* HelpWidget() const;
+    // The message box now shown, if any (for tests and screenshots).
+    QWidget* MessageBoxWidget() const { return m_box; }
+    // Called while a message box is shown, with the box as it is on the screen.
+    void SetMessageBoxObserver(std::function<void(QWidget*)> observer) {
+        m_boxObserver = std::move(observer);
+    }
+    int WaitCursorDepth() const { return m_waitCursor; }
+    // The session manager's end request: WM_QUERYENDSESSION to the topmost modal window. False
+    // when the window refuses (the session then does not end).
+    bool QueryEndSession();
+
+    // UiHost
+    int RunModalLoop(CWnd* pWnd) override;
+    void EndModalLoop(CWnd* pWnd, int nResult) override;
+    int MessageBox(const MessageBoxRequest& request) override;
+    void SetTimer(HWND hWnd, UINT_PTR id, UINT ms) override;
+    void KillTimer(HWND hWnd, UINT_PTR id) override;
+    void PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+    void Sleep(DWORD ms) override;
+    ULONGLONG NowMs() override;
+    void ShowHelp(const std::string& file, const std::string& topic) override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+    void OnModelEvent(const ModelEvent& event) override;
+
+private:
+    struct Timer {
+        HWND hwnd;
+        UINT_PTR id;
+        UINT interval;
+        ULONGLONG due;
+        ULONGLONG seq;
+    };
+    struct Posted {
+        HWND hwnd;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    struct Loop {
+        CWnd* wnd;
+        QEventLoop* loop;
+        bool ended;
+        int result;
+        bool stepQueued;
+    };
+    class Dispatcher;
+
+    bool deliverOnePosted();
+    bool fireOneDueTimer();
+    void armTimerWake();
+    void scheduleStep();
+    void runStep(std::size_t depth);
+    int answerFor(const MessageBoxRequest& request, const std::vector<int>& buttons, bool* scripted);
+
+    std::unique_ptr<WindowMirror> m_mirror;
+    std::unique_ptr<Dispatcher> m_dispatcher;
+    std::unique_ptr<QTimer> m_timerWake;
+    std::unique_ptr<HelpWindow> m_help;
+    QPointer<QWidget> m_box;
+    std::function<void(QWidget*)> m_boxObserver;
+    std::function<bool()> m_step;
+    Listener* m_listener = nullptr;
+    std::deque<int> m_answers;
+    std::vector<Loop> m_loops;
+    std::vector<Timer> m_timers;
+    ULONGLONG m_timerSeq = 0;
+    bool m_scriptClock = false;
+    ULONGLONG m_scriptNow = 0;
+    QElapsedTimer m_clock;
+    int m_waitCursor = 0;
+    int m_holdDelivery = 0;      // a scripted message box: nothing else runs meanwhile
+    bool m_stepDeferred = false; // a step came while a scripted box was up
+
+    std::mutex m_mutex; // guards m_posted: PostMessage may come from any thread
+    std::deque<Posted> m_posted;
+};
+
+} // namespace qthost

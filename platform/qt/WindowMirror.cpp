@@ -1,0 +1,717 @@
+// WindowMirror: builds a widget for each window the model creates, copies the model's state into
+// it on every change, and hands clicks, selections, typing, spins and tab switches to afx::Driver,
+// the same actions the headless host's scripts use, so the module hears the same notifications.
+#include "platform/qt/WindowMirror.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyleOptionTabWidgetFrame>
+#include <QTabBar>
+#include <QWindow>
+
+#include "platform/afx/AfxModuleState.h"
+#include "platform/afx/AfxRes.h"
+#include "platform/afx/CPropertySheet.h"
+#include "platform/afx/Driver.h"
+#include "platform/afx/WindowModel.h"
+#include "platform/qt/AnimationView.h"
+#include "platform/qt/ModelDialog.h"
+#include "platform/qt/SpinArrows.h"
+
+namespace qthost {
+
+namespace {
+
+constexpr DWORD kStaticTypeMask = 0x1F;
+constexpr DWORD kStaticSimple = 0x0B;
+constexpr DWORD kStaticLeftNoWordWrap = 0x0C;
+constexpr DWORD kStaticEtchedVert = 0x11;
+constexpr DWORD kStaticEtchedFrame = 0x12;
+constexpr DWORD kStaticNoPrefix = 0x80;
+constexpr DWORD kStaticCenterImage = 0x200;
+constexpr DWORD kExClientEdge = 0x200;
+constexpr DWORD kEditPassword = 0x0020;
+
+// The sheet's own layout in the model: margin, tab row and the gap to the button row.
+constexpr int kSheetMargin = 7;
+constexpr int kSheetTabHeight = 22;
+constexpr int kSheetButtonRow = 7 + 23 + 7;
+
+afx::WindowModel& model() {
+    return afx::WindowModel::Instance();
+}
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// Labels show '&' as the platform does: "&&" is an ampersand, a single one marks the mnemonic.
+QString labelText(const std::string& text) {
+    QString out;
+    const QString in = qs(text);
+    for (int i = 0; i < in.size(); ++i) {
+        if (in[i] == '&' && i + 1 < in.size()) {
+            ++i;
+            out += in[i];
+        } else if (in[i] != '&') {
+            out += in[i];
+        }
+    }
+    return out;
+}
+
+QRect rectOf(const afx::WindowState& s) {
+    return QRect(s.rect.left, s.rect.top, std::max(0L, static_cast<long>(s.rect.right - s.rect.left)),
+                 std::max(0L, static_cast<long>(s.rect.bottom - s.rect.top)));
+}
+
+// The frame around a sheet's pages, painted as the style paints a tab widget's.
+class SheetFrame : public QWidget {
+public:
+    explicit SheetFrame(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QStyleOptionTabWidgetFrame opt;
+        opt.initFrom(this);
+        opt.shape = QTabBar::RoundedNorth;
+        opt.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+        style()->drawPrimitive(QStyle::PE_FrameTabWidget, &opt, &p, this);
+    }
+};
+
+// A spin step as the up-down control takes it: from the buddy's number when it shows one, by the
+// first acceleration step, toward the upper end for the up arrow, wrapping only when asked to.
+int spinTarget(const afx::WindowState& s, int direction) {
+    int pos = s.pos;
+    if ((s.style & UDS_SETBUDDYINT) && model().Exists(s.buddy)) {
+        const std::string& t = model().Find(s.buddy)->text;
+        char* end = nullptr;
+        long v = std::strtol(t.c_str(), &end, s.base == 16 ? 16 : 10);
+        if (!t.empty() && end && *end == '\0')
+            pos = static_cast<int>(v);
+    }
+    const int step = s.accels.empty() ? 1 : static_cast<int>(std::max<UINT>(s.accels.front().nInc, 1));
+    const int toward = s.upper >= s.lower ? 1 : -1;
+    const int lo = std::min(s.lower, s.upper), hi = std::max(s.lower, s.upper);
+    long next = static_cast<long>(pos) + static_cast<long>(direction * toward * step);
+    if (next > hi)
+        next = (s.style & UDS_WRAP) ? lo : hi;
+    else if (next < lo)
+        next = (s.style & UDS_WRAP) ? hi : lo;
+    return static_cast<int>(next);
+}
+
+// After our input the widget shows what the model says, not what Qt guessed (a check box that is
+// not automatic, a page that refused to be left).
+void resyncLater(WindowMirror* mirror, HWND hwnd) {
+    if (model().Exists(hwnd))
+        mirror->OnModelEvent(ModelEvent{ModelEventKind::WindowChanged, hwnd, 0});
+}
+
+} // namespace
+
+WindowMirror::WindowMirror() {
+    // The templates are laid out for a font of 6 x 13 pixel base units; these faces come closest.
+    m_font = QApplication::font();
+    m_font.setFamilies({"Liberation Sans", "Arial", "Helvetica", "DejaVu Sans Condensed", "DejaVu Sans"});
+    m_font.setPixelSize(11);
+}
+
+WindowMirror::~WindowMirror() {
+    for (auto& [h, e] : m_entries) {
+        if (e.kind == Kind::TopLevel && e.widget)
+            delete e.widget.data();
+    }
+}
+
+QWidget* WindowMirror::WidgetOf(HWND hwnd) const {
+    auto it = m_entries.find(hwnd);
+    return it == m_entries.end() ? nullptr : it->second.widget.data();
+}
+
+QTabBar* WindowMirror::TabsOf(HWND sheet) const {
+    auto it = m_entries.find(sheet);
+    return it == m_entries.end() ? nullptr : it->second.tabs.data();
+}
+
+QWidget* WindowMirror::WindowFor(HWND hwnd) const {
+    for (afx::WindowState* s = model().Find(hwnd); s; s = model().Find(s->parent)) {
+        if (!s->parent) {
+            QWidget* w = WidgetOf(s->hwnd);
+            return w ? w->window() : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+void WindowMirror::Adopt(HWND hwnd, QWidget* widget) {
+    Entry& e = m_entries[hwnd];
+    if (e.kind == Kind::TopLevel && e.widget && e.widget != widget)
+        delete e.widget.data();
+    e = Entry{};
+    e.widget = widget;
+    e.kind = Kind::Adopted;
+    sync(hwnd);
+}
+
+WindowMirror::Kind WindowMirror::kindOf(const std::string& c, DWORD style, bool topLevel) {
+    if (topLevel)
+        return Kind::TopLevel;
+    if (c == "Button") {
+        switch (style & BS_TYPEMASK) {
+        case BS_CHECKBOX:
+        case BS_AUTOCHECKBOX:
+        case BS_3STATE:
+        case BS_AUTO3STATE:
+            return Kind::CheckBox;
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON:
+            return Kind::RadioButton;
+        case BS_GROUPBOX:
+            return Kind::GroupBox;
+        default:
+            return Kind::PushButton;
+        }
+    }
+    if (c == "Edit")
+        return (style & ES_MULTILINE) ? Kind::MultiLineEdit : Kind::Edit;
+    if (c == "ComboBox")
+        return Kind::ComboBox;
+    if (c == "ListBox")
+        return Kind::ListBox;
+    if (c == "Static") {
+        const DWORD type = style & kStaticTypeMask;
+        if ((type >= SS_BLACKRECT && type <= 9) || type == SS_ETCHEDHORZ || type == kStaticEtchedVert ||
+            type == kStaticEtchedFrame)
+            return Kind::Frame;
+        return Kind::Label;
+    }
+    if (c == "msctls_updown32")
+        return Kind::Spin;
+    if (c == "msctls_progress32")
+        return Kind::Progress;
+    if (c == "SysAnimate32")
+        return Kind::Animation;
+    if (c == "#32770")
+        return Kind::Page;
+    return Kind::Other;
+}
+
+void WindowMirror::create(HWND hwnd) {
+    afx::WindowState* s = model().Find(hwnd);
+    if (!s)
+        return;
+    QWidget* parent = nullptr;
+    if (s->parent) {
+        parent = WidgetOf(s->parent);
+        if (!parent)
+            return; // under a window that is not mirrored
+    }
+    Entry e;
+    e.kind = kindOf(s->className, s->style, s->parent == nullptr);
+    QWidget* w = nullptr;
+    switch (e.kind) {
+    case Kind::TopLevel: {
+        // Parentless, so that disabling the owner (as a modal run does) leaves this one alone.
+        auto* d = new ModelDialog(hwnd, nullptr);
+        d->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint);
+        d->setFont(m_font);
+        d->setAttribute(Qt::WA_DeleteOnClose, false);
+        w = d;
+        break;
+    }
+    case Kind::Page:
+    case Kind::Other:
+        w = new QWidget(parent);
+        break;
+    case Kind::PushButton: {
+        auto* b = new QPushButton(parent);
+        b->setAutoDefault(false);
+        w = b;
+        break;
+    }
+    case Kind::CheckBox:
+        w = new QCheckBox(parent);
+        break;
+    case Kind::RadioButton: {
+        auto* r = new QRadioButton(parent);
+        r->setAutoExclusive(false); // the model keeps the group
+        w = r;
+        break;
+    }
+    case Kind::GroupBox:
+        w = new QGroupBox(parent);
+        w->setAttribute(Qt::WA_TransparentForMouseEvents); // it only frames its neighbours
+        break;
+    case Kind::Edit:
+        w = new QLineEdit(parent);
+        break;
+    case Kind::MultiLineEdit:
+        w = new QPlainTextEdit(parent);
+        break;
+    case Kind::ComboBox:
+        w = new QComboBox(parent);
+        break;
+    case Kind::ListBox:
+        w = new QListWidget(parent);
+        break;
+    case Kind::Label: {
+        auto* l = new QLabel(parent);
+        l->setTextFormat(Qt::PlainText);
+        l->setContentsMargins(0, 0, 0, 0);
+        w = l;
+        break;
+    }
+    case Kind::Frame:
+        w = new QFrame(parent);
+        break;
+    case Kind::Spin:
+        w = new SpinArrows(parent);
+        break;
+    case Kind::Progress: {
+        auto* p = new QProgressBar(parent);
+        p->setTextVisible(false);
+        w = p;
+        break;
+    }
+    case Kind::Animation:
+        w = new AnimationView(parent);
+        break;
+    case Kind::Adopted:
+        return;
+    }
+    w->setObjectName(QString("hwnd-%1-id-%2").arg(reinterpret_cast<quintptr>(hwnd), 0, 16).arg(s->id));
+    e.widget = w;
+    auto& slot = m_entries[hwnd];
+    slot = e;
+    connectInput(hwnd, slot);
+    sync(hwnd);
+    if (s->parent)
+        syncOrder(s->parent);
+}
+
+void WindowMirror::connectInput(HWND hwnd, Entry& e) {
+    QWidget* w = e.widget;
+    switch (e.kind) {
+    case Kind::PushButton:
+    case Kind::CheckBox:
+    case Kind::RadioButton:
+        QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, w, [this, hwnd] {
+            if (m_syncing)
+                return;
+            afx::Driver::ClickWindow(hwnd);
+            resyncLater(this, hwnd);
+        });
+        break;
+    case Kind::Edit:
+        QObject::connect(static_cast<QLineEdit*>(w), &QLineEdit::textEdited, w,
+                         [this, hwnd](const QString& t) {
+                             if (m_syncing)
+                                 return;
+                             afx::Driver::TypeWindow(hwnd, t.toStdString());
+                             resyncLater(this, hwnd);
+                         });
+        break;
+    case Kind::MultiLineEdit: {
+        auto* edit = static_cast<QPlainTextEdit*>(w);
+        QObject::connect(edit, &QPlainTextEdit::textChanged, w, [this, hwnd, edit] {
+            if (m_syncing)
+                return;
+            afx::Driver::TypeWindow(hwnd, edit->toPlainText().toStdString());
+        });
+        break;
+    }
+    case Kind::ComboBox:
+        QObject::connect(static_cast<QComboBox*>(w), &QComboBox::activated, w, [this, hwnd](int index) {
+            if (m_syncing)
+                return;
+            afx::Driver::SelectIndexWindow(hwnd, index);
+            resyncLater(this, hwnd);
+        });
+        break;
+    case Kind::ListBox: {
+        auto* list = static_cast<QListWidget*>(w);
+        QObject::connect(list, &QListWidget::currentRowChanged, w, [this, hwnd](int row) {
+            if (m_syncing || row < 0)
+                return;
+            afx::Driver::SelectIndexWindow(hwnd, row);
+            resyncLater(this, hwnd);
+        });
+        QObject::connect(list, &QListWidget::itemDoubleClicked, w, [this, hwnd] {
+            if (m_syncing)
+                return;
+            afx::Driver::DoubleClickWindow(hwnd);
+        });
+        break;
+    }
+    case Kind::Spin:
+        static_cast<SpinArrows*>(w)->SetStepHandler([this, hwnd](int direction) {
+            afx::WindowState* s = model().Find(hwnd);
+            if (!s || m_syncing)
+                return;
+            const int next = spinTarget(*s, direction);
+            if (next != s->pos || ((s->style & UDS_SETBUDDYINT) && model().Exists(s->buddy)))
+                afx::Driver::SpinWindow(hwnd, next);
+        });
+        break;
+    default:
+        break;
+    }
+}
+
+void WindowMirror::destroy(HWND hwnd) {
+    auto it = m_entries.find(hwnd);
+    if (it == m_entries.end())
+        return;
+    Entry e = it->second;
+    m_entries.erase(it);
+    if (e.kind == Kind::Adopted || !e.widget)
+        return;
+    // Later, not now: the widget may be the one whose signal led here.
+    e.widget->hide();
+    e.widget->deleteLater();
+}
+
+void WindowMirror::place(HWND hwnd, Entry& e) {
+    // The model's screen positions are its own; a new window stands centred over its owner.
+    afx::WindowState* s = model().Find(hwnd);
+    QWidget* w = e.widget;
+    QWidget* owner = s ? WindowFor(s->owner) : nullptr;
+    QRect area = owner && owner->isVisible() ? owner->frameGeometry() : QRect();
+    if (area.isEmpty()) {
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            area = screen->availableGeometry();
+    }
+    if (!area.isEmpty())
+        w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+    if (owner) {
+        w->winId();
+        if (w->windowHandle() && owner->windowHandle())
+            w->windowHandle()->setTransientParent(owner->windowHandle());
+    }
+    e.placed = true;
+}
+
+void WindowMirror::sync(HWND hwnd) {
+    auto it = m_entries.find(hwnd);
+    afx::WindowState* s = model().Find(hwnd);
+    if (it == m_entries.end() || !s || !it->second.widget)
+        return;
+    Entry& e = it->second;
+    QWidget* w = e.widget;
+    ++m_syncing;
+    const bool enabled = !(s->style & WS_DISABLED);
+    const bool visible = (s->style & WS_VISIBLE) != 0;
+    if (e.kind == Kind::Adopted) {
+        w->setEnabled(enabled);
+        --m_syncing;
+        return;
+    }
+    if (e.kind == Kind::TopLevel) {
+        w->setWindowTitle(qs(s->text));
+        const QRect r = rectOf(*s);
+        if (w->size() != r.size())
+            w->setFixedSize(r.size());
+        w->setEnabled(enabled);
+        if (visible && !w->isVisible()) {
+            if (!e.placed)
+                place(hwnd, e);
+            w->show();
+        } else if (!visible && w->isVisible()) {
+            w->hide();
+        }
+        syncSheet(hwnd);
+        --m_syncing;
+        return;
+    }
+
+    QRect r = rectOf(*s);
+    switch (e.kind) {
+    case Kind::PushButton: {
+        auto* b = static_cast<QPushButton*>(w);
+        b->setText(qs(s->text));
+        b->setDefault((s->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+        break;
+    }
+    case Kind::CheckBox: {
+        auto* c = static_cast<QCheckBox*>(w);
+        const DWORD type = s->style & BS_TYPEMASK;
+        c->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
+        c->setText(qs(s->text));
+        c->setCheckState(s->check == BST_CHECKED         ? Qt::Checked
+                         : s->check == BST_INDETERMINATE ? Qt::PartiallyChecked
+                                                         : Qt::Unchecked);
+        c->setLayoutDirection((s->style & BS_LEFTTEXT) ? Qt::RightToLeft : Qt::LeftToRight);
+        break;
+    }
+    case Kind::RadioButton: {
+        auto* rb = static_cast<QRadioButton*>(w);
+        rb->setText(qs(s->text));
+        rb->setChecked(s->check == BST_CHECKED);
+        rb->setLayoutDirection((s->style & BS_LEFTTEXT) ? Qt::RightToLeft : Qt::LeftToRight);
+        break;
+    }
+    case Kind::GroupBox:
+        static_cast<QGroupBox*>(w)->setTitle(qs(s->text));
+        break;
+    case Kind::Edit: {
+        auto* le = static_cast<QLineEdit*>(w);
+        const QString t = qs(s->text);
+        if (le->text() != t)
+            le->setText(t);
+        const bool ro = (s->style & ES_READONLY) != 0;
+        le->setReadOnly(ro);
+        // A read-only field looks like the dialog behind it, as on the platform.
+        QPalette pal = le->palette();
+        pal.setColor(QPalette::Base, ro ? w->parentWidget()->palette().color(QPalette::Window)
+                                        : QApplication::palette().color(QPalette::Base));
+        le->setPalette(pal);
+        le->setMaxLength(s->limit > 0 ? s->limit : 32767);
+        le->setFrame((s->style & WS_BORDER) || (s->exStyle & kExClientEdge));
+        le->setEchoMode((s->style & kEditPassword) ? QLineEdit::Password : QLineEdit::Normal);
+        const DWORD align = s->style & (ES_CENTER | ES_RIGHT);
+        le->setAlignment(align == ES_CENTER  ? Qt::AlignHCenter | Qt::AlignVCenter
+                         : align == ES_RIGHT ? Qt::AlignRight | Qt::AlignVCenter
+                                             : Qt::AlignLeft | Qt::AlignVCenter);
+        break;
+    }
+    case Kind::MultiLineEdit: {
+        auto* pe = static_cast<QPlainTextEdit*>(w);
+        const QString t = qs(s->text);
+        if (pe->toPlainText() != t)
+            pe->setPlainText(t);
+        pe->setReadOnly((s->style & ES_READONLY) != 0);
+        break;
+    }
+    case Kind::ComboBox: {
+        auto* cb = static_cast<QComboBox*>(w);
+        bool same = cb->count() == static_cast<int>(s->items.size());
+        for (int i = 0; same && i < cb->count(); ++i)
+            same = cb->itemText(i).toStdString() == s->items[static_cast<std::size_t>(i)].text;
+        if (!same) {
+            cb->clear();
+            for (const afx::ListItem& item : s->items)
+                cb->addItem(qs(item.text));
+        }
+        cb->setCurrentIndex(s->curSel);
+        // The template's height includes the dropped-down list.
+        r.setHeight(std::min(r.height(), cb->sizeHint().height()));
+        break;
+    }
+    case Kind::ListBox: {
+        auto* lw = static_cast<QListWidget*>(w);
+        bool same = lw->count() == static_cast<int>(s->items.size());
+        for (int i = 0; same && i < lw->count(); ++i)
+            same = lw->item(i)->text().toStdString() == s->items[static_cast<std::size_t>(i)].text;
+        if (!same) {
+            lw->clear();
+            for (const afx::ListItem& item : s->items)
+                lw->addItem(qs(item.text));
+        }
+        if (s->curSel < 0)
+            lw->setCurrentRow(-1);
+        else
+            lw->setCurrentRow(s->curSel);
+        break;
+    }
+    case Kind::Label: {
+        auto* l = static_cast<QLabel*>(w);
+        const DWORD type = s->style & kStaticTypeMask;
+        l->setText((s->style & kStaticNoPrefix) ? qs(s->text) : labelText(s->text));
+        l->setWordWrap(type != kStaticLeftNoWordWrap && type != kStaticSimple);
+        Qt::Alignment a = type == SS_CENTER  ? Qt::AlignHCenter
+                          : type == SS_RIGHT ? Qt::AlignRight
+                                             : Qt::AlignLeft;
+        a |= (s->style & kStaticCenterImage) ? Qt::AlignVCenter : Qt::AlignTop;
+        l->setAlignment(a);
+        l->setFrameStyle((s->style & SS_SUNKEN) ? QFrame::Panel | QFrame::Sunken : QFrame::NoFrame);
+        break;
+    }
+    case Kind::Frame: {
+        auto* f = static_cast<QFrame*>(w);
+        const DWORD type = s->style & kStaticTypeMask;
+        f->setFrameStyle(type == SS_ETCHEDHORZ       ? QFrame::HLine | QFrame::Sunken
+                         : type == kStaticEtchedVert ? QFrame::VLine | QFrame::Sunken
+                                                     : QFrame::Box | QFrame::Sunken);
+        break;
+    }
+    case Kind::Progress: {
+        auto* p = static_cast<QProgressBar*>(w);
+        p->setRange(s->rangeLow, std::max(s->rangeLow, s->rangeHigh));
+        p->setValue(std::clamp(s->progress, s->rangeLow, std::max(s->rangeLow, s->rangeHigh)));
+        break;
+    }
+    case Kind::Animation: {
+        auto* a = static_cast<AnimationView*>(w);
+        a->SetCentered((s->style & ACS_CENTER) != 0);
+        if (s->clipOpen && s->clipId != e.clipId) {
+            // The clip comes from where the control took it: the current resource module, else
+            // the module's own instance (the change arrives while the module's state is current).
+            const K4BinaryResource* clip = K4FindBinaryResource(AfxGetResourceHandle(), s->clipId, "AVI");
+            if (!clip)
+                clip = K4FindBinaryResource(AfxGetInstanceHandle(), s->clipId, "AVI");
+            a->SetClip(clip ? ReadAviClip(clip->data, clip->size) : AviClip{});
+            e.clipId = s->clipId;
+        } else if (!s->clipOpen && e.clipId != 0) {
+            a->SetClip(AviClip{});
+            e.clipId = 0;
+        }
+        a->SetPlaying(s->clipOpen && s->playing);
+        break;
+    }
+    default:
+        break;
+    }
+    if (w->geometry() != r)
+        w->setGeometry(r);
+    w->setEnabled(enabled);
+    w->setVisible(visible);
+    --m_syncing;
+}
+
+void WindowMirror::syncSheet(HWND hwnd) {
+    auto it = m_entries.find(hwnd);
+    auto* sheet = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(hwnd));
+    if (it == m_entries.end() || !sheet || !it->second.widget)
+        return;
+    Entry& e = it->second;
+    QWidget* w = e.widget;
+    ++m_syncing;
+    if (!e.tabs) {
+        e.frame = new SheetFrame(w);
+        e.frame->setObjectName("sheet-frame");
+        e.tabs = new QTabBar(w);
+        e.tabs->setObjectName("sheet-tabs");
+        e.tabs->setDrawBase(false);
+        e.tabs->setExpanding(false);
+        e.tabs->setUsesScrollButtons(true);
+        QObject::connect(e.tabs.data(), &QTabBar::currentChanged, w, [this, hwnd](int index) {
+            if (m_syncing)
+                return;
+            auto* sh = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(hwnd));
+            if (!sh)
+                return;
+            if (afx::Driver::TopSheet() == sh)
+                afx::Driver::Tab(index);
+            else
+                sh->SetActivePage(index);
+            syncSheet(hwnd);
+        });
+    }
+    const int width = w->width();
+    const int height = w->height();
+    e.frame->setGeometry(kSheetMargin, kSheetMargin + kSheetTabHeight - 1, width - 2 * kSheetMargin,
+                         height - kSheetButtonRow - kSheetMargin - kSheetTabHeight + 1);
+    e.frame->lower();
+    e.frame->show();
+    QTabBar* tabs = e.tabs;
+    const int n = sheet->GetPageCount();
+    while (tabs->count() > n)
+        tabs->removeTab(tabs->count() - 1);
+    for (int i = 0; i < n; ++i) {
+        CPropertyPage* page = sheet->GetPage(i);
+        const QString title = qs(page ? page->GetTitle().GetString() : "");
+        if (i < tabs->count()) {
+            if (tabs->tabText(i) != title)
+                tabs->setTabText(i, title);
+        } else {
+            tabs->addTab(title);
+        }
+    }
+    tabs->setCurrentIndex(sheet->GetActiveIndex());
+    tabs->setGeometry(kSheetMargin + 2, kSheetMargin, width - 2 * kSheetMargin - 4, kSheetTabHeight);
+    tabs->setEnabled(!(model().Find(hwnd)->style & WS_DISABLED));
+    tabs->raise();
+    tabs->show();
+    --m_syncing;
+}
+
+void WindowMirror::syncOrder(HWND parent) {
+    afx::WindowState* p = model().Find(parent);
+    if (!p)
+        return;
+    // Tab order follows the model's child order; group boxes stay behind what they frame.
+    QWidget* prev = nullptr;
+    for (HWND c : p->children) {
+        QWidget* w = WidgetOf(c);
+        if (!w)
+            continue;
+        auto it = m_entries.find(c);
+        if (it->second.kind == Kind::GroupBox || it->second.kind == Kind::Frame)
+            w->lower();
+        if (prev && w->focusPolicy() != Qt::NoFocus)
+            QWidget::setTabOrder(prev, w);
+        if (w->focusPolicy() != Qt::NoFocus)
+            prev = w;
+    }
+    auto it = m_entries.find(parent);
+    if (it != m_entries.end() && it->second.frame)
+        it->second.frame->lower();
+}
+
+void WindowMirror::focus(HWND hwnd) {
+    QWidget* w = WidgetOf(hwnd);
+    if (w && w->isVisible() && QApplication::focusWidget() != w)
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+void WindowMirror::OnModelEvent(const ModelEvent& ev) {
+    switch (ev.kind) {
+    case ModelEventKind::WindowCreated:
+        create(ev.hwnd);
+        break;
+    case ModelEventKind::WindowDestroyed: {
+        HWND parent = nullptr;
+        if (afx::WindowState* s = model().Find(ev.hwnd))
+            parent = s->parent;
+        destroy(ev.hwnd);
+        if (parent)
+            syncSheet(parent);
+        break;
+    }
+    case ModelEventKind::WindowChanged:
+        sync(ev.hwnd);
+        break;
+    case ModelEventKind::ChildOrder:
+        syncOrder(ev.hwnd);
+        break;
+    case ModelEventKind::FocusChanged:
+        focus(ev.hwnd);
+        break;
+    case ModelEventKind::PageActivated:
+        syncSheet(ev.hwnd);
+        break;
+    case ModelEventKind::ModalBegin:
+        if (QWidget* w = WidgetOf(ev.hwnd); w && w->isWindow()) {
+            const bool shown = w->isVisible();
+            if (shown)
+                w->hide();
+            w->setWindowModality(Qt::ApplicationModal);
+            if (shown)
+                w->show();
+        }
+        syncSheet(ev.hwnd);
+        break;
+    case ModelEventKind::ModalEnd:
+        break;
+    }
+}
+
+} // namespace qthost

@@ -1,0 +1,78 @@
+// WindowMirror: one Qt widget per window of the model, kept in step with the model's state, and
+// the user's input on the widgets turned into the driver's actions on the model.
+#pragma once
+
+#include <map>
+
+#include <QFont>
+#include <QPointer>
+
+#include "platform/afx/UiHost.h"
+
+class QWidget;
+class QTabBar;
+
+namespace qthost {
+
+class WindowMirror {
+public:
+    WindowMirror();
+    ~WindowMirror();
+    WindowMirror(const WindowMirror&) = delete;
+    WindowMirror& operator=(const WindowMirror&) = delete;
+
+    void OnModelEvent(const ModelEvent& event);
+    QWidget* WidgetOf(HWND hwnd) const;
+    void Adopt(HWND hwnd, QWidget* widget);
+    // The Qt window a box or dialog that belongs to hwnd stands over (nullptr: none).
+    QWidget* WindowFor(HWND hwnd) const;
+    // The tab row of a property sheet's window (nullptr until the sheet's window runs).
+    QTabBar* TabsOf(HWND sheet) const;
+    // The font the templates' layouts are made for.
+    const QFont& DialogFont() const { return m_font; }
+
+private:
+    enum class Kind {
+        TopLevel,
+        Page,
+        PushButton,
+        CheckBox,
+        RadioButton,
+        GroupBox,
+        Edit,
+        MultiLineEdit,
+        ComboBox,
+        ListBox,
+        Label,
+        Frame,
+        Spin,
+        Progress,
+        Animation,
+        Other,
+        Adopted,
+    };
+    struct Entry {
+        QPointer<QWidget> widget;
+        Kind kind = Kind::Other;
+        QPointer<QTabBar> tabs;  // a sheet's tab row
+        QPointer<QWidget> frame; // a sheet's page frame
+        unsigned clipId = 0;     // the clip an animation shows
+        bool placed = false;     // a top-level window got its screen position
+    };
+
+    static Kind kindOf(const std::string& className, DWORD style, bool topLevel);
+    void create(HWND hwnd);
+    void destroy(HWND hwnd);
+    void sync(HWND hwnd);
+    void syncSheet(HWND hwnd);
+    void syncOrder(HWND parent);
+    void focus(HWND hwnd);
+    void connectInput(HWND hwnd, Entry& entry);
+    void place(HWND hwnd, Entry& entry);
+
+    std::map<HWND, Entry> m_entries;
+    QFont m_font;
+    int m_syncing = 0; // changes we make to the widgets are not the user's input
+};
+
+} // namespace qthost
