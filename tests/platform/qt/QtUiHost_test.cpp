@@ -1,0 +1,395 @@
+// The Qt UI host on the offscreen platform: scripts give the transcript of the headless host, the
+// widgets show the model's state and their input reaches the model as the driver's actions,
+// message box help reaches WinHelp, and messages posted from another thread arrive in order.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include "__src/k4string32x.h"
+#include "platform/afx/AfxModuleState.h"
+#include "platform/afx/CWinApp.h"
+#include "platform/afx/Driver.h"
+#include "platform/afx/WindowModel.h"
+#include "platform/afx/scenario/ScenarioRunner.h"
+#include "platform/qt/AviClip.h"
+#include "platform/qt/HelpWindow.h"
+#include "platform/qt/QtScenarioHost.h"
+#include "platform/qt/QtUiHost.h"
+#include "tests/scenarios/SampleDlg.h"
+#include "tests/scenarios/SampleSheet.h"
+
+namespace fs = std::filesystem;
+using afx::Driver;
+using afx::WindowModel;
+
+namespace {
+
+fs::path Source() {
+    const char* root = std::getenv("K4_TEST_SOURCE_DIR");
+    return fs::path(root != nullptr ? root : ".");
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+QRect ModelRect(HWND h) {
+    const RECT& r = WindowModel::Instance().Find(h)->rect;
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+class QtHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_previous = AfxGetUiHost();
+        AfxSetUiHost(&m_host);
+    }
+    void TearDown() override {
+        m_host.SetStepHandler({});
+        AfxSetUiHost(m_previous);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Runs one action each time the loop waits for the user; after the last one the loop is on
+    // its own (the actions end it).
+    void Steps(std::vector<std::function<void()>> steps) {
+        auto list = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
+        auto next = std::make_shared<std::size_t>(0);
+        m_host.SetStepHandler([list, next] {
+            if (*next >= list->size())
+                return false;
+            (*list)[(*next)++]();
+            return true;
+        });
+    }
+
+    template <typename W> W* Widget(int id) {
+        std::string error;
+        HWND h = Driver::Find(id, &error);
+        EXPECT_NE(h, nullptr) << error;
+        return qobject_cast<W*>(m_host.WidgetOf(h));
+    }
+
+    qthost::QtUiHost m_host;
+    UiHost* m_previous = nullptr;
+};
+
+// --- scripts on both hosts ---
+
+struct ScenarioFile {
+    const char* script;
+    const char* expected;
+    std::function<int(afx::scenario::ScenarioRunner&)> open;
+};
+
+std::string RunScript(const ScenarioFile& f, afx::scenario::ScenarioHost* host) {
+    std::istringstream script(ReadFile(Source() / "tests" / "scenarios" / f.script));
+    std::ostringstream transcript;
+    afx::scenario::ScenarioRunner runner(script, transcript, host);
+    runner.Run([&] { return f.open(runner); });
+    return transcript.str();
+}
+
+TEST_F(QtHostTest, ScenarioFilesGiveTheHeadlessTranscript) {
+    const std::vector<ScenarioFile> files = {
+        {"sample.script", "sample.expected",
+         [](afx::scenario::ScenarioRunner& runner) {
+             CSampleDlg dlg(
+                 [&](const std::string& n, const std::string& v) { runner.Write("SAMPLE", n, v); });
+             return static_cast<int>(dlg.DoModal());
+         }},
+        {"sheet.script", "sheet.expected",
+         [](afx::scenario::ScenarioRunner&) {
+             CSampleSheet sheet;
+             return static_cast<int>(sheet.DoModal());
+         }},
+    };
+    for (const ScenarioFile& f : files) {
+        SCOPED_TRACE(f.script);
+        const std::string headless = RunScript(f, nullptr); // the runner brings its headless host
+        qthost::QtScenarioHost adapter(m_host);
+        const std::string qt = RunScript(f, &adapter);
+        EXPECT_EQ(qt, headless);
+        EXPECT_EQ(qt, ReadFile(Source() / "tests" / "scenarios" / f.expected));
+        EXPECT_FALSE(m_host.ScriptClock()) << "the adapter gives the real clock back";
+    }
+}
+
+// --- widgets ---
+
+TEST_F(QtHostTest, DialogWidgetsMirrorTheTemplateAndTakeInput) {
+    std::vector<std::pair<std::string, std::string>> committed;
+    CSampleDlg dlg([&](const std::string& n, const std::string& v) { committed.emplace_back(n, v); });
+    Steps({
+        [&] {
+            QWidget* window = m_host.WidgetOf(dlg.m_hWnd);
+            ASSERT_NE(window, nullptr);
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_EQ(window->windowTitle(), "Sample");
+            EXPECT_EQ(window->size(), QSize(afx::DluToPixelX(180), afx::DluToPixelY(90)));
+            for (int id : {1001, 1002, 1004, IDOK})
+                EXPECT_EQ(m_host.WidgetOf(Driver::Find(id))->geometry(), ModelRect(Driver::Find(id))) << id;
+            auto* edit = Widget<QLineEdit>(1002);
+            EXPECT_EQ(edit->text(), "42");
+            EXPECT_FALSE(edit->isEnabled());
+            EXPECT_TRUE(Widget<QPushButton>(IDOK)->isDefault());
+            auto* combo = Widget<QComboBox>(1003);
+            ASSERT_EQ(combo->count(), 3);
+            EXPECT_EQ(combo->currentText(), "Alpha");
+            // The user's click: the automatic check box changes, the dialog enables the field.
+            Widget<QCheckBox>(1001)->click();
+            EXPECT_EQ(WindowModel::Instance().Find(Driver::Find(1001))->check, BST_CHECKED);
+            EXPECT_TRUE(edit->isEnabled());
+        },
+        [&] {
+            auto* edit = Widget<QLineEdit>(1002);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, "7");
+            EXPECT_EQ(WindowModel::Instance().Find(Driver::Find(1002))->text, "7");
+            EXPECT_TRUE(WindowModel::Instance().Find(Driver::Find(1002))->modified);
+            QTest::keyClick(Widget<QComboBox>(1003), Qt::Key_Down);
+            EXPECT_EQ(WindowModel::Instance().Find(Driver::Find(1003))->curSel, 1);
+        },
+        [&] { Widget<QPushButton>(IDOK)->click(); },
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    const std::vector<std::pair<std::string, std::string>> want = {{"value", "7"}, {"mode", "Beta"}};
+    EXPECT_EQ(committed, want);
+}
+
+TEST_F(QtHostTest, SheetTabsFollowTheModelAndARefusingPageKeepsItsTab) {
+    CSampleSheet sheet;
+    QTabBar* tabs = nullptr;
+    Steps({
+        [&] {
+            tabs = m_host.WidgetOf(sheet.m_hWnd)->findChild<QTabBar*>("sheet-tabs");
+            ASSERT_NE(tabs, nullptr);
+            ASSERT_EQ(tabs->count(), 2);
+            EXPECT_EQ(tabs->tabText(0), "First");
+            EXPECT_EQ(tabs->tabText(1), "Second");
+            EXPECT_EQ(tabs->currentIndex(), 0);
+            tabs->setCurrentIndex(1); // as a click on the tab does
+            EXPECT_EQ(sheet.GetActiveIndex(), 1);
+        },
+        [&] {
+            auto* name = Widget<QLineEdit>(1111);
+            ASSERT_NE(name, nullptr);
+            EXPECT_TRUE(name->isVisible());
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClick(name, Qt::Key_Backspace);
+            tabs->setCurrentIndex(0); // the page asks for a name (the box takes OK) and stays
+            EXPECT_EQ(sheet.GetActiveIndex(), 1);
+            EXPECT_EQ(tabs->currentIndex(), 1);
+        },
+        [&] { Driver::Cancel(); },
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+}
+
+TEST_F(QtHostTest, MovedHiddenAndRenamedSheetButtonsShowInTheWidgets) {
+    CSampleSheet sheet;
+    Steps({
+        [&] {
+            HWND apply = ::GetDlgItem(sheet.m_hWnd, ID_APPLY_NOW);
+            HWND help = ::GetDlgItem(sheet.m_hWnd, IDHELP);
+            HWND cancel = ::GetDlgItem(sheet.m_hWnd, IDCANCEL);
+            const QRect applyPlace = ModelRect(apply);
+            // What a sheet without Apply does: Help takes Apply's place, Cancel is renamed.
+            ::ShowWindow(apply, SW_HIDE);
+            ::MoveWindow(help, applyPlace.x(), applyPlace.y(), applyPlace.width(), applyPlace.height(), TRUE);
+            ::SetWindowTextA(cancel, "Close");
+            EXPECT_FALSE(m_host.WidgetOf(apply)->isVisible());
+            EXPECT_EQ(m_host.WidgetOf(help)->geometry(), applyPlace);
+            EXPECT_EQ(qobject_cast<QPushButton*>(m_host.WidgetOf(cancel))->text(), "Close");
+        },
+        [&] { qobject_cast<QPushButton*>(m_host.WidgetOf(::GetDlgItem(sheet.m_hWnd, IDOK)))->click(); },
+    });
+    EXPECT_EQ(sheet.DoModal(), IDOK);
+}
+
+// --- message boxes and help ---
+
+class RecordingApp : public CWinApp {
+public:
+    void WinHelp(DWORD_PTR dwData, UINT nCmd) override { m_helps.push_back(dwData); }
+    std::vector<DWORD_PTR> m_helps;
+};
+
+TEST_F(QtHostTest, MessageBoxHelpButtonReachesWinHelpAndTheBoxStays) {
+    RecordingApp app;
+    AFX_MODULE_STATE* state = AfxGetStaticModuleState();
+    CWinApp* before = state->m_pCurrentWinApp;
+    state->m_pCurrentWinApp = &app;
+    bool seen = false;
+    m_host.SetMessageBoxObserver([&](QWidget* box) {
+        seen = true;
+        EXPECT_EQ(box->windowTitle(), "Caption");
+        EXPECT_EQ(box->findChild<QLabel*>("text")->text(), "Something to know");
+        EXPECT_NE(box->findChild<QLabel*>("icon"), nullptr);
+        QPushButton* help = nullptr;
+        QPushButton* ok = nullptr;
+        for (QPushButton* b : box->findChildren<QPushButton*>()) {
+            if (b->text() == "Help")
+                help = b;
+            if (b->text() == "OK")
+                ok = b;
+        }
+        ASSERT_NE(help, nullptr);
+        ASSERT_NE(ok, nullptr);
+        help->click();
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(app.m_helps, std::vector<DWORD_PTR>{4711});
+        ok->click();
+    });
+    const int answer = nMessageBox(nullptr, "Something to know", "Caption", MB_OK | MB_ICONINFORMATION, 4711);
+    m_host.SetMessageBoxObserver({});
+    state->m_pCurrentWinApp = before;
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(app.m_helps, std::vector<DWORD_PTR>{4711});
+}
+
+TEST(HelpWindow, ShowsTheTopicOfTheHelpFilesLanguage) {
+    ::setenv("K4_HELP_DIR", (Source() / "help").c_str(), 1);
+    struct Case {
+        const char* file;
+        const char* topic;
+        const char* shown; // the end of the topic file's path, "" for none
+    } cases[] = {
+        {"/opt/k4/lib/K4EPATDA.CHM", "HIDD_PAGE_L2.htm", "help/de/HIDD_PAGE_L2.htm"},
+        {"/opt/k4/lib/K4EPATDB.CHM", "HIDD_PAGE_PPI.htm", "help/en/HIDD_PAGE_PPI.htm"},
+        {"/opt/k4/lib/K4EPATDC.CHM", "HIDD_PAGE_MPI.htm", "help/en/HIDD_PAGE_MPI.htm"}, // no French: English
+        {"/opt/k4/lib/K4EPATDB.CHM", "../../../../etc/passwd", ""},                     // never outside
+        {"/opt/k4/lib/K4EPATDB.CHM", "NO_SUCH_TOPIC.htm", ""},
+    };
+    HelpWindow help;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.topic);
+        help.ShowTopic(c.file, c.topic);
+        const std::string shown = help.Shown();
+        if (*c.shown == '\0') {
+            EXPECT_EQ(shown, "");
+            EXPECT_TRUE(help.Browser()->toPlainText().contains("was not found"));
+        } else {
+            EXPECT_TRUE(shown.size() >= std::strlen(c.shown) &&
+                        shown.compare(shown.size() - std::strlen(c.shown), std::string::npos, c.shown) == 0)
+                << shown;
+            EXPECT_FALSE(help.Browser()->toPlainText().isEmpty());
+        }
+    }
+    ::unsetenv("K4_HELP_DIR");
+}
+
+// --- posted messages and timers ---
+
+constexpr UINT kCountMessage = 0x8064;
+constexpr int kPosts = 200;
+
+class CCountingPage : public CPropertyPage {
+public:
+    CCountingPage() : CPropertyPage(IDD_SAMPLE_FIRST) {}
+    LRESULT OnCount(WPARAM w, LPARAM) {
+        m_seen.push_back(static_cast<int>(w));
+        if (static_cast<int>(m_seen.size()) == kPosts)
+            GetSheet()->EndDialog(IDOK);
+        return 0;
+    }
+    std::vector<int> m_seen;
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CCountingPage, CPropertyPage)
+ON_MESSAGE(kCountMessage, OnCount)
+END_MESSAGE_MAP()
+
+TEST_F(QtHostTest, MessagesPostedFromAnotherThreadReachThePageInOrder) {
+    CCountingPage page;
+    CPropertySheet sheet("Counting");
+    sheet.AddPage(&page);
+    std::thread poster;
+    QTimer::singleShot(0, [&] {
+        HWND target = page.m_hWnd;
+        ASSERT_NE(target, nullptr);
+        poster = std::thread([target] {
+            for (int i = 0; i < kPosts; ++i)
+                ::PostMessageA(target, kCountMessage, static_cast<WPARAM>(i), 0);
+        });
+    });
+    // Not a timing check: only a way out should the messages never come.
+    QTimer::singleShot(20000, [&] { sheet.EndDialog(-2); });
+    const INT_PTR result = sheet.DoModal();
+    if (poster.joinable())
+        poster.join();
+    EXPECT_EQ(result, IDOK);
+    std::vector<int> want(kPosts);
+    for (int i = 0; i < kPosts; ++i)
+        want[static_cast<std::size_t>(i)] = i;
+    EXPECT_EQ(page.m_seen, want);
+}
+
+TEST_F(QtHostTest, ScriptClockFiresTimersInOrderAndSleepDeliversNothing) {
+    CSampleSheet sheet;
+    Steps({
+        [&] {
+            m_host.SetScriptClock(true);
+            ::Sleep(5000); // the thread sleeps: no timer fires meanwhile
+            EXPECT_EQ(qobject_cast<QLabel*>(m_host.WidgetOf(Driver::Find(1102)))->text(), "0");
+        },
+        [&] {
+            // Between two actions the loop ran: the five ticks that fell due came in a row.
+            EXPECT_EQ(qobject_cast<QLabel*>(m_host.WidgetOf(Driver::Find(1102)))->text(), "5");
+            m_host.Wait(3000);
+            EXPECT_EQ(qobject_cast<QLabel*>(m_host.WidgetOf(Driver::Find(1102)))->text(), "8");
+            m_host.SetScriptClock(false);
+            Driver::Ok();
+        },
+    });
+    EXPECT_EQ(sheet.DoModal(), IDOK);
+}
+
+// --- the clip ---
+
+TEST(AviClip, ReadsTheSearchClipAndSurvivesDamage) {
+    const std::string bytes = ReadFile(Source() / "resources" / "clips" / "search.avi");
+    ASSERT_FALSE(bytes.empty());
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    AviClip clip = ReadAviClip(data, bytes.size());
+    ASSERT_EQ(clip.frames.size(), 8u);
+    EXPECT_EQ(clip.frames[0].size(), QSize(32, 16));
+    EXPECT_EQ(clip.frameMs, 125);
+    EXPECT_NE(clip.frames[0], clip.frames[1]) << "the dot moves";
+    // Cut in the middle: fewer frames, nothing read past the end.
+    AviClip cut = ReadAviClip(data, bytes.size() / 2);
+    EXPECT_LT(cut.frames.size(), 8u);
+    EXPECT_TRUE(ReadAviClip(reinterpret_cast<const unsigned char*>("RIFF\xff\xff\xff\x7f"
+                                                                   "AVI "),
+                            12)
+                    .frames.empty());
+    EXPECT_TRUE(ReadAviClip(nullptr, 0).frames.empty());
+}
+
+} // namespace
