@@ -41,7 +41,8 @@ void K4StoreRemoveObserver(int id);
 // Makes the named API call (e.g. "KVCF_LogDeviceEnumSetProfile") fail with `status` whenever its
 // device or parameter argument equals `target` (ignoring case); a null, empty or "*" target
 // makes every call of that name fail. Status 0 removes the switch. Nothing is read or written
-// by a call that a switch stops.
+// by a call that a switch stops. At start-up the store also takes switches from the environment:
+// K4_STORE_FAIL="operation[:target]=status;..." (e.g. "KVCF_LogDeviceEnumSetProfile:Bus=1013").
 void K4StoreSetFailure(const char* operation, const char* target, K4STATUS status);
 void K4StoreClearFailures();
 

@@ -79,6 +79,42 @@ std::string installedCatalogPath() {
     return std::filesystem::is_directory(share, ec) ? share.string() : std::string();
 }
 
+void setFailure(State& s, const std::string& operation, const std::string& target, K4STATUS status) {
+    const std::string t = target == "*" ? std::string() : target;
+    std::erase_if(s.failures, [&](const Failure& f) {
+        return equalsNoCase(f.operation, operation) && equalsNoCase(f.target, t);
+    });
+    if (status != K4_STORE_OK)
+        s.failures.push_back({operation, t, status});
+}
+
+// K4_STORE_FAIL="operation[:target]=status;...", so that a run in another process (a script of
+// k4pgpc, a driver test) can make store calls fail like a test in this process does.
+void addFailuresFromEnvironment(State& s) {
+    const char* env = std::getenv("K4_STORE_FAIL");
+    if (env == nullptr)
+        return;
+    const std::string spec = env;
+    size_t start = 0;
+    while (start <= spec.size()) {
+        const size_t end = std::min(spec.find(';', start), spec.size());
+        const std::string item = spec.substr(start, end - start);
+        start = end + 1;
+        const size_t eq = item.rfind('=');
+        if (eq == std::string::npos || eq == 0)
+            continue;
+        std::string operation = item.substr(0, eq), target;
+        if (const size_t colon = operation.find(':'); colon != std::string::npos) {
+            target = operation.substr(colon + 1);
+            operation.resize(colon);
+        }
+        char* tail = nullptr;
+        const long status = std::strtol(item.c_str() + eq + 1, &tail, 10);
+        if (tail != item.c_str() + eq + 1 && *tail == '\0')
+            setFailure(s, operation, target, static_cast<K4STATUS>(status));
+    }
+}
+
 } // namespace
 
 RegKey::~RegKey() {
@@ -316,6 +352,7 @@ K4STATUS K4StoreStart() {
     s.status = K4_STORE_OK;
     s.message.clear();
     s.catalog = catalog;
+    addFailuresFromEnvironment(s);
     createDefaultDevices(*catalog);
     return s.status;
 }
@@ -363,12 +400,7 @@ void K4StoreSetFailure(const char* operation, const char* target, K4STATUS statu
         return;
     State& s = state();
     std::lock_guard lock(s.mutex);
-    std::string t = target == nullptr || std::strcmp(target, "*") == 0 ? std::string() : std::string(target);
-    std::erase_if(s.failures, [&](const Failure& f) {
-        return equalsNoCase(f.operation, operation) && equalsNoCase(f.target, t);
-    });
-    if (status != K4_STORE_OK)
-        s.failures.push_back({operation, t, status});
+    setFailure(s, operation, target != nullptr ? target : "", status);
 }
 
 void K4StoreClearFailures() {

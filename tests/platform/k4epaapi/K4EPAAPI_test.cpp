@@ -676,3 +676,42 @@ TEST_F(StoreTest, WarmReadsSeeAnotherProcessesWriteAtOnce) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StoreTest, FailureSwitchesFromTheEnvironment) {
+    makeDevice("Bus", "L2", "*KVRB150");
+    set("Bus", "baudrate", "3");
+    ::setenv("K4_STORE_FAIL", "KVCF_LogDeviceEnumSetProfile:Bus=1013;GetPortList=50;broken;=3", 1);
+    K4StoreShutdown();
+    const K4STATUS profile = KVCF_LogDeviceEnumSetProfile("Bus", "busparam", "1");
+    std::vector<std::string> ports;
+    const K4STATUS portList = GetPortList(ports, 0);
+    ::unsetenv("K4_STORE_FAIL");
+    EXPECT_EQ(profile, 1013);
+    EXPECT_EQ(portList, 50);
+    EXPECT_EQ(get("Bus", "busparam"), "<none>");
+    makeDevice("Other", "L2", "*KVRB150");
+    set("Other", "baudrate", "3");
+    EXPECT_EQ(KVCF_LogDeviceEnumSetProfile("Other", "busparam", "1"), 0); // not switched
+}
+
+TEST_F(StoreTest, ARegistryFileThatIsNoDatabaseGivesStatuses) {
+    const std::string path = m_dir + "/not-a-database.db";
+    std::ofstream(path) << "This is a text file, not a registry.\n";
+    ::setenv("K4_REGISTRY", path.c_str(), 1);
+    K4RegistryReset();
+    K4StoreShutdown();
+    std::string v;
+    EXPECT_NE(LogDeviceSetValue("Dev", "ts_adr", "1"), 0);
+    EXPECT_NE(LogDeviceGetValue("Dev", "ts_adr", v), 0);
+    char name[260], data[260];
+    unsigned long nl = 260, dl = 260;
+    EXPECT_NE(KVCF_LogDeviceGetEnumValue("Dev", nullptr, 0, name, &nl, data, &dl), 0);
+    std::ifstream in(path);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "This is a text file, not a registry.");
+}
+
+} // namespace
