@@ -94,8 +94,9 @@ namespace {
 // Fills the box from the store's entries in list order.
 template <typename Fill>
 CString ReadList(CParamComboBox& box, const CString& sLogDevice, const CString& sParamName, Fill fill,
-                 const char* pszLabel) {
-    K4TRACE(TRC_START, pszLabel, "Gerät '%s' Parameter '%s'", sLogDevice.GetString(), sParamName.GetString());
+                 const char* pszStartLabel, const char* pszReturnLabel) {
+    K4TRACE(TRC_START, pszStartLabel, "Gerät '%s' Parameter '%s'", sLogDevice.GetString(),
+            sParamName.GetString());
     box.m_sLogDevice = sLogDevice;
     box.m_sParamName = sParamName;
     box.Clear();
@@ -104,7 +105,7 @@ CString ReadList(CParamComboBox& box, const CString& sLogDevice, const CString& 
     for (const std::string& sEntry : entries)
         box.AddEntry(CString(sEntry));
     const CString sValue = box.ReadValue();
-    K4TRACE(TRC_RETURN, pszLabel, "%zu Einträge, Wert '%s'", entries.size(), sValue.GetString());
+    K4TRACE(TRC_RETURN, pszReturnLabel, "%zu Einträge, Wert '%s'", entries.size(), sValue.GetString());
     return sValue;
 }
 
@@ -112,12 +113,12 @@ CString ReadList(CParamComboBox& box, const CString& sLogDevice, const CString& 
 
 CString CParamComboBoxAverageList::Read(CString sLogDevice, CString sParamName) {
     return ReadList(*this, sLogDevice, sParamName, KVCF_LogDeviceGetAverageEnumList,
-                    "CParamComboBoxAverageList::Read: ");
+                    ">>CParamComboBoxAverageList::Read: ", "<<CParamComboBoxAverageList::Read: ");
 }
 
 CString CParamComboBoxSpecializedList::Read(CString sLogDevice, CString sParamName) {
     return ReadList(*this, sLogDevice, sParamName, KVCF_LogDeviceGetMostSpecializedEnumList,
-                    "CParamComboBoxSpecializedList::Read: ");
+                    ">>CParamComboBoxSpecializedList::Read: ", "<<CParamComboBoxSpecializedList::Read: ");
 }
 
 CString CParamComboBoxBaudrate::ReadBaudrate(CString sLogDevice) {
