@@ -267,7 +267,7 @@ TEST_F(SheetTest, StartPageComesFromTheLastClose) {
 TEST_F(SheetTest, OpenConnectionShowsEveryPageReadOnlyWithCloseAndHelpOnly) {
     for (const char* entry : {"OpenConnection", "ConfiguredByXdb"}) {
         SCOPED_TRACE(entry);
-        AddDevice("T", "PC Adapter(PPI)");
+        AddDevice("T", "PC Adapter(MPI)");
         ASSERT_EQ(KVCF_LogDeviceSetNdi("T", entry, "TRUE"), 0);
         const Snapshot before = Contents("T");
         const RunResult run = Run("T", "dump\ntab 1\ndump\n");
@@ -296,7 +296,7 @@ TEST_F(SheetTest, OpenConnectionShowsEveryPageReadOnlyWithCloseAndHelpOnly) {
                 EXPECT_NE(l.find("enabled=1"), std::string::npos) << l;
             }
         }
-        EXPECT_EQ(inputs, 9) << run.Text(); // seven on the PPI page, two on the cable page
+        EXPECT_EQ(inputs, 8) << run.Text(); // six on the MPI page, two on the cable page
         EXPECT_EQ(run.lines.back(), "result 2");
         // Viewing changes nothing, not even the remembered page.
         EXPECT_EQ(Contents("T"), before);
@@ -335,7 +335,7 @@ TEST_F(SheetTest, DefaultTwiceGivesTheStoreOfDefaultOnce) {
 TEST_F(SheetTest, DefaultWithoutATemplateLeavesTheStoreUnchanged) {
     for (const char* templ : {"No such template", ""}) {
         SCOPED_TRACE(templ);
-        AddDevice("T", "PROFIBUS card(PROFIBUS)");
+        AddDevice("T", "PC Adapter(MPI)");
         ASSERT_EQ(LogDeviceSetValue("T", "ts_adr", "7"), 0);
         if (*templ != '\0') {
             ASSERT_EQ(KVCF_LogDeviceSetNdi("T", "DefLogDevice", templ), 0);
