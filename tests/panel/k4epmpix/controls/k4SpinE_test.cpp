@@ -41,6 +41,8 @@ TEST_F(ControlsTest, SpinEditTakesItsDescriptor) {
         // Base 40 is no base; the display step grows to step x multiplier.
         {"stepped", 0, 100, 2, 10, 3, 6, 0, 300, 10, {6, 30, 150}},
         {"hex", 0, 255, 1, 16, 1, 1, 0, 255, 16, {1, 5, 25}},
+        // A multiplier of 0 would divide by zero when shown and written: it counts as 1.
+        {"zero_mult", 0, 50, 1, 10, 1, 1, 0, 50, 10, {1, 5, 25}},
     };
     MakeDevice("L2", "*BARE");
     for (const Case& c : cases) {
@@ -110,6 +112,7 @@ TEST_F(ControlsTest, SpinEditShowsTheStoredValueScaled) {
         {"scaled", "5", nullptr, "50"},   {"scaled", nullptr, nullptr, "0"},
         {"scaled", "5", "57", "57"}, // the entry still stands for the stored value
         {"scaled", "6", "53", "60"}, // it no longer does
+        {"zero_mult", "7", "3", "7"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.param) + " stored " + (c.stored ? c.stored : "(missing)") + " display " +
