@@ -356,6 +356,12 @@ TEST_F(StoreTest, EnumStringInTheUsersLanguage) {
 
     set("Bus", "baudrate", "9");
     EXPECT_NE(KVCF_LogDeviceGetEnumStringLang("Bus", "baudrate", text), 0);
+
+    // Detection writes what it found into a device of another network type.
+    makeDevice("Auto", "AUTO_PRO", "*KVRB140");
+    set("Auto", "busparam", "2");
+    ASSERT_EQ(KVCF_LogDeviceGetEnumStringLang("Auto", "busparam", text), 0);
+    EXPECT_EQ(text, "Universal");
 }
 
 // ---- profiles ----
