@@ -7,6 +7,7 @@
 #include <ctime>
 #include <dlfcn.h>
 #include <pthread.h>
+#include <string>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -37,9 +38,7 @@ constexpr std::size_t kLabelChars = 34;
 constexpr std::size_t kRecordMessageChars = 256;
 constexpr int kMaxLineNumber = 99999;
 
-// Used only while the trace lock is held. The message is formatted on the caller's stack before
-// the lock is taken, so that processes tracing together wait for each other only while a line is
-// built and copied.
+// The line of TrcWriteRecord, which runs with the lock held.
 char s_line[kLineChars + 3];
 
 char s_processTag[64];
@@ -166,8 +165,9 @@ inline char* putValues(char* d, std::uint32_t level, int valueA, int valueB) {
 
 // Local time as "HH:MM:SS,mmm"; the broken-down time is computed once per second.
 char* putLocalTime(char* d) {
-    static std::time_t s_second = -1;
-    static char s_hms[8];
+    // Per thread, since lines are built before the lock is taken.
+    thread_local std::time_t s_second = -1;
+    thread_local char s_hms[8];
     timespec ts{};
     if (::clock_gettime(CLOCK_REALTIME, &ts) != 0) {
         std::memcpy(d, "00:00:00,000", 12);
@@ -198,7 +198,8 @@ char* putCounterSeconds(char* d) {
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     const std::uint64_t ticks =
         static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(ts.tv_nsec);
-    const std::uint64_t freq = g_facility.counterFrequency != 0 ? g_facility.counterFrequency : 1;
+    const std::uint64_t f = g_facility.counterFrequency.load(std::memory_order_relaxed);
+    const std::uint64_t freq = f != 0 ? f : 1;
     const std::uint64_t micros = (ticks % freq * 1000000ull + freq / 2) / freq;
     std::uint64_t seconds = ticks / freq + micros / 1000000ull;
     d = putDecimal(d, static_cast<unsigned long>(seconds % 100000ull), 5);
@@ -214,8 +215,10 @@ const char* fileNameOf(const char* path) {
     return name;
 }
 
-const char* moduleBaseName() {
-    if (s_moduleBaseName[0] == '\0') {
+// The file name of the module this copy of the facility is linked into, without folder and
+// extension; worked out once.
+const char* defaultModuleBaseName() {
+    static const std::string name = [] {
         Dl_info info{};
         const char* path = nullptr;
         if (::dladdr(reinterpret_cast<void*>(&g_trcLevelMask), &info) != 0 && info.dli_fname != nullptr &&
@@ -224,18 +227,19 @@ const char* moduleBaseName() {
         else
             path = program_invocation_short_name;
         const char* base = fileNameOf(path);
-        std::size_t n = std::strcspn(base, ".");
-        n = n < sizeof s_moduleBaseName - 1 ? n : sizeof s_moduleBaseName - 1;
-        std::memcpy(s_moduleBaseName, base, n);
-        s_moduleBaseName[n] = '\0';
-    }
-    return s_moduleBaseName;
+        return std::string(base, std::strcspn(base, "."));
+    }();
+    return name.c_str();
+}
+
+const char* moduleBaseName() {
+    return s_moduleBaseName[0] != '\0' ? s_moduleBaseName : defaultModuleBaseName();
 }
 
 int buildLine(char* out, const char* tag, std::uint32_t level, const char* module, int valueA, int valueB,
               const char* file, int line, const char* label, const char* message) {
     char* d = out;
-    const int format = g_facility.format;
+    const int format = g_facility.format.load(std::memory_order_relaxed);
     if (format == TRC_FORMAT_TEXT) {
         d = putText(d, label, kLabelChars);
         *d++ = ' ';
@@ -291,8 +295,12 @@ int buildLine(char* out, const char* tag, std::uint32_t level, const char* modul
     return static_cast<int>(d - out);
 }
 
+// Steps of a record that need the lock: a due settings read, the level, the filters, the output.
+// `line` may hold the line built before the lock under settings epoch `epoch`; it is built (again)
+// when it is missing or the settings were read since.
 void writeRecord(const char* label, std::uint32_t level, const char* module, int valueA, int valueB,
-                 const char* file, int line, const char* message) {
+                 const char* file, int line, const char* message, char* lineBuffer, int length,
+                 std::uint32_t epoch) {
     if (g_facility.consultSeconds != 0 && g_facility.lastRead != 0 &&
         trc::CalendarNow() - g_facility.lastRead >= g_facility.consultSeconds)
         // Any value other than the shared one will do; a fresh section holds 0, so 0 would not.
@@ -307,11 +315,12 @@ void writeRecord(const char* label, std::uint32_t level, const char* module, int
         !g_facility.lists[trc::kListFctName].accepts(label, false) ||
         !g_facility.lists[trc::kListString].accepts(message, true))
         return;
-    const int length = buildLine(s_line, tag, level, module, valueA, valueB, file, line, label, message);
+    if (length <= 0 || epoch != g_facility.epoch.load(std::memory_order_relaxed))
+        length = buildLine(lineBuffer, tag, level, module, valueA, valueB, file, line, label, message);
     if (length <= 0 || static_cast<std::size_t>(length) >= kLineChars)
         return;
-    s_line[length] = '\0';
-    TrcOutput(s_line, length);
+    lineBuffer[length] = '\0';
+    TrcOutput(lineBuffer, length);
 }
 
 } // namespace
@@ -345,12 +354,14 @@ void TrcWriteRecord(const char* label, std::uint32_t level, const char* module, 
                     const char* file, int line, const char* message) {
     const int savedErrno = errno;
     writeRecord(label != nullptr ? label : "", level, module != nullptr ? module : "", valueA, valueB,
-                file != nullptr ? file : "", line, message != nullptr ? message : "");
+                file != nullptr ? file : "", line, message != nullptr ? message : "", s_line, 0, 0);
     errno = savedErrno;
 }
 
 void TrcPoint(std::uint32_t level, const char* label, const char* file, int line, const char* fmt, ...) {
     const int savedErrno = errno;
+    // Message and line are made on this stack before the lock, so that processes tracing together
+    // wait for each other only while a finished line is copied out.
     char message[kMessageChars];
     va_list ap;
     va_start(ap, fmt);
@@ -358,8 +369,16 @@ void TrcPoint(std::uint32_t level, const char* label, const char* file, int line
     va_end(ap);
     if (n < 0)
         message[0] = '\0';
+    if (label == nullptr)
+        label = "";
+    if (file == nullptr)
+        file = "";
+    char lineBuffer[kLineChars + 3];
+    const std::uint32_t epoch = g_facility.epoch.load(std::memory_order_acquire);
+    const int length =
+        buildLine(lineBuffer, TrcProcessTag(), level, kModuleTag, 0, 0, file, line, label, message);
     if (TrcLock()) {
-        TrcWriteRecord(label, level, kModuleTag, 0, 0, file, line, message);
+        writeRecord(label, level, kModuleTag, 0, 0, file, line, message, lineBuffer, length, epoch);
         TrcUnlock();
     }
     errno = savedErrno;

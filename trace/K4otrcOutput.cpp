@@ -679,7 +679,8 @@ void TrcStart(const SECURITY_ATTRIBUTES* sa) {
     g_facility.format = TRC_FORMAT_STANDARD;
     g_facility.consultSeconds = 0;
     g_facility.output = TRC_OUTPUT_FILE;
-    g_facility.counterFrequency = kCounterFrequency;
+    if (g_facility.counterFrequency.load(std::memory_order_relaxed) != kCounterFrequency)
+        g_facility.counterFrequency = kCounterFrequency;
     for (TrcPatternList& list : g_facility.lists)
         list.clear();
     s_engineOpenReported = false;
@@ -720,6 +721,7 @@ void TrcStart(const SECURITY_ATTRIBUTES* sa) {
 
     g_trcSeenCount = count;
     g_facility.lastRead = g_facility.consultSeconds != 0 ? trc::CalendarNow() : 0;
+    g_facility.epoch.fetch_add(1, std::memory_order_release);
     if (locked)
         TrcUnlock();
     errno = savedErrno;

@@ -1,6 +1,7 @@
 // The module-wide state of the trace facility, shared by the record writer and the outputs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "K4otrc.h"
@@ -11,12 +12,15 @@ namespace trc {
 
 enum PatternListIndex { kListTraceId = 0, kListModule = 1, kListFctName = 2, kListString = 3 };
 
+// Trace points build their line before they take the lock; what that reads is atomic, and the
+// epoch tells them under the lock whether the settings were read again meanwhile.
 struct Facility {
-    int format = TRC_FORMAT_STANDARD;
+    std::atomic<int> format = TRC_FORMAT_STANDARD;
+    std::atomic<std::uint64_t> counterFrequency = 1;
+    std::atomic<std::uint32_t> epoch = 0; // raised after every settings read
     int output = TRC_OUTPUT_FILE;
     int consultSeconds = 0;
     std::int64_t lastRead = 0; // calendar seconds of the last settings read, 0 for none
-    std::uint64_t counterFrequency = 1;
     TrcPatternList lists[4];
 };
 

@@ -26,7 +26,7 @@ constexpr mode_t kSharedMode = 0666;
 constexpr std::uint32_t kMutexReady = 0x4B344D52;
 // How long an opener waits for the creator to size and initialise a new object.
 constexpr int kCreatorWaitMs = 2000;
-constexpr int kSpinTries = 2000;
+constexpr int kSpinTries = 100;
 
 struct SharedMutexBlock {
     std::atomic<std::uint32_t> ready;

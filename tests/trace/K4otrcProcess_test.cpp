@@ -6,6 +6,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "TraceEnv.h"
 #include "trace/K4otrc.h"
@@ -119,6 +120,25 @@ TEST(TraceProcesses, FourWritersToTheRingLoseNothing) {
     expectAll(records(TraceEnv::lines(std::string(p + 64, hdr[0]))));
     UnmapViewOfFile(p);
     CloseHandle(h);
+}
+
+TEST(TraceProcesses, FourThreadsOfOneProcessLoseNothing) {
+    TraceEnv env;
+    env.useFiles();
+    env.set("Byte/File", "100000000");
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    TrcStart(nullptr);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWriters; ++w)
+        threads.emplace_back([w] {
+            const std::string pad(40, static_cast<char>('a' + w));
+            for (int i = 0; i < kRecords; ++i)
+                K4TRACE(TRC_INFO, "Schreiber: ", "w%d %d %s", w, i, pad.c_str());
+        });
+    for (std::thread& t : threads)
+        t.join();
+    expectAll(records(TraceEnv::lines(TraceEnv::read(env.file("trace1.TRC")))));
 }
 
 TEST(TraceProcesses, AHolderKilledWithTheLockBlocksNobody) {
