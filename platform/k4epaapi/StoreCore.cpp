@@ -94,11 +94,11 @@ void addFailuresFromEnvironment(State& s) {
     const char* env = std::getenv("K4_STORE_FAIL");
     if (env == nullptr)
         return;
-    const std::string spec = env;
+    const std::string switches = env;
     size_t start = 0;
-    while (start <= spec.size()) {
-        const size_t end = std::min(spec.find(';', start), spec.size());
-        const std::string item = spec.substr(start, end - start);
+    while (start <= switches.size()) {
+        const size_t end = std::min(switches.find(';', start), switches.size());
+        const std::string item = switches.substr(start, end - start);
         start = end + 1;
         const size_t eq = item.rfind('=');
         if (eq == std::string::npos || eq == 0)
