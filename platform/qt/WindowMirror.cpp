@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,6 +118,18 @@ int spinTarget(const afx::WindowState& s, int direction) {
     return static_cast<int>(next);
 }
 
+// A text that the font makes wider than its template's rectangle gets a smaller font rather than
+// being cut off; never below a size that is still readable.
+void fitText(QWidget* w, int width) {
+    constexpr int kSmallestPixels = 9;
+    QFont f = w->parentWidget() ? w->parentWidget()->font() : w->font();
+    w->setFont(f);
+    while (w->sizeHint().width() > width && f.pixelSize() > kSmallestPixels) {
+        f.setPixelSize(f.pixelSize() - 1);
+        w->setFont(f);
+    }
+}
+
 // After our input the widget shows what the model says, not what Qt guessed (a check box that is
 // not automatic, a page that refused to be left).
 void resyncLater(WindowMirror* mirror, HWND hwnd) {
@@ -128,9 +141,18 @@ void resyncLater(WindowMirror* mirror, HWND hwnd) {
 
 WindowMirror::WindowMirror() {
     // The templates are laid out for a font of 6 x 13 pixel base units; these faces come closest.
+    // Only faces that are really there: fontconfig would hand a wide face out for a missing one.
     m_font = QApplication::font();
-    m_font.setFamilies({"Liberation Sans", "Arial", "Helvetica", "DejaVu Sans Condensed", "DejaVu Sans"});
-    m_font.setPixelSize(11);
+    const QStringList installed = QFontDatabase::families();
+    for (const char* face :
+         {"Liberation Sans", "Arial", "Helvetica", "DejaVu Sans Condensed", "DejaVu Sans"}) {
+        if (installed.contains(QString(face), Qt::CaseInsensitive)) {
+            m_font.setFamily(face);
+            break;
+        }
+    }
+    // DejaVu runs wider than the templates' font: one pixel smaller keeps the labels inside.
+    m_font.setPixelSize(m_font.family().startsWith("DejaVu") ? 10 : 11);
 }
 
 WindowMirror::~WindowMirror() {
@@ -579,6 +601,8 @@ void WindowMirror::sync(HWND hwnd) {
     default:
         break;
     }
+    if (e.kind == Kind::CheckBox || e.kind == Kind::RadioButton)
+        fitText(w, r.width());
     if (w->geometry() != r)
         w->setGeometry(r);
     w->setEnabled(enabled);

@@ -1,0 +1,273 @@
+// The window side of k4pgpc: the access point list, `open DEVICE` for one property sheet, and the
+// pictures of both for the documentation. Without a display it says so and never waits for one.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QTimer>
+
+#include "host/k4pgpc/GuiDeviceList.h"
+#include "host/k4pgpc/K4pgpcCli.h"
+#include "platform/afx/Driver.h"
+#include "platform/afx/afxwin.h"
+#include "platform/afx/scenario/ScenarioRunner.h"
+#include "platform/k4epaapi/K4StoreHooks.h"
+#include "platform/qt/QtScenarioHost.h"
+#include "platform/qt/QtUiHost.h"
+#include "platform/win/Library.h"
+
+namespace {
+
+constexpr char kModuleName[] = "K4EPMPIX.DLL";
+constexpr char kEntryName[] = "DllEntryFkt";
+using DllEntryFn = std::int32_t (*)(HWND, LPCSTR, LPCSTR);
+
+constexpr char kUsage[] =
+    "usage: k4pgpc                 the access point list in a window\n"
+    "       k4pgpc open [DEVICE] [--caption TEXT] [--script FILE|-] [--screenshot FILE.png]\n"
+    "                   [--box-screenshot FILE.png]\n"
+    "  open DEVICE shows the property sheet of one access point (without DEVICE: the list).\n"
+    "  --script plays a script against the sheet in the window and prints the transcript, as\n"
+    "  `k4pgpc run` does headless. --screenshot saves the window after the script's actions (or at\n"
+    "  once) and closes it; --box-screenshot saves the first message box. Both work without a\n"
+    "  display. `k4pgpc help` lists the commands of the command line.\n";
+
+bool HaveDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    const char* qpa = std::getenv("QT_QPA_PLATFORM");
+    return (x && *x) || (w && *w) || (qpa && *qpa);
+}
+
+int NoDisplayList(char* program) {
+    // The list as text, then how to get the window.
+    char list[] = "list";
+    char* argv[] = {program, list, nullptr};
+    const int code = K4PgpcCliMain(2, argv);
+    std::cout
+        << "\nNo display (neither DISPLAY nor WAYLAND_DISPLAY is set): the access points are listed above.\n"
+           "For the window start k4pgpc on a desktop, or without one: xvfb-run k4pgpc\n"
+           "Headless, a property sheet runs from a script: k4pgpc run DEVICE --script FILE\n";
+    return code == K4PGPC_OK ? K4PGPC_OK : code;
+}
+
+HMODULE LoadModule() {
+    if (HMODULE h = LoadLibraryA(kModuleName))
+        return h;
+    char exe[4096] = {};
+    GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string dir = exe;
+    dir.erase(dir.find_last_of('/') + 1);
+    for (const char* relative : {"../lib/", "../lib/k4epmpix/"})
+        if (HMODULE h = LoadLibraryA((dir + relative + kModuleName).c_str()))
+            return h;
+    return nullptr;
+}
+
+struct Options {
+    std::string device;
+    std::string caption;
+    std::string script;
+    std::string screenshot;
+    std::string boxScreenshot;
+    bool haveScript = false;
+};
+
+bool ParseOpen(int argc, char** argv, Options& o) {
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool more = i + 1 < argc;
+        if (a == "--caption" && more)
+            o.caption = argv[++i];
+        else if (a == "--script" && more)
+            o.script = argv[++i], o.haveScript = true;
+        else if (a == "--screenshot" && more)
+            o.screenshot = argv[++i];
+        else if (a == "--box-screenshot" && more)
+            o.boxScreenshot = argv[++i];
+        else if (!a.empty() && a[0] != '-' && o.device.empty())
+            o.device = a;
+        else
+            return false;
+    }
+    if (o.caption.empty())
+        o.caption = o.device;
+    return true;
+}
+
+// The scenario adapter that also takes the picture: once every line of the script is done, the
+// window is saved before the runner closes it.
+class ShotScenarioHost : public qthost::QtScenarioHost {
+public:
+    ShotScenarioHost(qthost::QtUiHost& host, std::size_t commands, std::string path)
+        : QtScenarioHost(host), m_host(host), m_commands(commands), m_path(std::move(path)) {}
+
+    void SetStepHandler(std::function<bool()> step) override {
+        if (!step || m_path.empty()) {
+            QtScenarioHost::SetStepHandler(std::move(step));
+            return;
+        }
+        QtScenarioHost::SetStepHandler([this, step = std::move(step)] {
+            if (m_steps++ == m_commands && !m_saved) {
+                m_saved = true;
+                m_ok = m_host.Grab(afx::Driver::TopModal(), m_path);
+            }
+            return step();
+        });
+    }
+    bool Saved() const { return m_saved && m_ok; }
+
+private:
+    qthost::QtUiHost& m_host;
+    std::size_t m_commands;
+    std::string m_path;
+    std::size_t m_steps = 0;
+    bool m_saved = false;
+    bool m_ok = false;
+};
+
+int OpenSheet(qthost::QtUiHost& host, DllEntryFn entry, const Options& o) {
+    if (!o.haveScript && o.screenshot.empty())
+        return entry(nullptr, o.device.c_str(), o.caption.c_str()) >= 0 ? K4PGPC_OK : K4PGPC_FAILURE;
+
+    std::ifstream file;
+    std::istringstream empty;
+    std::istream* script = &empty;
+    if (o.script == "-") {
+        script = &std::cin;
+    } else if (o.haveScript) {
+        file.open(o.script);
+        if (!file) {
+            std::cerr << "k4pgpc: cannot read the script \"" << o.script << "\"\n";
+            return K4PGPC_SCRIPT_ERROR;
+        }
+        script = &file;
+    }
+    std::ostringstream quiet;
+    std::ostream& out = o.haveScript ? std::cout : quiet;
+    // Parsed once here for the number of lines; the runner reads its own copy.
+    std::stringstream text;
+    text << script->rdbuf();
+    std::istringstream counting(text.str());
+    std::vector<afx::scenario::Command> commands;
+    std::string fault;
+    afx::scenario::ParseScript(counting, commands, &fault);
+
+    std::istringstream playing(text.str());
+    ShotScenarioHost adapter(host, commands.size(), o.screenshot);
+    afx::scenario::ScenarioRunner runner(playing, out, &adapter);
+    if (!runner.Parse())
+        return K4PGPC_SCRIPT_ERROR;
+    const int observer = K4StoreAddObserver([&runner](K4StoreChange change, const std::string& dev,
+                                                      const std::string& name, const std::string& value) {
+        switch (change) {
+        case K4StoreChange::Write:
+            runner.Write(dev, name, value);
+            break;
+        case K4StoreChange::Delete:
+            runner.Delete(dev, name);
+            break;
+        case K4StoreChange::WriteNdi:
+            runner.WriteNdi(dev, name, value);
+            break;
+        case K4StoreChange::DeleteNdi:
+            runner.DeleteNdi(dev, name);
+            break;
+        case K4StoreChange::DeleteDevice:
+            runner.Event("deletedevice " + dev);
+            break;
+        }
+    });
+    const int result = runner.Run([&] { return entry(nullptr, o.device.c_str(), o.caption.c_str()); });
+    K4StoreRemoveObserver(observer);
+    if (!o.screenshot.empty() && !adapter.Saved()) {
+        std::cerr << "k4pgpc: no picture saved to \"" << o.screenshot << "\"\n";
+        return K4PGPC_FAILURE;
+    }
+    return result == afx::scenario::kRunOk ? K4PGPC_OK : K4PGPC_SCRIPT_ERROR;
+}
+
+} // namespace
+
+extern "C" int K4PgpcGuiMain(int argc, char** argv) {
+    Options o;
+    const bool open = argc >= 2 && std::strcmp(argv[1], "open") == 0;
+    if (open && !ParseOpen(argc, argv, o)) {
+        std::cerr << kUsage;
+        return K4PGPC_SCRIPT_ERROR;
+    }
+    const bool unattended = o.haveScript || !o.screenshot.empty();
+    if (!HaveDisplay()) {
+        if (!open)
+            return NoDisplayList(argv[0]);
+        if (!unattended) {
+            std::cerr
+                << "k4pgpc: no display (neither DISPLAY nor WAYLAND_DISPLAY is set) for the window.\n"
+                   "Start it on a desktop or with xvfb-run, or run the sheet headless: k4pgpc run DEVICE "
+                   "--script FILE\n";
+            return K4PGPC_FAILURE;
+        }
+        // Pictures and scripts need no screen.
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+
+    const K4STATUS status = K4StoreStart();
+    if (status != 0) {
+        std::cerr << "k4pgpc: the parameter store did not start (status " << status
+                  << "): " << K4StoreStartMessage() << "\n";
+        return K4PGPC_FAILURE;
+    }
+
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    QApplication::setApplicationName("k4pgpc");
+    QApplication::setDesktopFileName("k4pgpc");
+    qthost::QtUiHost host;
+    AfxSetUiHost(&host);
+    if (!o.boxScreenshot.empty()) {
+        auto saved = std::make_shared<bool>(false);
+        host.SetMessageBoxObserver([saved, path = o.boxScreenshot](QWidget* box) {
+            if (!*saved)
+                *saved = box->grab().save(QString::fromStdString(path), "PNG");
+        });
+    }
+
+    HMODULE hModule = LoadModule();
+    auto entry = hModule ? reinterpret_cast<DllEntryFn>(GetProcAddress(hModule, kEntryName)) : nullptr;
+    if (!entry) {
+        std::cerr << "k4pgpc: cannot load " << kModuleName << " with " << kEntryName << ": "
+                  << K4LastLoadError() << "\n";
+        AfxSetUiHost(nullptr);
+        if (hModule)
+            FreeLibrary(hModule);
+        return K4PGPC_FAILURE;
+    }
+
+    int code = K4PGPC_OK;
+    if (!o.device.empty()) {
+        code = OpenSheet(host, entry, o);
+    } else {
+        GuiDeviceList list(host, [&](HWND owner, const std::string& device) {
+            return entry(owner, device.c_str(), device.c_str());
+        });
+        list.show();
+        if (!o.screenshot.empty()) {
+            QCoreApplication::processEvents();
+            code = list.grab().save(QString::fromStdString(o.screenshot), "PNG") ? K4PGPC_OK : K4PGPC_FAILURE;
+        } else {
+            code = QApplication::exec();
+        }
+    }
+    AfxSetUiHost(nullptr);
+    // Closed after the host: the module's windows are gone, its code may go.
+    FreeLibrary(hModule);
+    return code;
+}
