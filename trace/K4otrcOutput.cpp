@@ -87,6 +87,9 @@ struct SharedFileState {
 // Process objects.
 std::mutex s_createLock;
 HANDLE s_mutex = nullptr;
+// A lock that could not be made is tried again at the next start only, not at every trace point:
+// opening one that its creator left half made waits for it.
+bool s_mutexFailed = false;
 HANDLE s_section = nullptr;
 void* s_sectionView = nullptr;
 
@@ -622,8 +625,9 @@ void writeEngineLine(const char* line, int length) {
 void createSharedObjects(const SECURITY_ATTRIBUTES* sa) {
     std::lock_guard<std::mutex> g(s_createLock);
     if (s_mutex == nullptr) {
-        s_mutex = CreateMutexA(sa, FALSE, kMutexName);
-        if (s_mutex == nullptr)
+        __atomic_store_n(&s_mutex, CreateMutexA(sa, FALSE, kMutexName), __ATOMIC_RELEASE);
+        s_mutexFailed = s_mutex == nullptr;
+        if (s_mutexFailed)
             debugf("ERROR: Can't create K4TRC_MUTEX, GetLastError()=%d \n", GetLastError());
     }
     if (s_section == nullptr) {
@@ -653,8 +657,10 @@ BOOL TrcLock() {
     HANDLE m = __atomic_load_n(&s_mutex, __ATOMIC_ACQUIRE);
     if (m == nullptr) {
         std::lock_guard<std::mutex> g(s_createLock);
-        if (s_mutex == nullptr)
+        if (s_mutex == nullptr && !s_mutexFailed) {
             __atomic_store_n(&s_mutex, CreateMutexA(nullptr, FALSE, kMutexName), __ATOMIC_RELEASE);
+            s_mutexFailed = s_mutex == nullptr;
+        }
         m = s_mutex;
         if (m == nullptr)
             return FALSE;
@@ -757,6 +763,7 @@ void TrcStop() {
 
 void TrcReset() {
     TrcStop();
+    s_mutexFailed = false;
     s_smSize = kDefaultSmSize;
     s_bytesPerFile = kDefaultBytesPerFile;
     s_path.clear();
