@@ -148,8 +148,14 @@ std::string resolveName(const std::string& dir, const std::string& name) {
     }
     const std::string so = sharedObjectName(name);
     std::string beside = findInDir(dir, so);
-    // Not beside the loader: the library path decides.
-    return beside.empty() ? so : beside;
+    if (!beside.empty())
+        return beside;
+    // Then beside the platform libraries, where the build and the installation put every module.
+    // A bare name left to dlopen would be searched with the run path of whoever calls dlopen,
+    // which is not ours when a sanitizer's interceptor sits in between.
+    std::string platform = findInDir(dirOfAddress(reinterpret_cast<const void*>(&resolveName)), so);
+    // Not found there either: the library path decides.
+    return platform.empty() ? so : platform;
 }
 
 HMODULE loadFrom(const std::string& dir, LPCSTR name) {
