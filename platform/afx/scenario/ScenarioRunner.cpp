@@ -15,10 +15,14 @@ namespace {
 
 // The headless host that the default adapter works on: the current UI host when it is headless,
 // else one of our own, installed only for the length of Run.
-struct OwnHeadless : HeadlessScenarioHost {
-    OwnHeadless(HeadlessHost* current, std::unique_ptr<HeadlessHost> own)
-        : HeadlessScenarioHost(current != nullptr ? *current : *own), m_own(std::move(own)) {}
+// The own host is held in a base listed first, so that it outlives the adapter's destructor,
+// which still detaches from it.
+struct OwnedHeadlessHost {
     std::unique_ptr<HeadlessHost> m_own;
+};
+struct OwnHeadless : OwnedHeadlessHost, HeadlessScenarioHost {
+    OwnHeadless(HeadlessHost* current, std::unique_ptr<HeadlessHost> own)
+        : OwnedHeadlessHost{std::move(own)}, HeadlessScenarioHost(current != nullptr ? *current : *m_own) {}
 };
 
 std::string BaseName(const std::string& path) {
