@@ -398,7 +398,9 @@ void writeFileLine(const char* line, int length) {
 void prepareFile() {
     closeTraceFile();
     s_fileBase = traceFileBase();
-    if (s_fileState == nullptr) {
+    // A process that traces nothing leaves no shared object behind; the next settings read that
+    // turns a level on comes here again.
+    if (s_fileState == nullptr && g_trcLevelMask != 0) {
         HANDLE h = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                       sizeof(SharedFileState), kFileStateName);
         void* view = h != nullptr && GetFileMappingSize(h) >= sizeof(SharedFileState)
