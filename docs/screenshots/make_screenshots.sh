@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Renders the pictures of this folder with k4pgpc on a fresh registry, without a display: the
+# access point list, every page of the sheets of the default access points, a message box with
+# Help and a read-only sheet. Usage: docs/screenshots/make_screenshots.sh [build/default/bin/k4pgpc]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+k4pgpc="${1:-$here/../../build/default/bin/k4pgpc}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export K4_REGISTRY="$work/registry.db" K4_DEBUG_OUTPUT="$work/debug.txt"
+unset DISPLAY WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=offscreen
+
+"$k4pgpc" open --screenshot "$here/main-window.png" 2>/dev/null
+
+name() { echo "$1" | tr -c 'A-Za-z0-9\n' '-' | tr 'A-Z' 'a-z' | sed 's/-*$//; s/--*/-/g'; }
+
+shoot() { # device, number of the page, picture
+  printf 'tab %s\n' "$2" >"$work/tab.script"
+  "$k4pgpc" open "$1" --script "$work/tab.script" --screenshot "$3" >/dev/null 2>&1
+}
+
+for device in "PC Adapter(PROFIBUS)" "PC Adapter(MPI)" "PC Adapter(PPI)" "PC Adapter(Auto)" "PC/QS adapter(MPI)" \
+              "PC/PPI cable(PPI)"; do
+  pages=$(printf 'dump\n' | "$k4pgpc" run "$device" --script - 2>/dev/null | sed -n 's/^sheet .* pages=\[\(.*\)\]$/\1/p' |
+          tr ',' '\n' | wc -l)
+  for ((i = 0; i < pages; ++i)); do
+    shoot "$device" "$i" "$here/sheet-$(name "$device")-page$i.png"
+  done
+done
+
+# A value out of range: the spin edit says so in a box with its Help button.
+printf "type 1044 999\ntab 1\n" >"$work/default.script"
+"$k4pgpc" open "PC Adapter(MPI)" --script "$work/default.script" --box-screenshot "$here/messagebox-help.png" \
+  >/dev/null 2>&1
+
+# While a connection is open the pages only show their values.
+"$k4pgpc" setndi "PC Adapter(PROFIBUS)" OpenConnection true
+"$k4pgpc" open "PC Adapter(PROFIBUS)" --screenshot "$here/sheet-read-only.png" 2>/dev/null
+"$k4pgpc" setndi "PC Adapter(PROFIBUS)" OpenConnection false
+ls "$here"/*.png
