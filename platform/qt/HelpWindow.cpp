@@ -58,6 +58,10 @@ std::vector<std::string> HelpWindow::FoldersFor(const std::string& file) {
     const std::string stem = path.stem().string();
     const std::string lang = languageFolder(stem.empty() ? 'B' : stem.back());
     std::vector<std::string> out;
+    // The module's help "file" is a folder of topics beside it.
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
+        out.push_back(path.string());
     auto add = [&](const fs::path& base) {
         out.push_back((base / lang).string());
         if (lang != "en")

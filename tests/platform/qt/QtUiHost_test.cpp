@@ -288,6 +288,16 @@ TEST(HelpWindow, ShowsTheTopicOfTheHelpFilesLanguage) {
         {"/opt/k4/lib/K4EPATDB.CHM", "NO_SUCH_TOPIC.htm", ""},
     };
     HelpWindow help;
+    // The module's help "file" is a folder of topics beside it: its own topics come first.
+    char pattern[] = "/tmp/k4help_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path folder = fs::path(pattern) / "K4EPATDB.CHM";
+    fs::create_directories(folder);
+    std::ofstream(folder / "HIDD_PAGE_L2.htm") << "<html><title>Own</title><body>own topic</body></html>";
+    help.ShowTopic(folder.string(), "HIDD_PAGE_L2.htm");
+    EXPECT_EQ(help.Shown(), (folder / "HIDD_PAGE_L2.htm").string());
+    EXPECT_TRUE(help.Browser()->toPlainText().contains("own topic"));
+    fs::remove_all(pattern);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.topic);
         help.ShowTopic(c.file, c.topic);
