@@ -34,6 +34,10 @@ printf "type 1044 999\ntab 1\n" >"$work/default.script"
 "$k4pgpc" open "PC Adapter(MPI)" --script "$work/default.script" --box-screenshot "$here/messagebox-help.png" \
   >/dev/null 2>&1
 
+# The parameter-bound controls on their test page.
+shot="$(dirname "$k4pgpc")/qt_controls_shot"
+[ -x "$shot" ] && "$shot" "$here/controls-test-page.png" 2>/dev/null
+
 # While a connection is open the pages only show their values.
 "$k4pgpc" setndi "PC Adapter(PROFIBUS)" OpenConnection true
 "$k4pgpc" open "PC Adapter(PROFIBUS)" --screenshot "$here/sheet-read-only.png" 2>/dev/null

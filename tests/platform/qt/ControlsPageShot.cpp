@@ -1,0 +1,71 @@
+// Renders the parameter-bound controls' test page in the Qt host to a PNG, for the documentation:
+// every control family bound to a parameter of a small PROFIBUS device of the controls' catalog.
+// Usage: qt_controls_shot FILE.png
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include <QApplication>
+
+#include "platform/afx/Driver.h"
+#include "platform/k4epaapi/K4EPAAPI.h"
+#include "platform/k4epaapi/K4StoreHooks.h"
+#include "platform/qt/QtUiHost.h"
+#include "tests/panel/k4epmpix/controls/ControlsTestPage.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: qt_controls_shot FILE.png\n";
+        return 2;
+    }
+    char dir[] = "/tmp/k4controlsshot_XXXXXX";
+    if (::mkdtemp(dir) == nullptr)
+        return 1;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("K4_REGISTRY", (std::string(dir) + "/registry.db").c_str(), 1);
+    ::setenv("K4_DEBUG_OUTPUT", (std::string(dir) + "/debug.txt").c_str(), 1);
+    ::setenv("K4_CATALOG", K4_CONTROLS_CATALOG, 1);
+    int code = 1;
+    {
+        QApplication app(argc, argv);
+        if (K4StoreStart() != 0) {
+            std::cerr << K4StoreStartMessage() << "\n";
+            return 1;
+        }
+        const char* device = "TEST(L2)";
+        for (auto [name, value] : {std::pair{"CP_TYPE", "L2"},
+                                   {"flag", "true"},
+                                   {"choice", "2"},
+                                   {"baudrate", "2"},
+                                   {"word", "x"},
+                                   {"busparam", "1"},
+                                   {"ts_adr", "5"}})
+            LogDeviceSetValue(device, name, value);
+        qthost::QtUiHost host;
+        AfxSetUiHost(&host);
+        ControlsSetup setup;
+        setup.device = device;
+        setup.flag = "flag";
+        setup.invers = "flag";
+        setup.average = "choice";
+        setup.baudrate = true;
+        setup.list = "word";
+        setup.profiles = true;
+        setup.spin = "ts_adr";
+        CControlsTestPage page(setup);
+        CPropertySheet sheet("Controls");
+        sheet.AddPage(&page);
+        host.SetStepHandler([&] {
+            code = host.Grab(afx::Driver::TopModal(), argv[1]) ? 0 : 1;
+            host.SetStepHandler({});
+            afx::Driver::Cancel();
+            return true;
+        });
+        sheet.DoModal();
+        AfxSetUiHost(nullptr);
+        K4StoreShutdown();
+    }
+    std::filesystem::remove_all(dir);
+    return code;
+}
