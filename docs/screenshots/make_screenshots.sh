@@ -29,14 +29,11 @@ for device in "PC Adapter(PROFIBUS)" "PC Adapter(MPI)" "PC Adapter(PPI)" "PC Ada
   done
 done
 
-# A value out of range: the spin edit says so in a box with its Help button.
-printf "type 1044 999\ntab 1\n" >"$work/default.script"
-"$k4pgpc" open "PC Adapter(MPI)" --script "$work/default.script" --box-screenshot "$here/messagebox-help.png" \
-  >/dev/null 2>&1
 
-# The parameter-bound controls on their test page.
+# The parameter-bound controls on their test page, and the box with Help that a value out of
+# range brings up there.
 shot="$(dirname "$k4pgpc")/qt_controls_shot"
-[ -x "$shot" ] && "$shot" "$here/controls-test-page.png" 2>/dev/null
+[ -x "$shot" ] && "$shot" "$here/controls-test-page.png" "$here/messagebox-help.png" 2>/dev/null
 
 # While a connection is open the pages only show their values.
 "$k4pgpc" setndi "PC Adapter(PROFIBUS)" OpenConnection true

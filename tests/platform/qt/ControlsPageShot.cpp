@@ -1,6 +1,7 @@
 // Renders the parameter-bound controls' test page in the Qt host to a PNG, for the documentation:
 // every control family bound to a parameter of a small PROFIBUS device of the controls' catalog.
-// Usage: qt_controls_shot FILE.png
+// Usage: qt_controls_shot FILE.png [BOX.png]: with BOX.png also the box that a station address out
+// of range brings up when the page is left, with its Help button.
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -15,8 +16,8 @@
 #include "tests/panel/k4epmpix/controls/ControlsTestPage.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: qt_controls_shot FILE.png\n";
+    if (argc != 2 && argc != 3) {
+        std::cerr << "usage: qt_controls_shot FILE.png [BOX.png]\n";
         return 2;
     }
     char dir[] = "/tmp/k4controlsshot_XXXXXX";
@@ -56,13 +57,31 @@ int main(int argc, char** argv) {
         CControlsTestPage page(setup);
         CPropertySheet sheet("Controls");
         sheet.AddPage(&page);
+        const std::string boxPath = argc == 3 ? argv[2] : "";
+        bool boxSaved = boxPath.empty();
+        host.SetMessageBoxObserver([&](QWidget* box) {
+            if (!boxSaved)
+                boxSaved = box->grab().save(QString::fromStdString(boxPath), "PNG");
+        });
+        int step = 0;
         host.SetStepHandler([&] {
-            code = host.Grab(afx::Driver::TopModal(), argv[1]) ? 0 : 1;
-            host.SetStepHandler({});
-            afx::Driver::Cancel();
-            return true;
+            switch (step++) {
+            case 0:
+                code = host.Grab(afx::Driver::TopModal(), argv[1]) ? 0 : 1;
+                if (!boxPath.empty()) {
+                    afx::Driver::Type(IDC_TEST_SPIN_EDIT, "999");
+                    afx::Driver::Ok(); // the page does not let the value go: the box, then the page stays
+                }
+                return true;
+            default:
+                host.SetStepHandler({});
+                afx::Driver::Cancel();
+                return true;
+            }
         });
         sheet.DoModal();
+        if (!boxSaved)
+            code = 1;
         AfxSetUiHost(nullptr);
         K4StoreShutdown();
     }

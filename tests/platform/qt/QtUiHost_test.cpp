@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 
 #include "__src/k4string32x.h"
 #include "platform/afx/AfxModuleState.h"
+#include "platform/afx/CWaitCursor.h"
 #include "platform/afx/CWinApp.h"
 #include "platform/afx/Driver.h"
 #include "platform/afx/WindowModel.h"
@@ -230,6 +232,28 @@ TEST_F(QtHostTest, MovedHiddenAndRenamedSheetButtonsShowInTheWidgets) {
         [&] { qobject_cast<QPushButton*>(m_host.WidgetOf(::GetDlgItem(sheet.m_hWnd, IDOK)))->click(); },
     });
     EXPECT_EQ(sheet.DoModal(), IDOK);
+}
+
+TEST_F(QtHostTest, WaitCursorAndTheSessionManagersEndRequest) {
+    {
+        CWaitCursor wait;
+        EXPECT_EQ(m_host.WaitCursorDepth(), 1);
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(m_host.WaitCursorDepth(), 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // The end request reaches the topmost window as WM_QUERYENDSESSION; a dialog lets it go.
+    EXPECT_TRUE(m_host.QueryEndSession()) << "nothing open: nothing to ask";
+    CSampleDlg dlg([](const std::string&, const std::string&) {});
+    bool allowed = false;
+    Steps({
+        [&] { allowed = m_host.QueryEndSession(); },
+        [&] { Driver::Cancel(); },
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(allowed);
 }
 
 // --- message boxes and help ---
