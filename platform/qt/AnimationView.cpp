@@ -10,11 +10,13 @@ constexpr int kIndicatorMs = 125;
 } // namespace
 
 AnimationView::AnimationView(QWidget* parent) : QWidget(parent) {
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        const int n = m_clip.frames.empty() ? kIndicatorFrames : static_cast<int>(m_clip.frames.size());
-        m_frame = (m_frame + 1) % n;
-        update();
-    });
+    connect(&m_timer, &QTimer::timeout, this, [this] { Advance(); });
+}
+
+void AnimationView::Advance() {
+    const int n = m_clip.frames.empty() ? kIndicatorFrames : static_cast<int>(m_clip.frames.size());
+    m_frame = (m_frame + 1) % n;
+    update();
 }
 
 void AnimationView::SetClip(AviClip clip) {

@@ -14,6 +14,9 @@ public:
     void SetPlaying(bool playing);
     void SetCentered(bool centered) { m_centered = centered; }
     bool Playing() const { return m_timer.isActive(); }
+    int Interval() const { return m_timer.interval(); }
+    // The next frame (the play timer calls it).
+    void Advance();
     int Frame() const { return m_frame; }
 
 protected:

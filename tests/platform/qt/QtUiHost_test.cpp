@@ -28,11 +28,13 @@
 
 #include "__src/k4string32x.h"
 #include "platform/afx/AfxModuleState.h"
+#include "platform/afx/CAnimateCtrl.h"
 #include "platform/afx/CWaitCursor.h"
 #include "platform/afx/CWinApp.h"
 #include "platform/afx/Driver.h"
 #include "platform/afx/WindowModel.h"
 #include "platform/afx/scenario/ScenarioRunner.h"
+#include "platform/qt/AnimationView.h"
 #include "platform/qt/AviClip.h"
 #include "platform/qt/HelpWindow.h"
 #include "platform/qt/QtScenarioHost.h"
@@ -254,6 +256,32 @@ TEST_F(QtHostTest, WaitCursorAndTheSessionManagersEndRequest) {
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_TRUE(allowed);
+}
+
+TEST_F(QtHostTest, AnimationControlPlaysTheModulesClip) {
+    CSampleDlg dlg([](const std::string&, const std::string&) {});
+    CAnimateCtrl anim;
+    AnimationView* view = nullptr;
+    Steps({
+        [&] {
+            ASSERT_TRUE(anim.Create(WS_CHILD | WS_VISIBLE | ACS_CENTER, CRect(200, 10, 260, 40), &dlg, 2000));
+            ASSERT_TRUE(anim.Open(150));
+            view = dynamic_cast<AnimationView*>(m_host.WidgetOf(anim.m_hWnd));
+            ASSERT_NE(view, nullptr);
+            EXPECT_FALSE(view->Playing());
+            ASSERT_TRUE(anim.Play(0, static_cast<UINT>(-1), static_cast<UINT>(-1)));
+            EXPECT_TRUE(view->Playing());
+            // The frames of the clip, on the clip's own rhythm.
+            EXPECT_EQ(view->Interval(), 125);
+            const QImage first = view->grab().toImage();
+            view->Advance();
+            EXPECT_NE(view->grab().toImage(), first);
+            anim.Stop();
+            EXPECT_FALSE(view->Playing());
+        },
+        [&] { Driver::Cancel(); },
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
 // --- message boxes and help ---
