@@ -28,6 +28,9 @@ constexpr char kTemplateCollection[] = "DefaultLogDevices";
 constexpr char kModuleName[] = "K4EPMPIX.DLL";
 constexpr char kEntryName[] = "DllEntryFkt";
 constexpr unsigned long kBufferSize = 260;
+// A command's answer to a wrong command line: its usage is printed and the exit code is
+// K4PGPC_SCRIPT_ERROR, as for a script error, which prints no usage.
+constexpr int kUsageError = -2;
 
 using DllEntryFn = std::int32_t (*)(HWND, LPCSTR, LPCSTR);
 
@@ -96,7 +99,7 @@ int NoSuchDevice(const std::string& device) {
 
 int CmdList(const std::vector<std::string>& args) {
     if (!args.empty())
-        return K4PGPC_SCRIPT_ERROR;
+        return kUsageError;
     if (!StoreReady())
         return K4PGPC_FAILURE;
     for (const std::string& device : DeviceNames())
@@ -105,65 +108,77 @@ int CmdList(const std::vector<std::string>& args) {
     return K4PGPC_OK;
 }
 
+// Calls `visit(name, value)` for each pair that `get(index, name, nameLength, value, valueLength)`
+// yields from index 0 until it fails or `visit` returns false; false when `visit` stopped it.
+template <class Get, class Visit> bool ForEachPair(Get get, Visit visit) {
+    for (unsigned long index = 0;; ++index) {
+        char name[kBufferSize] = {}, data[kBufferSize] = {};
+        unsigned long nameLength = kBufferSize, dataLength = kBufferSize;
+        if (get(index, name, &nameLength, data, &dataLength) != 0)
+            return true;
+        if (!visit(name, data))
+            return false;
+    }
+}
+
 int CmdShow(const std::vector<std::string>& args) {
     if (args.size() != 1)
-        return K4PGPC_SCRIPT_ERROR;
+        return kUsageError;
     if (!StoreReady())
         return K4PGPC_FAILURE;
     const std::string& device = args[0];
     if (!DeviceExists(device))
         return NoSuchDevice(device);
-    for (unsigned long index = 0;; ++index) {
-        char name[kBufferSize] = {}, data[kBufferSize] = {};
-        unsigned long nameLength = kBufferSize, dataLength = kBufferSize;
-        if (KVCF_LogDeviceGetEnumValue(device.c_str(), nullptr, index, name, &nameLength, data,
-                                       &dataLength) != 0)
-            break;
-        std::cout << "value " << name << " " << Quote(data) << "\n";
-    }
-    for (unsigned long index = 0;; ++index) {
-        char name[kBufferSize] = {}, data[kBufferSize] = {};
-        unsigned long nameLength = kBufferSize, dataLength = kBufferSize;
-        if (LogDeviceGetEnumNdiValue(device.c_str(), index, name, &nameLength, data, &dataLength) != 0)
-            break;
-        std::cout << "ndi " << name << " " << Quote(data) << "\n";
+    const auto print = [](const char* kind) {
+        return [kind](const char* name, const char* data) {
+            std::cout << kind << " " << name << " " << Quote(data) << "\n";
+            return true;
+        };
+    };
+    ForEachPair(
+        [&](unsigned long index, char* name, unsigned long* nameLength, char* data,
+            unsigned long* dataLength) {
+            return KVCF_LogDeviceGetEnumValue(device.c_str(), nullptr, index, name, nameLength, data,
+                                              dataLength);
+        },
+        print("value"));
+    ForEachPair(
+        [&](unsigned long index, char* name, unsigned long* nameLength, char* data,
+            unsigned long* dataLength) {
+            return LogDeviceGetEnumNdiValue(device.c_str(), index, name, nameLength, data, dataLength);
+        },
+        print("ndi"));
+    return K4PGPC_OK;
+}
+
+// set and setndi: one text written to an existing device by `write`; `what` names it in the error.
+int WriteToDevice(const std::vector<std::string>& args,
+                  K4STATUS (*write)(const char*, const char*, const char*), const char* what) {
+    if (args.size() != 3)
+        return kUsageError;
+    if (!StoreReady())
+        return K4PGPC_FAILURE;
+    if (!DeviceExists(args[0]))
+        return NoSuchDevice(args[0]);
+    const K4STATUS status = write(args[0].c_str(), args[1].c_str(), args[2].c_str());
+    if (status != 0) {
+        std::cerr << "k4pgpc: " << what << args[1] << " not written (status " << status << ")\n";
+        return K4PGPC_FAILURE;
     }
     return K4PGPC_OK;
 }
 
 int CmdSet(const std::vector<std::string>& args) {
-    if (args.size() != 3)
-        return K4PGPC_SCRIPT_ERROR;
-    if (!StoreReady())
-        return K4PGPC_FAILURE;
-    if (!DeviceExists(args[0]))
-        return NoSuchDevice(args[0]);
-    const K4STATUS status = LogDeviceSetValue(args[0].c_str(), args[1].c_str(), args[2].c_str());
-    if (status != 0) {
-        std::cerr << "k4pgpc: " << args[1] << " not written (status " << status << ")\n";
-        return K4PGPC_FAILURE;
-    }
-    return K4PGPC_OK;
+    return WriteToDevice(args, LogDeviceSetValue, "");
 }
 
 int CmdSetNdi(const std::vector<std::string>& args) {
-    if (args.size() != 3)
-        return K4PGPC_SCRIPT_ERROR;
-    if (!StoreReady())
-        return K4PGPC_FAILURE;
-    if (!DeviceExists(args[0]))
-        return NoSuchDevice(args[0]);
-    const K4STATUS status = KVCF_LogDeviceSetNdi(args[0].c_str(), args[1].c_str(), args[2].c_str());
-    if (status != 0) {
-        std::cerr << "k4pgpc: entry " << args[1] << " not written (status " << status << ")\n";
-        return K4PGPC_FAILURE;
-    }
-    return K4PGPC_OK;
+    return WriteToDevice(args, KVCF_LogDeviceSetNdi, "entry ");
 }
 
 int CmdAdd(const std::vector<std::string>& args) {
     if (args.size() != 3 || args[1] != "--template")
-        return K4PGPC_SCRIPT_ERROR;
+        return kUsageError;
     if (!StoreReady())
         return K4PGPC_FAILURE;
     const std::string& device = args[0];
@@ -176,24 +191,27 @@ int CmdAdd(const std::vector<std::string>& args) {
         std::cerr << "k4pgpc: no template " << Quote(templ) << " (k4pgpc templates lists them)\n";
         return K4PGPC_FAILURE;
     }
-    for (unsigned long index = 0;; ++index) {
-        char name[kBufferSize] = {}, data[kBufferSize] = {};
-        unsigned long nameLength = kBufferSize, dataLength = kBufferSize;
-        if (TemplateGetEnumValue(kTemplateCollection, templ.c_str(), index, name, &nameLength, data,
-                                 &dataLength) != 0)
-            break;
-        if (const K4STATUS status = LogDeviceSetValue(device.c_str(), name, data); status != 0) {
-            std::cerr << "k4pgpc: " << name << " not written (status " << status << ")\n";
-            return K4PGPC_FAILURE;
-        }
-    }
+    const bool bCopied = ForEachPair(
+        [&](unsigned long index, char* name, unsigned long* nameLength, char* data,
+            unsigned long* dataLength) {
+            return TemplateGetEnumValue(kTemplateCollection, templ.c_str(), index, name, nameLength, data,
+                                        dataLength);
+        },
+        [&](const char* name, const char* data) {
+            const K4STATUS status = LogDeviceSetValue(device.c_str(), name, data);
+            if (status != 0)
+                std::cerr << "k4pgpc: " << name << " not written (status " << status << ")\n";
+            return status == 0;
+        });
+    if (!bCopied)
+        return K4PGPC_FAILURE;
     KVCF_LogDeviceSetNdi(device.c_str(), "DefLogDevice", templ.c_str());
     return K4PGPC_OK;
 }
 
 int CmdRemove(const std::vector<std::string>& args) {
     if (args.size() != 1)
-        return K4PGPC_SCRIPT_ERROR;
+        return kUsageError;
     if (!StoreReady())
         return K4PGPC_FAILURE;
     if (!DeviceExists(args[0]))
@@ -208,7 +226,7 @@ int CmdRemove(const std::vector<std::string>& args) {
 
 int CmdTemplates(const std::vector<std::string>& args) {
     if (!args.empty())
-        return K4PGPC_SCRIPT_ERROR;
+        return kUsageError;
     if (!StoreReady())
         return K4PGPC_FAILURE;
     // The store answers for one named template only; the names come from its catalog.
@@ -252,7 +270,7 @@ HMODULE LoadModule() {
 
 int CmdRun(const std::vector<std::string>& args) {
     if (args.empty())
-        return K4PGPC_SCRIPT_ERROR;
+        return kUsageError;
     const std::string& device = args[0];
     std::string caption = device, scriptPath;
     bool bOwner = false;
@@ -264,7 +282,7 @@ int CmdRun(const std::vector<std::string>& args) {
         else if (args[i] == "--owner")
             bOwner = true;
         else
-            return K4PGPC_SCRIPT_ERROR;
+            return kUsageError;
     }
 
     std::ifstream file;
@@ -389,8 +407,8 @@ int K4PgpcCliMain(int argc, char** argv) {
             }
         }
         const int rc = command.run(args);
-        if (rc == K4PGPC_SCRIPT_ERROR && name != "run")
-            Usage(command, std::cerr);
+        if (rc == kUsageError)
+            return Usage(command, std::cerr);
         return rc;
     }
     std::cerr << "k4pgpc: unknown command " << Quote(name) << "\n";

@@ -2,22 +2,15 @@
 // registry, and the test checks the transcript and what the store holds afterwards.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
-#include "platform/k4epaapi/K4EPAAPI.h"
-#include "platform/k4epaapi/K4StoreHooks.h"
-#include "platform/win/Registry.h"
-#include "platform/win/RegistryFile.h"
+#include "tests/panel/k4epmpix/ModuleFixture.h"
 
 namespace fs = std::filesystem;
 
@@ -25,83 +18,8 @@ namespace {
 
 using Snapshot = std::map<std::string, std::string>;
 
-struct RunResult {
-    int exitCode = -1;
-    std::vector<std::string> lines;
-    bool Has(const std::string& line) const {
-        for (const std::string& l : lines)
-            if (l == line)
-                return true;
-        return false;
-    }
-    bool HasPrefix(const std::string& prefix) const {
-        for (const std::string& l : lines)
-            if (l.compare(0, prefix.size(), prefix) == 0)
-                return true;
-        return false;
-    }
-    std::string Find(const std::string& prefix) const {
-        for (const std::string& l : lines)
-            if (l.compare(0, prefix.size(), prefix) == 0)
-                return l;
-        return std::string();
-    }
-    std::string Text() const {
-        std::string all;
-        for (const std::string& l : lines)
-            all += l + "\n";
-        return all;
-    }
-};
-
-class SheetTest : public ::testing::Test {
+class SheetTest : public ModuleFixture {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/k4sheet_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        ::setenv("K4_REGISTRY", (m_dir / "registry.db").c_str(), 1);
-        ::setenv("K4_DEBUG_OUTPUT", (m_dir / "debug.txt").c_str(), 1);
-        ::setenv("K4_SHM_PREFIX", m_dir.filename().c_str(), 1);
-        K4StoreShutdown();
-        K4RegistryReset();
-        ASSERT_EQ(K4StoreStart(), 0) << K4StoreStartMessage();
-    }
-    void TearDown() override {
-        K4StoreShutdown();
-        K4RegistryReset();
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-
-    // A device made from a template, with its network type and board replaced when given.
-    void AddDevice(const std::string& device, const char* templ, const char* cpType = nullptr,
-                   const char* deviceId = nullptr) {
-        for (unsigned long i = 0;; ++i) {
-            char name[260] = {}, data[260] = {};
-            unsigned long nl = 260, dl = 260;
-            if (TemplateGetEnumValue("DefaultLogDevices", templ, i, name, &nl, data, &dl) != 0)
-                break;
-            ASSERT_EQ(LogDeviceSetValue(device.c_str(), name, data), 0) << name;
-        }
-        ASSERT_EQ(KVCF_LogDeviceSetNdi(device.c_str(), "DefLogDevice", templ), 0);
-        if (cpType != nullptr) {
-            ASSERT_EQ(LogDeviceSetValue(device.c_str(), "CP_TYPE", cpType), 0);
-        }
-        if (deviceId != nullptr) {
-            ASSERT_EQ(LogDeviceSetValue(device.c_str(), "DeviceID", deviceId), 0);
-        }
-    }
-
-    static void SetRegistryText(HKEY root, const char* key, const char* name, const char* value) {
-        HKEY h = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr), ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExA(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
-                                 static_cast<DWORD>(std::strlen(value) + 1)),
-                  ERROR_SUCCESS);
-        RegCloseKey(h);
-    }
-
     // Every value and device entry of a device, entries prefixed with "ndi:".
     static Snapshot Contents(const std::string& device) {
         Snapshot s;
@@ -127,23 +45,8 @@ protected:
         std::ofstream(file) << script;
         const std::string command = std::string("'") + K4PGPC_PATH + "' run '" + device + "' " + options +
                                     " --script '" + file.string() + "' 2>&1";
-        RunResult result;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return result;
-        std::string out;
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        const int status = ::pclose(pipe);
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::istringstream lines(out);
-        for (std::string line; std::getline(lines, line);)
-            result.lines.push_back(line);
-        return result;
+        return RunCommand(command);
     }
-
-    fs::path m_dir;
 };
 
 // The dump line of control `id`, or empty.

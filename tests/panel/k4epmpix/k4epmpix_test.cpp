@@ -12,11 +12,8 @@
 #include "platform/afx/HeadlessHost.h"
 #include "platform/afx/afxwin.h"
 #include "platform/afx/scenario/ScenarioRunner.h"
-#include "platform/k4epaapi/K4EPAAPI.h"
-#include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/win/Library.h"
-#include "platform/win/Registry.h"
-#include "platform/win/RegistryFile.h"
+#include "tests/panel/k4epmpix/ModuleFixture.h"
 
 namespace fs = std::filesystem;
 
@@ -30,37 +27,8 @@ HMODULE LoadModule() {
     return LoadLibraryA(K4_MODULE_DIR "/K4EPMPIX.DLL");
 }
 
-class ModuleTest : public ::testing::Test {
+class ModuleTest : public ModuleFixture {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/k4module_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        ::setenv("K4_REGISTRY", (m_dir / "registry.db").c_str(), 1);
-        ::setenv("K4_DEBUG_OUTPUT", (m_dir / "debug.txt").c_str(), 1);
-        ::setenv("K4_SHM_PREFIX", m_dir.filename().c_str(), 1);
-        K4StoreShutdown();
-        K4RegistryReset();
-        ASSERT_EQ(K4StoreStart(), 0) << K4StoreStartMessage();
-    }
-    void TearDown() override {
-        K4StoreShutdown();
-        K4RegistryReset();
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-
-    static void SetLanguage(const char* letter) {
-        HKEY h = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Korvant\\Norix", 0, nullptr, 0, KEY_WRITE,
-                                  nullptr, &h, nullptr),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExA(h, "Language", 0, REG_SZ, reinterpret_cast<const BYTE*>(letter),
-                                 static_cast<DWORD>(std::strlen(letter) + 1)),
-                  ERROR_SUCCESS);
-        RegCloseKey(h);
-    }
-
     // Runs the sheet of `device` from the loaded module with a script; returns the transcript.
     static std::string RunSheet(HMODULE module, const char* device, const std::string& script) {
         auto entry = reinterpret_cast<DllEntryFn>(GetProcAddress(module, "DllEntryFkt"));
@@ -74,8 +42,6 @@ protected:
             << out.str();
         return out.str();
     }
-
-    fs::path m_dir;
 };
 
 TEST_F(ModuleTest, LanguageLetterPicksTheLanguageLibrary) {

@@ -1,0 +1,165 @@
+// k4pgpc on the command line as a user types it: listing, showing and editing logical devices, the
+// help of every command, the exit codes, and a run whose module cannot be loaded.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/panel/k4epmpix/ModuleFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class K4pgpcTest : public ModuleFixture {
+protected:
+    // k4pgpc with its arguments, each quoted for the shell; standard error joins the output.
+    static RunResult Pgpc(const std::vector<std::string>& args, const char* program = K4PGPC_PATH) {
+        std::string command = std::string("'") + program + "'";
+        for (const std::string& arg : args)
+            command += " '" + arg + "'";
+        return RunCommand(command + " 2>&1");
+    }
+    static std::string Value(const char* device, const char* name) {
+        std::string value;
+        return LogDeviceGetValue(device, name, value) == 0 ? value : "(none)";
+    }
+    static std::string Ndi(const char* device, const char* name) {
+        std::string value;
+        return KVCF_LogDeviceGetNdi(device, name, value) == 0 ? value : "(none)";
+    }
+};
+
+TEST_F(K4pgpcTest, ListAndTemplatesNameTheNetworkTypeAndBoard) {
+    const RunResult list = Pgpc({"list"});
+    EXPECT_EQ(list.exitCode, 0) << list.Text();
+    // A new registry gets one device per template.
+    EXPECT_TRUE(list.Has("PC Adapter(PPI)\tPPI\t*KVRB140")) << list.Text();
+    EXPECT_TRUE(list.Has("PROFIBUS card(PROFIBUS)\tL2\t*KVRB150")) << list.Text();
+    EXPECT_TRUE(list.Has("PC/QS adapter(MPI)\tMPI\t*KVRB111")) << list.Text();
+
+    const RunResult templates = Pgpc({"templates"});
+    EXPECT_EQ(templates.exitCode, 0) << templates.Text();
+    EXPECT_TRUE(templates.Has("PC Adapter(PROFIBUS)\tL2\t*KVRB140")) << templates.Text();
+    EXPECT_EQ(templates.lines.size(), list.lines.size());
+}
+
+TEST_F(K4pgpcTest, AddSetShowAndRemoveADevice) {
+    const char* device = "My PPI";
+    EXPECT_EQ(Pgpc({"add", device, "--template", "PC Adapter(PPI)"}).exitCode, 0);
+    EXPECT_EQ(Value(device, "CP_TYPE"), "PPI");
+    EXPECT_EQ(Ndi(device, "DefLogDevice"), "PC Adapter(PPI)"); // so that Default finds its template
+
+    EXPECT_EQ(Pgpc({"set", device, "ts_adr", "5"}).exitCode, 0);
+    EXPECT_EQ(Pgpc({"setndi", device, "OpenConnection", "true"}).exitCode, 0);
+    EXPECT_EQ(Value(device, "ts_adr"), "5");
+    EXPECT_EQ(Ndi(device, "OpenConnection"), "true");
+
+    const RunResult show = Pgpc({"show", device});
+    EXPECT_EQ(show.exitCode, 0) << show.Text();
+    EXPECT_TRUE(show.Has("value ts_adr \"5\"")) << show.Text();
+    EXPECT_TRUE(show.Has("value CP_TYPE \"PPI\"")) << show.Text();
+    EXPECT_TRUE(show.Has("ndi OpenConnection \"true\"")) << show.Text();
+    // Values come before the device entries.
+    EXPECT_EQ(show.lines.front().rfind("value ", 0), 0u) << show.Text();
+    EXPECT_EQ(show.lines.back().rfind("ndi ", 0), 0u) << show.Text();
+
+    EXPECT_TRUE(Pgpc({"list"}).HasPrefix("My PPI\tPPI\t"));
+    EXPECT_EQ(Pgpc({"remove", device}).exitCode, 0);
+    EXPECT_EQ(Value(device, "CP_TYPE"), "(none)");
+    EXPECT_FALSE(Pgpc({"list"}).HasPrefix("My PPI\t"));
+}
+
+TEST_F(K4pgpcTest, WrongInputIsRefusedWithItsExitCode) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message; // the beginning of a line of the output
+    };
+    const Case cases[] = {
+        {{"show", "No such device"}, 1, "k4pgpc: no logical device \"No such device\""},
+        {{"set", "No such device", "ts_adr", "1"}, 1, "k4pgpc: no logical device"},
+        {{"setndi", "No such device", "OpenConnection", "true"}, 1, "k4pgpc: no logical device"},
+        {{"remove", "No such device"}, 1, "k4pgpc: no logical device"},
+        {{"add", "PC Adapter(PPI)", "--template", "PC Adapter(PPI)"}, 1, "k4pgpc: the logical device"},
+        {{"add", "New", "--template", "No such template"}, 1, "k4pgpc: no template \"No such template\""},
+        // A device name is one key name: the store refuses the others and nothing is written.
+        {{"add", "a\\b", "--template", "PC Adapter(PPI)"}, 1, "k4pgpc: CP_TYPE not written"},
+        {{"add", "", "--template", "PC Adapter(PPI)"}, 1, "k4pgpc: CP_TYPE not written"},
+        {{"set", "PC Adapter(PPI)", "ts_adr"}, 2, "usage: k4pgpc set DEVICE NAME VALUE"},
+        {{"add", "New", "PC Adapter(PPI)"}, 2, "usage: k4pgpc add DEVICE --template TEMPLATE"},
+        {{"list", "extra"}, 2, "usage: k4pgpc list"},
+        {{"run"}, 2, ""},
+        {{"run", "PC Adapter(PPI)", "--script", "/nonexistent/script.k4s"},
+         2,
+         "k4pgpc: cannot read the script"},
+        {{"run", "PC Adapter(PPI)", "--colour"}, 2, ""},
+        {{"frobnicate"}, 2, "k4pgpc: unknown command \"frobnicate\""},
+    };
+    for (const Case& c : cases) {
+        std::string all;
+        for (const std::string& a : c.args)
+            all += "'" + a + "' ";
+        SCOPED_TRACE(all);
+        const RunResult run = Pgpc(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.Text();
+        EXPECT_TRUE(run.HasPrefix(c.message)) << run.Text();
+    }
+    EXPECT_EQ(Value("PC Adapter(PPI)", "ts_adr"), "0");
+    EXPECT_EQ(Value("New", "CP_TYPE"), "(none)");
+    EXPECT_EQ(Value("a\\b", "CP_TYPE"), "(none)");
+}
+
+TEST_F(K4pgpcTest, EveryCommandExplainsItself) {
+    const std::pair<const char*, const char*> commands[] = {
+        {"list", "usage: k4pgpc list"},
+        {"show", "usage: k4pgpc show DEVICE"},
+        {"set", "usage: k4pgpc set DEVICE NAME VALUE"},
+        {"setndi", "usage: k4pgpc setndi DEVICE NAME VALUE"},
+        {"add", "usage: k4pgpc add DEVICE --template TEMPLATE"},
+        {"remove", "usage: k4pgpc remove DEVICE"},
+        {"templates", "usage: k4pgpc templates"},
+        {"run", "usage: k4pgpc run DEVICE [--caption TEXT] [--owner] [--script FILE|-]"},
+    };
+    for (auto [command, usage] : commands) {
+        SCOPED_TRACE(command);
+        // --help wins over missing or extra arguments and changes nothing.
+        const RunResult help = Pgpc({command, "--help"});
+        EXPECT_EQ(help.exitCode, 0) << help.Text();
+        EXPECT_EQ(help.lines.at(0), usage) << help.Text();
+        EXPECT_GE(help.lines.size(), 2u);
+        EXPECT_EQ(Pgpc({command, "PC Adapter(PPI)", "-h"}).lines.at(0), usage);
+    }
+    const RunResult overview = Pgpc({"--help"});
+    EXPECT_EQ(overview.exitCode, 0);
+    for (auto [command, usage] : commands)
+        EXPECT_TRUE(overview.Has(std::string("  ") + (usage + std::strlen("usage: k4pgpc "))))
+            << command << "\n"
+            << overview.Text();
+}
+
+TEST_F(K4pgpcTest, RunEndsWithOneWhenTheModuleCannotBeLoaded) {
+    // A copy of the program beside a file under the module's name that is no library.
+    const fs::path bin = m_dir / "bin";
+    fs::create_directories(bin);
+    fs::copy_file(K4PGPC_PATH, bin / "k4pgpc");
+    std::ofstream(bin / "K4EPMPIX.so") << "no library\n";
+    const RunResult run = Pgpc({"run", "PC Adapter(PPI)"}, (bin / "k4pgpc").c_str());
+    EXPECT_EQ(run.exitCode, 1) << run.Text();
+    EXPECT_TRUE(run.HasPrefix("k4pgpc: cannot load K4EPMPIX.DLL")) << run.Text();
+    EXPECT_FALSE(run.HasPrefix("result ")) << run.Text();
+}
+
+TEST_F(K4pgpcTest, RunReadsTheScriptFromStandardInputAndPrintsTheResultLast) {
+    const RunResult run = RunCommand(std::string("printf 'tab 1\\nok\\n' | '") + K4PGPC_PATH +
+                                     "' run 'PC Adapter(PPI)' --caption 'Eigenschaften' --script - 2>&1");
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
+    EXPECT_TRUE(run.Has(R"(page 1 "Local Connection" active)")) << run.Text();
+    EXPECT_EQ(run.lines.back(), "result 1");
+    EXPECT_EQ(Ndi("PC Adapter(PPI)", "KVCF_Register#"), "1");
+}
+
+} // namespace
