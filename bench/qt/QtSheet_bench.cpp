@@ -1,5 +1,5 @@
-// The sheet in the Qt host, offscreen: time from the call a Properties click makes to the sheet's
-// first painted picture, peak resident memory with one sheet open, and resident memory growth
+// The sheet in the Qt host, offscreen: time from the Properties click in k4pgpc's list to the
+// sheet's first painted picture, peak resident memory with one sheet open, and resident memory growth
 // over fifty sheets opened and closed.
 #include <benchmark/benchmark.h>
 
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "host/k4pgpc/GuiDeviceList.h"
 #include "platform/afx/Driver.h"
 #include "platform/afx/afxwin.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
@@ -29,17 +31,32 @@ struct Setting {
     qthost::QtUiHost host;
     HMODULE module = nullptr;
     DllEntryFn entry = nullptr;
+    std::unique_ptr<GuiDeviceList> list;
     Setting() {
         AfxSetUiHost(&host);
         module = LoadLibraryA(K4EPMPIX_PATH);
         if (module)
             entry = reinterpret_cast<DllEntryFn>(GetProcAddress(module, "DllEntryFkt"));
+        list = std::make_unique<GuiDeviceList>(host, [this](HWND owner, const std::string& device) {
+            return entry(owner, device.c_str(), device.c_str());
+        });
+        list->show();
+        list->Select(kDevice);
+    }
+    ~Setting() {
+        list.reset();
+        AfxSetUiHost(nullptr);
+        if (module)
+            FreeLibrary(module);
     }
 };
 
+// Made on first use, gone before the application object is.
+std::unique_ptr<Setting> g_setting;
 Setting& TheSetting() {
-    static Setting s;
-    return s;
+    if (!g_setting)
+        g_setting = std::make_unique<Setting>();
+    return *g_setting;
 }
 
 long ResidentKb() {
@@ -61,7 +78,7 @@ void OpenOnce(const std::function<void()>& painted) {
         afx::Driver::Cancel();
         return true;
     });
-    s.entry(nullptr, kDevice, kDevice);
+    s.list->OpenProperties(); // what the click on Properties does
     s.host.SetStepHandler({});
 }
 
@@ -126,7 +143,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    AfxSetUiHost(nullptr);
+    g_setting.reset();
     std::system((std::string("rm -rf ") + dir).c_str());
     return 0;
 }

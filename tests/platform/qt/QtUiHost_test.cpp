@@ -185,6 +185,28 @@ TEST_F(QtHostTest, DialogWidgetsMirrorTheTemplateAndTakeInput) {
     EXPECT_EQ(committed, want);
 }
 
+TEST_F(QtHostTest, KeysAndTheCloseBoxEndTheDialogAsThePlatformsDo) {
+    struct Case {
+        const char* what;
+        std::function<void(QWidget*)> act;
+        int result;
+    } cases[] = {
+        {"Return presses the default button", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }, IDOK},
+        {"Escape is Cancel", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }, IDCANCEL},
+        {"the close box is WM_CLOSE", [](QWidget* w) { w->close(); }, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSampleDlg dlg([](const std::string&, const std::string&) {});
+        Steps({[&] {
+            QWidget* w = m_host.WidgetOf(dlg.m_hWnd);
+            ASSERT_NE(w, nullptr);
+            c.act(w);
+        }});
+        EXPECT_EQ(dlg.DoModal(), c.result);
+    }
+}
+
 TEST_F(QtHostTest, SheetTabsFollowTheModelAndARefusingPageKeepsItsTab) {
     CSampleSheet sheet;
     QTabBar* tabs = nullptr;
