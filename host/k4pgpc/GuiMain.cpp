@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QPixmap>
 #include <QTimer>
 
 #include "host/k4pgpc/GuiDeviceList.h"
@@ -102,8 +103,8 @@ bool ParseOpen(int argc, char** argv, Options& o) {
     return true;
 }
 
-// The scenario adapter that also takes the picture: once every line of the script is done, the
-// window is saved before the runner closes it.
+// The scenario adapter that also takes the picture: the window as it stands when the script's
+// lines are done (before the runner closes it), or before the line that closed it.
 class ShotScenarioHost : public qthost::QtScenarioHost {
 public:
     ShotScenarioHost(qthost::QtUiHost& host, std::size_t commands, std::string path)
@@ -115,22 +116,24 @@ public:
             return;
         }
         QtScenarioHost::SetStepHandler([this, step = std::move(step)] {
-            if (m_steps++ == m_commands && !m_saved) {
-                m_saved = true;
-                m_ok = m_host.Grab(afx::Driver::TopModal(), m_path);
+            if (m_steps++ <= m_commands) {
+                if (QWidget* w = m_host.WidgetOf(afx::Driver::TopModal()))
+                    m_last = w->window()->grab();
             }
             return step();
         });
     }
-    bool Saved() const { return m_saved && m_ok; }
+    // Writes the picture; false when there was no window to take.
+    bool Save() const {
+        return !m_path.empty() && !m_last.isNull() && m_last.save(QString::fromStdString(m_path), "PNG");
+    }
 
 private:
     qthost::QtUiHost& m_host;
     std::size_t m_commands;
     std::string m_path;
     std::size_t m_steps = 0;
-    bool m_saved = false;
-    bool m_ok = false;
+    QPixmap m_last;
 };
 
 int OpenSheet(qthost::QtUiHost& host, DllEntryFn entry, const Options& o) {
@@ -187,7 +190,7 @@ int OpenSheet(qthost::QtUiHost& host, DllEntryFn entry, const Options& o) {
     });
     const int result = runner.Run([&] { return entry(nullptr, o.device.c_str(), o.caption.c_str()); });
     K4StoreRemoveObserver(observer);
-    if (!o.screenshot.empty() && !adapter.Saved()) {
+    if (!o.screenshot.empty() && !adapter.Save()) {
         std::cerr << "k4pgpc: no picture saved to \"" << o.screenshot << "\"\n";
         return K4PGPC_FAILURE;
     }
