@@ -118,7 +118,7 @@ public:
         QtScenarioHost::SetStepHandler([this, step = std::move(step)] {
             if (m_steps++ <= m_commands) {
                 if (QWidget* w = m_host.WidgetOf(afx::Driver::TopModal()))
-                    m_last = w->window()->grab();
+                    m_last = qthost::QtUiHost::Picture(w->window());
             }
             return step();
         });
@@ -239,7 +239,7 @@ extern "C" int K4PgpcGuiMain(int argc, char** argv) {
         auto saved = std::make_shared<bool>(false);
         host.SetMessageBoxObserver([saved, path = o.boxScreenshot](QWidget* box) {
             if (!*saved)
-                *saved = box->grab().save(QString::fromStdString(path), "PNG");
+                *saved = qthost::QtUiHost::Picture(box).save(QString::fromStdString(path), "PNG");
         });
     }
 
@@ -264,7 +264,9 @@ extern "C" int K4PgpcGuiMain(int argc, char** argv) {
         list.show();
         if (!o.screenshot.empty()) {
             QCoreApplication::processEvents();
-            code = list.grab().save(QString::fromStdString(o.screenshot), "PNG") ? K4PGPC_OK : K4PGPC_FAILURE;
+            code = qthost::QtUiHost::Picture(&list).save(QString::fromStdString(o.screenshot), "PNG")
+                       ? K4PGPC_OK
+                       : K4PGPC_FAILURE;
         } else {
             code = QApplication::exec();
         }

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QSessionManager>
 #include <QTimer>
 #include <QWidget>
@@ -99,7 +100,25 @@ bool QtUiHost::Grab(HWND hwnd, const std::string& pngPath) {
     if (!w)
         return false;
     QCoreApplication::processEvents();
-    return w->window()->grab().save(QString::fromStdString(pngPath), "PNG");
+    return Picture(w->window()).save(QString::fromStdString(pngPath), "PNG");
+}
+
+QPixmap QtUiHost::Picture(QWidget* window) {
+    const QPixmap body = window->grab();
+    const QFontMetrics fm(window->font());
+    const int bar = fm.height() + 8;
+    QPixmap out(body.width() + 2, body.height() + bar + 1);
+    out.fill(window->palette().color(QPalette::Dark));
+    QPainter p(&out);
+    p.fillRect(QRect(1, 1, body.width(), bar - 1), window->palette().color(QPalette::Highlight));
+    p.setPen(window->palette().color(QPalette::HighlightedText));
+    QFont f = window->font();
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(8, 1, body.width() - 16, bar - 1), Qt::AlignVCenter | Qt::AlignLeft,
+               window->windowTitle());
+    p.drawPixmap(1, bar, body);
+    return out;
 }
 
 // --- the clock, timers and posted messages ---

@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPixmap>
 #include <QPointer>
 
 #include "platform/afx/UiHost.h"
@@ -63,8 +64,10 @@ public:
     // Binds a window of the model to a widget of the program (a main window): the model's enabled
     // state and the dialogs it owns follow it, nothing else is mirrored.
     void Adopt(HWND hwnd, QWidget* widget);
-    // The window's picture as it is painted now.
+    // The window's picture as it is painted now, under a title bar with its caption (the
+    // offscreen platform draws no frames), saved as PNG.
     bool Grab(HWND hwnd, const std::string& pngPath);
+    static QPixmap Picture(QWidget* window);
     // The open help window, if any.
     QWidget* HelpWidget() const;
     // The message box now shown, if any (for tests and screenshots).

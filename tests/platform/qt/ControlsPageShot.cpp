@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         bool boxSaved = boxPath.empty();
         host.SetMessageBoxObserver([&](QWidget* box) {
             if (!boxSaved)
-                boxSaved = box->grab().save(QString::fromStdString(boxPath), "PNG");
+                boxSaved = qthost::QtUiHost::Picture(box).save(QString::fromStdString(boxPath), "PNG");
         });
         int step = 0;
         host.SetStepHandler([&] {
