@@ -363,23 +363,29 @@ K4STATUS CPropSheetProperties::LogDeviceCreateFromDef(LPCSTR lpszLogDevice) {
 
 void CPropSheetProperties::OnDestroy() {
     const int nActive = GetActiveIndex();
+    K4TRACE(TRC_START, ">>CPropSheetProperties::OnDestroy: ", "Aktive Seite %d", nActive);
     CPropertySheet::OnDestroy();
-    if (m_bReadOnly)
+    if (m_bReadOnly) {
+        K4TRACE(TRC_RETURN, "<<CPropSheetProperties::OnDestroy: ", "Nur lesen, nichts geschrieben");
         return;
+    }
     CString sNew;
     sNew.Format("%d", nActive);
     const CString sOld = ReadNdi(m_sLogDevice, "KVCF_Register#");
     if (sOld.CompareNoCase(sNew) != 0)
         KVCF_LogDeviceSetNdi(m_sLogDevice, "KVCF_Register#", sNew);
+    K4TRACE(TRC_RETURN, "<<CPropSheetProperties::OnDestroy: ", "KVCF_Register# alt '%s' neu '%s'",
+            sOld.GetString(), sNew.GetString());
 }
 
 BOOL CPropSheetProperties::OnQueryEndSession() {
+    K4TRACE(TRC_START, ">>CPropSheetProperties::OnQueryEndSession: ", "Gerät '%s'", m_sLogDevice.GetString());
     if (!Default()) {
-        K4TRACE(TRC_INFO, "CPropSheetProperties::OnQueryEndSession: ", "Abgelehnt");
+        K4TRACE(TRC_RETURN, "<<CPropSheetProperties::OnQueryEndSession: ", "Abgelehnt");
         return FALSE;
     }
-    K4TRACE(TRC_INFO, "CPropSheetProperties::OnQueryEndSession: ", "Sitzungsende, Blatt endet mit 3");
     EndDialog(3);
+    K4TRACE(TRC_RETURN, "<<CPropSheetProperties::OnQueryEndSession: ", "Sitzungsende, Blatt endet mit 3");
     return TRUE;
 }
 
@@ -391,6 +397,8 @@ LPCSTR CPropSheetProperties::HelpTopicOf(DWORD dwContext) {
 }
 
 void CPropSheetProperties::WinHelp(DWORD dwData, UINT nCmd) {
+    K4TRACE(TRC_START, ">>CPropSheetProperties::WinHelp: ", "Kontext 0x%lx Befehl %u",
+            static_cast<unsigned long>(dwData), nCmd);
     CWinApp* pApp = AfxGetApp();
     const CString sHelpFile =
         (pApp != nullptr && pApp->m_pszHelpFilePath != nullptr) ? pApp->m_pszHelpFilePath : "";
@@ -398,10 +406,11 @@ void CPropSheetProperties::WinHelp(DWORD dwData, UINT nCmd) {
     HWND hOwner = pMain != nullptr ? pMain->GetSafeHwnd() : nullptr;
     if (nCmd == HELP_QUIT) {
         HtmlHelpA(hOwner, sHelpFile, kHtmlHelpOpenFile, 0);
+        K4TRACE(TRC_RETURN, "<<CPropSheetProperties::WinHelp: ", "Hilfedatei '%s'", sHelpFile.GetString());
         return;
     }
     CString sAddress;
     sAddress.Format("%s::/%s", sHelpFile.GetString(), HelpTopicOf(dwData));
-    K4TRACE(TRC_INFO, "CPropSheetProperties::WinHelp: ", "Thema '%s'", sAddress.GetString());
     HtmlHelpA(hOwner, sAddress, kHtmlHelpOpenTopic, 0);
+    K4TRACE(TRC_RETURN, "<<CPropSheetProperties::WinHelp: ", "Thema '%s'", sAddress.GetString());
 }

@@ -58,12 +58,15 @@ BOOL CK4epmpixApp::InitInstance() {
     K4TRACE(TRC_INFO, "CK4epmpixApp::InitInstance: ", "Programm '%s'", szExe);
 
     GetAppLanguage();
-    return CWinApp::InitInstance();
+    const BOOL bResult = CWinApp::InitInstance();
+    K4TRACE(TRC_RETURN, "<<CK4epmpixApp::InitInstance: ", "Ergebnis %d", bResult);
+    return bResult;
 }
 
 K4STATUS CK4epmpixApp::GetAppLanguage() {
     char cLanguage = 'B';
-    GetLanguage(cLanguage);
+    const K4STATUS nLanguage = GetLanguage(cLanguage);
+    K4TRACE(TRC_START, ">>CK4epmpixApp::GetAppLanguage: ", "Sprache '%c' (Status %d)", cLanguage, nLanguage);
     const CString sBase = m_pszExeName != nullptr ? m_pszExeName : "";
     const CString sLangDllName = LanguageLibraryName(sBase, cLanguage);
 
@@ -78,23 +81,28 @@ K4STATUS CK4epmpixApp::GetAppLanguage() {
             sLangDllName.GetString(), m_pszHelpFilePath != nullptr ? m_pszHelpFilePath : "");
 
     if (sLangDllName.Find('\\') >= 0) {
-        K4TRACE(TRC_ANOMALY, "CK4epmpixApp::GetAppLanguage: ", "DLL name suspicious");
+        K4TRACE(TRC_ANOMALY, "<<CK4epmpixApp::GetAppLanguage: ", "DLL name suspicious");
         return K4_STATUS_NO_LANGUAGE_LIBRARY;
     }
     m_hLangDll = LoadLibraryA(sLangDllName);
     if (m_hLangDll == nullptr) {
-        K4TRACE(TRC_INFO, "CK4epmpixApp::GetAppLanguage: ", "'%s' nicht geladen, eigene Ressourcen",
+        K4TRACE(TRC_RETURN, "<<CK4epmpixApp::GetAppLanguage: ", "'%s' nicht geladen, eigene Ressourcen",
                 sLangDllName.GetString());
         return K4_STATUS_NO_LANGUAGE_LIBRARY;
     }
     AfxSetResourceHandle(m_hLangDll);
+    K4TRACE(TRC_RETURN, "<<CK4epmpixApp::GetAppLanguage: ", "'%s' geladen", sLangDllName.GetString());
     return 0;
 }
 
 int CK4epmpixApp::ExitInstance() {
+    K4TRACE(TRC_START, ">>CK4epmpixApp::ExitInstance: ", "Sprachbibliothek %p",
+            static_cast<void*>(m_hLangDll));
     AfxSetResourceHandle(AfxGetInstanceHandle());
     if (m_hLangDll != nullptr && FreeLibrary(m_hLangDll))
         m_hLangDll = nullptr;
+    // The last record before the facility stops; nothing can be traced after it.
+    K4TRACE(TRC_RETURN, "<<CK4epmpixApp::ExitInstance: ", "Trace wird beendet");
     TrcStop();
     return CWinApp::ExitInstance();
 }

@@ -1,12 +1,21 @@
-// The module's start-up in this process: loading it picks the language library by the letter and
-// its own base name, unloading it lets the library go, and the sheet shows the chosen texts.
+// The module's start-up in this process: loading it starts the trace with shared objects for every
+// user, picks the language library by the letter and its own base name, unloading it lets the
+// library go, and the sheet shows the chosen texts, help topics and owner window handling.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/afx/Driver.h"
 #include "platform/afx/HeadlessHost.h"
@@ -144,6 +153,198 @@ TEST_F(ModuleTest, ButtonRowPutsOkFirstAndDefaultBesideIt) {
     EXPECT_GT(cancel.left, def.right); // in Default's old place, before Help
     EXPECT_LT(cancel.right, help.left);
     EXPECT_EQ(pAfterOk, pDefault); // Default follows OK in the tab order
+}
+
+// The trace lines the module wrote to the debug channel.
+std::vector<std::string> DebugLines(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool AnyLine(const std::vector<std::string>& lines, const std::string& a, const std::string& b) {
+    for (const std::string& l : lines)
+        if (l.find(a) != std::string::npos && l.find(b) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines)
+        all += l + "\n";
+    return all;
+}
+
+TEST_F(ModuleTest, StartUpTracesTheHostProgramWithTheProcessTag) {
+    SetLanguage("B");
+    SetRegistryText(HKEY_LOCAL_MACHINE, "Software\\Korvant\\Norix\\TrcParams", "Level", "0xD8");
+    SetRegistryText(HKEY_LOCAL_MACHINE, "Software\\Korvant\\Norix\\TrcParams", "Output", "DBG");
+    HMODULE module = LoadModule();
+    ASSERT_NE(module, nullptr) << K4LastLoadError();
+    RunSheet(module, "PC Adapter(PPI)", "ok\n");
+    EXPECT_TRUE(FreeLibrary(module));
+
+    const std::vector<std::string> lines = DebugLines(m_dir / "debug.txt");
+    ASSERT_FALSE(lines.empty());
+    // Every record carries the tag made at start-up from the process and thread ids, in a column
+    // of eight characters.
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "%03x,%04x", static_cast<unsigned>(::getpid()),
+                  static_cast<unsigned>(::syscall(SYS_gettid)));
+    for (const std::string& l : lines)
+        EXPECT_EQ(l.substr(2, 8), std::string(tag).substr(0, 8)) << l;
+
+    // The host program's executable, not the module, at the information level.
+    const std::string exe = fs::canonical("/proc/self/exe").string();
+    EXPECT_TRUE(AnyLine(lines, " FM SSP", "InitInstance:  Programm '" + exe + "'")) << Joined(lines);
+    EXPECT_TRUE(AnyLine(lines, " FA SSP", ">>DllEntryFkt:  Besitzer (nil) Gerät 'PC Adapter(PPI)'"))
+        << Joined(lines);
+    EXPECT_TRUE(AnyLine(lines, " FE SSP", "<<DllEntryFkt:  Ergebnis 1")) << Joined(lines);
+    // Shut-down writes its last record before the facility stops.
+    EXPECT_NE(lines.back().find("<<CK4epmpixApp::ExitInstance:"), std::string::npos) << Joined(lines);
+
+    // The trace facility made its shared objects with the module's attributes: every local user
+    // may open, read and write them.
+    const char* prefix = std::getenv("K4_SHM_PREFIX");
+    ASSERT_NE(prefix, nullptr);
+    for (const char* object : {"K4TRACE_MUTEX", "K4TRACE_SECTION"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((std::string("/dev/shm/") + prefix + object).c_str(), &st), 0) << object;
+        EXPECT_EQ(st.st_mode & 0777, 0666u) << object;
+        ::unlink((std::string("/dev/shm/") + prefix + object).c_str());
+    }
+}
+
+TEST_F(ModuleTest, BackslashInTheLanguageLibraryNameLoadsNoLibrary) {
+    // German asked for, from a module whose base name holds a backslash (a legal file name here).
+    SetLanguage("A");
+    SetRegistryText(HKEY_LOCAL_MACHINE, "Software\\Korvant\\Norix\\TrcParams", "Level", "0x10");
+    SetRegistryText(HKEY_LOCAL_MACHINE, "Software\\Korvant\\Norix\\TrcParams", "Output", "DBG");
+    HMODULE original = LoadModule();
+    ASSERT_NE(original, nullptr);
+    char path[4096] = {};
+    ASSERT_GT(GetModuleFileNameA(original, path, sizeof path), 0u);
+    FreeLibrary(original);
+    const fs::path copy = m_dir / "K4EP\\MPIX.so";
+    fs::copy_file(path, copy);
+
+    // The loader maps backslashes in the names it is given, so this load is done as it does it:
+    // open the library and run its attach routine.
+    void* handle = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << ::dlerror();
+    using AttachFn = BOOL (*)(HINSTANCE, DWORD, LPVOID);
+    auto attach = reinterpret_cast<AttachFn>(::dlsym(handle, "K4DllMain"));
+    auto entry = reinterpret_cast<DllEntryFn>(::dlsym(handle, "DllEntryFkt"));
+    ASSERT_NE(attach, nullptr);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(attach(reinterpret_cast<HINSTANCE>(handle), DLL_PROCESS_ATTACH, nullptr));
+    EXPECT_EQ(GetModuleHandleA("K4EPMPIA.DLL"), nullptr);
+
+    std::istringstream in("dump 1\n");
+    std::ostringstream out;
+    afx::scenario::ScenarioRunner runner(in, out);
+    EXPECT_EQ(runner.Run([&] { return entry(nullptr, "PC Adapter(PPI)", "x"); }), afx::scenario::kRunOk);
+    // The module's own, English texts.
+    EXPECT_NE(out.str().find("ctl 1 Button text=\"&Ok\""), std::string::npos) << out.str();
+    attach(reinterpret_cast<HINSTANCE>(handle), DLL_PROCESS_DETACH, nullptr);
+    ::dlclose(handle);
+
+    const std::vector<std::string> lines = DebugLines(m_dir / "debug.txt");
+    EXPECT_TRUE(AnyLine(lines, " FR SSP", "GetAppLanguage:  DLL name suspicious")) << Joined(lines);
+}
+
+// Drives one sheet of the loaded module on a headless host: `look` runs once when the sheet's loop
+// is first idle, then the sheet is cancelled. Returns DllEntryFkt's result.
+template <class Look> int WithSheet(HMODULE module, HWND hOwner, const char* device, Look look) {
+    auto entry = reinterpret_cast<DllEntryFn>(GetProcAddress(module, "DllEntryFkt"));
+    if (entry == nullptr)
+        return -100;
+    afx::HeadlessHost host;
+    UiHost* previous = AfxGetUiHost();
+    AfxSetUiHost(&host);
+    bool looked = false;
+    host.SetIdleHandler([&](afx::HeadlessHost& h) {
+        if (looked)
+            return false;
+        looked = true;
+        if (CPropertySheet* sheet = afx::Driver::TopSheet())
+            look(*sheet, h);
+        afx::Driver::Cancel();
+        return true;
+    });
+    const int result = entry(hOwner, device, device);
+    AfxSetUiHost(previous);
+    return looked ? result : -101;
+}
+
+TEST_F(ModuleTest, OwnerIsDisabledWhileTheSheetRunsAndEnabledAfter) {
+    SetLanguage("B");
+    HMODULE module = LoadModule();
+    ASSERT_NE(module, nullptr) << K4LastLoadError();
+    CWnd owner;
+    ASSERT_TRUE(
+        owner.CreateEx(0, "#32770", "host", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
+    int enabledWhileOpen = -1;
+    EXPECT_EQ(
+        WithSheet(module, owner.GetSafeHwnd(), "PC Adapter(MPI)",
+                  [&](CPropertySheet&, afx::HeadlessHost&) { enabledWhileOpen = owner.IsWindowEnabled(); }),
+        IDCANCEL);
+    EXPECT_EQ(enabledWhileOpen, FALSE);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+
+    // Without an owner no window changes, and the result is the same.
+    EXPECT_EQ(WithSheet(module, nullptr, "PC Adapter(MPI)", [](CPropertySheet&, afx::HeadlessHost&) {}),
+              IDCANCEL);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+    owner.DestroyWindow();
+    FreeLibrary(module);
+}
+
+TEST_F(ModuleTest, HelpRequestsOpenTheTopicOfTheirDialogInTheLanguagesHelpFile) {
+    struct Case {
+        DWORD context;
+        UINT command;
+        const char* topic; // empty: the help file itself
+    };
+    const Case cases[] = {
+        {0x20000 + 145, HELP_CONTEXT, "HIDD_PAGE_AUTO.htm"},
+        {0x20000 + 148, HELP_CONTEXT, "HIDD_DIALOG_AUTO_RESULTS.htm"},
+        {0x20000 + 200, HELP_CONTEXT, "HIDD_PAGE_L2_OPTION.htm"},
+        {0x20000 + 202, HELP_CONTEXT, "HIDD_PAGE_MPI_CABLE.htm"},
+        {0x20000 + 204, HELP_CONTEXT, "HIDD_PAGE_MPI_QUENSERVICE.htm"},
+        {0x20000 + 206, HELP_CONTEXT, "HIDD_PAGE_L2.htm"},
+        {0x20000 + 208, HELP_CONTEXT, "HIDD_PAGE_MPI_QUEN_NETZ.htm"},
+        {0x20000 + 210, HELP_CONTEXT, "HIDD_PAGE_MPI.htm"},
+        {0x20000 + 211, HELP_CONTEXT, "HIDD_PAGE_PPI.htm"},
+        {0x20000 + 212, HELP_CONTEXT, "HIDD_PAGE_PPI_CABLE.htm"},
+        {0x20000 + 61, HELP_CONTEXT, "IDH_CONTENTS.htm"}, // a message box's string id
+        {0x20000 + 210, HELP_QUIT, ""},
+    };
+    for (const char* letter : {"A", "B"}) {
+        SCOPED_TRACE(letter);
+        SetLanguage(letter);
+        HMODULE module = LoadModule();
+        ASSERT_NE(module, nullptr) << K4LastLoadError();
+        std::vector<afx::HelpRecord> shown;
+        WithSheet(module, nullptr, "PC Adapter(MPI)", [&](CPropertySheet& sheet, afx::HeadlessHost& host) {
+            for (const Case& c : cases)
+                sheet.WinHelp(c.context, c.command);
+            shown = host.HelpShown();
+        });
+        FreeLibrary(module);
+
+        ASSERT_EQ(shown.size(), std::size(cases));
+        const fs::path file = fs::path(K4_MODULE_DIR) / (std::string("K4EPATD") + letter + ".CHM");
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].file, file.string()) << cases[i].context;
+            EXPECT_EQ(shown[i].topic, cases[i].topic) << cases[i].context;
+            // The topic is there for the help window to show.
+            EXPECT_TRUE(fs::exists(fs::path(shown[i].file) / shown[i].topic)) << shown[i].topic;
+        }
+    }
 }
 
 } // namespace
