@@ -435,6 +435,37 @@ TEST_F(QtHostTest, MessagesPostedFromAnotherThreadReachThePageInOrder) {
     EXPECT_EQ(page.m_seen, want);
 }
 
+class CTickingPage : public CPropertyPage {
+public:
+    CTickingPage() : CPropertyPage(IDD_SAMPLE_FIRST) {}
+    BOOL OnInitDialog() override {
+        CPropertyPage::OnInitDialog();
+        SetTimer(kTimer, 1);
+        return TRUE;
+    }
+    afx_msg void OnTimer(UINT_PTR id) {
+        if (id == kTimer && ++m_ticks == 3) {
+            KillTimer(kTimer);
+            GetSheet()->EndDialog(IDOK);
+        }
+    }
+    static constexpr UINT_PTR kTimer = 7;
+    int m_ticks = 0;
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CTickingPage, CPropertyPage)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+TEST_F(QtHostTest, WindowTimersRunOnTheQtEventLoop) {
+    CTickingPage page;
+    CPropertySheet sheet("Ticking");
+    sheet.AddPage(&page);
+    QTimer::singleShot(20000, [&] { sheet.EndDialog(-2); }); // only a way out, not a timing check
+    EXPECT_EQ(sheet.DoModal(), IDOK);
+    EXPECT_EQ(page.m_ticks, 3);
+}
+
 TEST_F(QtHostTest, ScriptClockFiresTimersInOrderAndSleepDeliversNothing) {
     CSampleSheet sheet;
     Steps({
