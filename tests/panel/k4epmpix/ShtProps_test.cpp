@@ -254,6 +254,41 @@ TEST_F(SheetTest, DefaultWithoutATemplateLeavesTheStoreUnchanged) {
     }
 }
 
+TEST_F(SheetTest, DefaultDoesNothingWhenTheStoreRefusesItsFlag) {
+    AddDevice("T", "PC Adapter(MPI)");
+    ASSERT_EQ(LogDeviceSetValue("T", "ts_adr", "7"), 0);
+    ASSERT_EQ(KVCF_LogDeviceSetNdi("T", "KVCF_Register#", "0"), 0);
+    const Snapshot before = Contents("T");
+    ::setenv("K4_STORE_FAIL", "KVCF_SpecialSetValue:LoadDefault=1", 1);
+    const RunResult run = Run("T", "apply\n");
+    ::unsetenv("K4_STORE_FAIL");
+    EXPECT_EQ(run.lines.back(), "result 2") << run.Text();
+    EXPECT_FALSE(run.HasPrefix("delete T ")) << run.Text();
+    EXPECT_FALSE(run.HasPrefix("write T ")) << run.Text();
+    EXPECT_EQ(Contents("T"), before);
+}
+
+TEST_F(SheetTest, DefaultOnTheRemoteAdapterRemindsOfItsRateSwitch) {
+    const std::pair<const char*, bool> cases[] = {{"PC/QS adapter(MPI)", true}, {"PC Adapter(MPI)", false}};
+    for (auto [templ, reminded] : cases) {
+        SCOPED_TRACE(templ);
+        AddDevice("T", templ);
+        const RunResult run = Run("T", "apply\n");
+        EXPECT_EQ(run.HasPrefix("msgbox caption=\"Warning\" text=\"Make sure that the switch on the PC/QS "
+                                "adapter is set to the selected transmission rate. \" style=0x4040 help=61"),
+                  reminded)
+            << run.Text();
+        EXPECT_TRUE(run.Has("writendi T is_default \"true\"")) << run.Text();
+    }
+}
+
+TEST_F(SheetTest, ADeviceWithoutPagesGivesTheFailureValue) {
+    AddDevice("T", "PC Adapter(MPI)", "FDL", "*KVRB150");
+    const RunResult run = Run("T", "");
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
+    EXPECT_EQ(run.lines.back(), "result -1") << run.Text();
+}
+
 TEST_F(SheetTest, EndOfSessionReturnsThreeAndEnablesTheOwnerAgain) {
     AddDevice("T", "PC Adapter(MPI)");
     const RunResult withOwner = Run("T", "endsession\n", "--owner");
