@@ -15,6 +15,10 @@ struct BrokenCase {
     std::vector<std::string> mustContain;
 };
 
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
 class BrokenCatalog : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(BrokenCatalog, MessageNamesFilePlaceAndFault) {

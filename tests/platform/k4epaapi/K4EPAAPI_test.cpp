@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <ostream>
 
 namespace {
 
@@ -140,6 +141,11 @@ struct NameCase {
     bool accepted;
 };
 
+// Test names show the case as words, not as the bytes of the struct.
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.label << (c.accepted ? " accepted" : " refused");
+}
+
 class DeviceNames : public StoreTest, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(DeviceNames, RefusedNamesTouchNothing) {
@@ -169,8 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DeviceNames,
                                            NameCase{"tab", "a\tb", false}, NameCase{"delete", "a\x7f", false},
                                            NameCase{"long256", std::string(256, 'n'), false},
                                            NameCase{"long255", std::string(255, 'n'), true},
-                                           NameCase{"ordinary", "PC Adapter(MPI) 2", true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                                           NameCase{"ordinary", "PC Adapter(MPI) 2", true}));
 
 TEST_F(StoreTest, BufferFormsCutAt259AndNeverOverflow) {
     const std::string longValue(300, 'x');
@@ -230,6 +235,11 @@ struct DescCase {
     const char* attribute;
     const char* expected; // nullptr: absent
 };
+
+void PrintTo(const DescCase& c, std::ostream* os) {
+    *os << c.cpType << " " << c.board << " " << c.parameter << " " << c.attribute << " is "
+        << (c.expected != nullptr ? c.expected : "absent");
+}
 
 class Descriptors : public StoreTest, public ::testing::WithParamInterface<DescCase> {};
 
@@ -548,6 +558,12 @@ struct LocaleCase {
     const char* lang;
     char letter;
 };
+
+void PrintTo(const LocaleCase& c, std::ostream* os) {
+    if (*c.lcAll)
+        *os << "LC_ALL " << c.lcAll << " over ";
+    *os << "LANG " << c.lang << " gives " << c.letter;
+}
 
 class Language : public StoreTest, public ::testing::WithParamInterface<LocaleCase> {};
 
