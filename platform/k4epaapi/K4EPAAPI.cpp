@@ -164,7 +164,78 @@ bool readable(const char* s) {
 
 } // namespace
 
-// ---- values ----
+// ---- values and device entries ----
+
+namespace {
+
+// A device keeps its parameters in its own key and its device entries (Ndi) in the subkey; the
+// calls on either side differ only in that key and in what the observers are told.
+struct DeviceSide {
+    std::string (*key)(const std::string& device);
+    K4StoreChange written;
+    K4StoreChange deleted;
+};
+
+constexpr DeviceSide kValues{&deviceKey, K4StoreChange::Write, K4StoreChange::Delete};
+constexpr DeviceSide kEntries{&ndiKey, K4StoreChange::WriteNdi, K4StoreChange::DeleteNdi};
+
+// `out` is left as it was unless the read succeeds (callers keep their default).
+K4STATUS readDeviceText(const char* operation, const DeviceSide& side, const char* device, const char* name,
+                        bool emptyNameAllowed, std::string& out) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin(operation, device, name, cat))
+        return st;
+    if (!validDeviceName(device) || !readable(name) || (!emptyNameAllowed && !*name))
+        return K4_STORE_INVALID_PARAMETER;
+    std::string v;
+    const LONG rc = regGet(HKEY_LOCAL_MACHINE, side.key(device), name, v);
+    if (rc == ERROR_SUCCESS)
+        out = std::move(v);
+    return rc;
+}
+
+K4STATUS writeDeviceText(const char* operation, const DeviceSide& side, const char* device, const char* name,
+                         const char* value) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin(operation, device, name, cat))
+        return st;
+    if (!validDeviceName(device) || !readable(name) || !*name || !readable(value))
+        return K4_STORE_INVALID_PARAMETER;
+    const LONG rc = regSet(HKEY_LOCAL_MACHINE, side.key(device), name, value);
+    if (rc == ERROR_SUCCESS)
+        notify(side.written, device, name, value);
+    return rc;
+}
+
+K4STATUS deleteDeviceText(const char* operation, const DeviceSide& side, const char* device,
+                          const char* name) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin(operation, device, name, cat))
+        return st;
+    if (!validDeviceName(device) || !readable(name) || !*name)
+        return K4_STORE_INVALID_PARAMETER;
+    const LONG rc = regDel(HKEY_LOCAL_MACHINE, side.key(device), name);
+    if (rc == ERROR_SUCCESS)
+        notify(side.deleted, device, name, std::string());
+    return rc;
+}
+
+K4STATUS enumerate(const char* operation, const DeviceSide& side, const char* device, unsigned long index,
+                   char* name, unsigned long* nameLength, char* data, unsigned long* dataLength) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin(operation, device, nullptr, cat))
+        return st;
+    if (!validDeviceName(device))
+        return K4_STORE_INVALID_PARAMETER;
+    std::string n, d;
+    if (LONG rc = regEnum(HKEY_LOCAL_MACHINE, side.key(device), index, n, d); rc != ERROR_SUCCESS)
+        return rc == ERROR_FILE_NOT_FOUND ? K4_STORE_NO_MORE_ITEMS : rc;
+    if (K4STATUS st = deliver(n, name, nameLength); st != K4_STORE_OK)
+        return st;
+    return deliver(d, data, dataLength);
+}
+
+} // namespace
 
 K4STATUS LogDeviceGetValue(const char* device, const char* name, char* buffer, unsigned long* length) {
     std::string value;
@@ -174,111 +245,38 @@ K4STATUS LogDeviceGetValue(const char* device, const char* name, char* buffer, u
 }
 
 K4STATUS LogDeviceGetValue(const char* device, const char* name, std::string& value) {
-    CatalogPtr cat;
-    if (K4STATUS st = begin("LogDeviceGetValue", device, name, cat))
-        return st;
-    if (!validDeviceName(device) || !readable(name) || !*name)
-        return K4_STORE_INVALID_PARAMETER;
-    std::string v;
-    const LONG rc = regGet(HKEY_LOCAL_MACHINE, deviceKey(device), name, v);
-    if (rc == ERROR_SUCCESS)
-        value = std::move(v);
-    return rc;
+    return readDeviceText("LogDeviceGetValue", kValues, device, name, false, value);
 }
 
 K4STATUS LogDeviceSetValue(const char* device, const char* name, const char* value) {
-    CatalogPtr cat;
-    if (K4STATUS st = begin("LogDeviceSetValue", device, name, cat))
-        return st;
-    if (!validDeviceName(device) || !readable(name) || !*name || !readable(value))
-        return K4_STORE_INVALID_PARAMETER;
-    return writeValue(device, name, value);
+    return writeDeviceText("LogDeviceSetValue", kValues, device, name, value);
 }
 
 K4STATUS LogDeviceDelValue(const char* device, const char* name) {
-    CatalogPtr cat;
-    if (K4STATUS st = begin("LogDeviceDelValue", device, name, cat))
-        return st;
-    if (!validDeviceName(device) || !readable(name) || !*name)
-        return K4_STORE_INVALID_PARAMETER;
-    const LONG rc = regDel(HKEY_LOCAL_MACHINE, deviceKey(device), name);
-    if (rc == ERROR_SUCCESS)
-        notify(K4StoreChange::Delete, device, name, std::string());
-    return rc;
+    return deleteDeviceText("LogDeviceDelValue", kValues, device, name);
 }
 
-namespace {
-
-K4STATUS enumerate(const char* operation, const char* device, const std::string& key, unsigned long index,
-                   char* name, unsigned long* nameLength, char* data, unsigned long* dataLength) {
-    CatalogPtr cat;
-    if (K4STATUS st = begin(operation, device, nullptr, cat))
-        return st;
-    if (!validDeviceName(device))
-        return K4_STORE_INVALID_PARAMETER;
-    std::string n, d;
-    if (LONG rc = regEnum(HKEY_LOCAL_MACHINE, key, index, n, d); rc != ERROR_SUCCESS)
-        return rc == ERROR_FILE_NOT_FOUND ? K4_STORE_NO_MORE_ITEMS : rc;
-    if (K4STATUS st = deliver(n, name, nameLength); st != K4_STORE_OK)
-        return st;
-    return deliver(d, data, dataLength);
-}
-
-} // namespace
-
-K4STATUS KVCF_LogDeviceGetEnumValue(const char* device, const char* reserved, unsigned long index, char* name,
+K4STATUS KVCF_LogDeviceGetEnumValue(const char* device, const char*, unsigned long index, char* name,
                                     unsigned long* nameLength, char* data, unsigned long* dataLength) {
-    if (!validDeviceName(device))
-        return K4_STORE_INVALID_PARAMETER;
-    return enumerate("KVCF_LogDeviceGetEnumValue", device, deviceKey(device), index, name, nameLength, data,
+    return enumerate("KVCF_LogDeviceGetEnumValue", kValues, device, index, name, nameLength, data,
                      dataLength);
 }
 
-// ---- device entries ----
-
 K4STATUS KVCF_LogDeviceGetNdi(const char* device, const char* entry, std::string& text) {
-    CatalogPtr cat;
-    if (K4STATUS st = begin("KVCF_LogDeviceGetNdi", device, entry, cat))
-        return st;
-    if (!validDeviceName(device) || !readable(entry) || !*entry)
-        return K4_STORE_INVALID_PARAMETER;
-    std::string v;
-    const LONG rc = regGet(HKEY_LOCAL_MACHINE, ndiKey(device), entry, v);
-    if (rc == ERROR_SUCCESS)
-        text = std::move(v);
-    return rc;
+    return readDeviceText("KVCF_LogDeviceGetNdi", kEntries, device, entry, false, text);
 }
 
 K4STATUS KVCF_LogDeviceSetNdi(const char* device, const char* entry, const char* text) {
-    CatalogPtr cat;
-    if (K4STATUS st = begin("KVCF_LogDeviceSetNdi", device, entry, cat))
-        return st;
-    if (!validDeviceName(device) || !readable(entry) || !*entry || !readable(text))
-        return K4_STORE_INVALID_PARAMETER;
-    const LONG rc = regSet(HKEY_LOCAL_MACHINE, ndiKey(device), entry, text);
-    if (rc == ERROR_SUCCESS)
-        notify(K4StoreChange::WriteNdi, device, entry, text);
-    return rc;
+    return writeDeviceText("KVCF_LogDeviceSetNdi", kEntries, device, entry, text);
 }
 
 K4STATUS KVCF_LogDeviceDelNdi(const char* device, const char* entry) {
-    CatalogPtr cat;
-    if (K4STATUS st = begin("KVCF_LogDeviceDelNdi", device, entry, cat))
-        return st;
-    if (!validDeviceName(device) || !readable(entry) || !*entry)
-        return K4_STORE_INVALID_PARAMETER;
-    const LONG rc = regDel(HKEY_LOCAL_MACHINE, ndiKey(device), entry);
-    if (rc == ERROR_SUCCESS)
-        notify(K4StoreChange::DeleteNdi, device, entry, std::string());
-    return rc;
+    return deleteDeviceText("KVCF_LogDeviceDelNdi", kEntries, device, entry);
 }
 
 K4STATUS LogDeviceGetEnumNdiValue(const char* device, unsigned long index, char* name,
                                   unsigned long* nameLength, char* data, unsigned long* dataLength) {
-    if (!validDeviceName(device))
-        return K4_STORE_INVALID_PARAMETER;
-    return enumerate("LogDeviceGetEnumNdiValue", device, ndiKey(device), index, name, nameLength, data,
-                     dataLength);
+    return enumerate("LogDeviceGetEnumNdiValue", kEntries, device, index, name, nameLength, data, dataLength);
 }
 
 // ---- descriptors and lists ----
@@ -591,16 +589,8 @@ K4STATUS K4RegDelKey(const char* key) {
 }
 
 K4STATUS KVCF_RegGetValue(const char* device, const char* name, std::string& text) {
-    CatalogPtr cat;
-    if (K4STATUS st = begin("KVCF_RegGetValue", device, name, cat))
-        return st;
-    if (!validDeviceName(device) || !readable(name))
-        return K4_STORE_INVALID_PARAMETER;
-    std::string v;
-    const LONG rc = regGet(HKEY_LOCAL_MACHINE, deviceKey(device), name, v);
-    if (rc == ERROR_SUCCESS)
-        text = std::move(v);
-    return rc;
+    // The registry's view of a parameter; the empty name reads the key's default value.
+    return readDeviceText("KVCF_RegGetValue", kValues, device, name, true, text);
 }
 
 // ---- ports, language, add-on pages ----
