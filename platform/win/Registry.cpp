@@ -638,6 +638,35 @@ void K4RegistryReset() {
 
 // ---- the calls ------------------------------------------------------------------------------
 
+namespace {
+
+// The stored key whose values a call changes: a handle of ours, not the computed port map, and
+// not deleted meanwhile. Needs g_mutex.
+LONG keyOfValues(HKEY h, sqlite3_int64& id) {
+    KeyRef k;
+    if (!resolve(h, nullptr, k))
+        return ERROR_INVALID_HANDLE;
+    if (isSerialComm(k))
+        return ERROR_ACCESS_DENIED;
+    const auto key = findKey(k.root, k.lpath);
+    if (!key)
+        return ERROR_KEY_DELETED;
+    id = *key;
+    return ERROR_SUCCESS;
+}
+
+// The stored key a call deletes, below a handle of ours; the computed port map is never one.
+// Needs g_mutex.
+LONG keyToDelete(HKEY h, LPCSTR sub, KeyRef& k) {
+    if (!resolve(h, sub, k))
+        return ERROR_INVALID_HANDLE;
+    if (isSerialComm(k))
+        return ERROR_ACCESS_DENIED;
+    return findKey(k.root, k.lpath) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+} // namespace
+
 LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM, const SECURITY_ATTRIBUTES*,
                      PHKEY phkResult, LPDWORD lpdwDisposition) {
     if (phkResult == nullptr)
@@ -762,18 +791,13 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
     }
     const std::string name = lpValueName ? lpValueName : "";
     return withDb(true, [&]() -> LONG {
-        KeyRef k;
-        if (!resolve(hKey, nullptr, k))
-            return ERROR_INVALID_HANDLE;
-        if (isSerialComm(k))
-            return ERROR_ACCESS_DENIED;
-        auto key = findKey(k.root, k.lpath);
-        if (!key)
-            return ERROR_KEY_DELETED;
+        sqlite3_int64 key = 0;
+        if (const LONG st = keyOfValues(hKey, key); st != ERROR_SUCCESS)
+            return st;
         // An update keeps the row, so a rewritten value keeps its place in the enumeration.
         Query q("INSERT INTO vals(key, lname, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
                 " ON CONFLICT(key, lname) DO UPDATE SET type = excluded.type, data = excluded.data");
-        q.bind(1, *key).bind(2, lowerAscii(name)).bind(3, name).bind(4, static_cast<sqlite3_int64>(dwType));
+        q.bind(1, key).bind(2, lowerAscii(name)).bind(3, name).bind(4, static_cast<sqlite3_int64>(dwType));
         q.bindBlob(5, data).run();
         return ERROR_SUCCESS;
     });
@@ -782,16 +806,11 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
 LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
     const std::string name = lpValueName ? lpValueName : "";
     return withDb(true, [&]() -> LONG {
-        KeyRef k;
-        if (!resolve(hKey, nullptr, k))
-            return ERROR_INVALID_HANDLE;
-        if (isSerialComm(k))
-            return ERROR_ACCESS_DENIED;
-        auto key = findKey(k.root, k.lpath);
-        if (!key)
-            return ERROR_KEY_DELETED;
+        sqlite3_int64 key = 0;
+        if (const LONG st = keyOfValues(hKey, key); st != ERROR_SUCCESS)
+            return st;
         Query q("DELETE FROM vals WHERE key = ?1 AND lname = ?2");
-        q.bind(1, *key).bind(2, lowerAscii(name)).run();
+        q.bind(1, key).bind(2, lowerAscii(name)).run();
         return sqlite3_changes(g_conn.db()) > 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     });
 }
@@ -870,14 +889,11 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LP
 LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
     return withDb(true, [&]() -> LONG {
         KeyRef k;
-        if (!resolve(hKey, lpSubKey, k))
-            return ERROR_INVALID_HANDLE;
-        if (isSerialComm(k))
-            return ERROR_ACCESS_DENIED;
+        if (const LONG st = keyToDelete(hKey, lpSubKey, k); st != ERROR_SUCCESS)
+            return st;
+        // Neither a root nor the key of the handle itself is deleted this way.
         if (k.lpath.empty() || splitPath(lpSubKey).empty())
             return ERROR_ACCESS_DENIED;
-        if (!findKey(k.root, k.lpath))
-            return ERROR_FILE_NOT_FOUND;
         if (hasSubkeys(k.root, k.lpath))
             return ERROR_ACCESS_DENIED;
         deleteTree(k.root, k.lpath, false);
@@ -888,12 +904,8 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
 LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
     return withDb(true, [&]() -> LONG {
         KeyRef k;
-        if (!resolve(hKey, lpSubKey, k))
-            return ERROR_INVALID_HANDLE;
-        if (isSerialComm(k))
-            return ERROR_ACCESS_DENIED;
-        if (!findKey(k.root, k.lpath))
-            return ERROR_FILE_NOT_FOUND;
+        if (const LONG st = keyToDelete(hKey, lpSubKey, k); st != ERROR_SUCCESS)
+            return st;
         // Without a subkey the key itself stays and only its contents go, as on the original.
         deleteTree(k.root, k.lpath, splitPath(lpSubKey).empty());
         return ERROR_SUCCESS;
