@@ -237,6 +237,19 @@ void readLayer(Layer& layer, const Json& v, const std::string& where) {
     }
 }
 
+// The keys a network type and a board share: the display text and the layer of definitions.
+// False for any other key, which the caller reads itself or refuses.
+bool readCommonKey(const std::string& key, const Json& v, const std::string& where, LangText& text,
+                   Layer& layer) {
+    if (key == "text")
+        text = langText(v, at(where, key));
+    else if (key == "parameters")
+        readLayer(layer, v, at(where, key));
+    else
+        return false;
+    return true;
+}
+
 const std::set<std::string> kBoardAttributes = {"Alias",        "SupportAddressChk", "USBSupported",
                                                 "SupportModem", "L4_PPI_DRIVER",     "L4_PPI_DPT_DRIVER"};
 
@@ -357,11 +370,7 @@ bool Catalog::loadFile(const std::string& file, std::string& error) {
                     for (const auto& [k, v] : net.items()) {
                         if (isNote(k))
                             continue;
-                        if (k == "text")
-                            n.text = langText(v, at(where, k));
-                        else if (k == "parameters")
-                            readLayer(n.layer, v, at(where, k));
-                        else
+                        if (!readCommonKey(k, v, where, n.text, n.layer))
                             throw Fault{at(where, k), "unknown key '" + k + "' of a network type"};
                     }
                     m_networks.emplace(lowerAscii(id), std::move(n));
@@ -379,11 +388,9 @@ bool Catalog::loadFile(const std::string& file, std::string& error) {
                     for (const auto& [k, v] : brd.items()) {
                         if (isNote(k))
                             continue;
-                        if (k == "text")
-                            b.text = langText(v, at(where, k));
-                        else if (k == "parameters")
-                            readLayer(b.layer, v, at(where, k));
-                        else if (k == "attributes") {
+                        if (readCommonKey(k, v, where, b.text, b.layer))
+                            continue;
+                        if (k == "attributes") {
                             requireObject(v, at(where, k));
                             for (const auto& [attr, value] : v.items()) {
                                 const std::string ahere = at(at(where, k), attr);

@@ -28,6 +28,21 @@ std::vector<std::string> valueNames(const std::string& device) {
     return names;
 }
 
+// Writes a text value below HKEY_CURRENT_USER, as the configuration tool keeps the user's settings.
+::testing::AssertionResult setUserText(const char* key, const char* name, const char* value) {
+    HKEY h = nullptr;
+    DWORD disposition = 0;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, &disposition) !=
+        0)
+        return ::testing::AssertionFailure() << "cannot create " << key;
+    const LONG st = RegSetValueExA(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                                   static_cast<DWORD>(std::strlen(value) + 1));
+    RegCloseKey(h);
+    if (st != 0)
+        return ::testing::AssertionFailure() << "cannot write " << key << "\\" << name;
+    return ::testing::AssertionSuccess();
+}
+
 // Runs `body` in a child process and returns its exit code.
 template <class F> pid_t spawn(F body) {
     const pid_t pid = ::fork();
@@ -351,13 +366,7 @@ TEST_F(StoreTest, EnumStringInTheUsersLanguage) {
     ASSERT_EQ(KVCF_LogDeviceGetEnumStringLang("Bus", "busparam", text), 0);
     EXPECT_EQ(text, "Standard");
 
-    HKEY key = nullptr;
-    DWORD disp = 0;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Korvant\\Norix", 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, &disp),
-              0);
-    ASSERT_EQ(RegSetValueExA(key, "Language", 0, REG_SZ, reinterpret_cast<const BYTE*>("A"), 2), 0);
-    RegCloseKey(key);
+    ASSERT_TRUE(setUserText("SOFTWARE\\Korvant\\Norix", "Language", "A"));
     ASSERT_EQ(KVCF_LogDeviceGetEnumStringLang("Bus", "baudrate", text), 0);
     EXPECT_EQ(text, "187,5 kbit/s");
     set("Bus", "busparam", "3");
@@ -585,26 +594,17 @@ INSTANTIATE_TEST_SUITE_P(Table, Language,
 
 TEST_F(StoreTest, LanguageSettingWinsOverTheLocale) {
     ::setenv("LANG", "de_DE.UTF-8", 1);
-    HKEY key = nullptr;
-    DWORD disp = 0;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Korvant\\Norix", 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, &disp),
-              0);
-    ASSERT_EQ(RegSetValueExA(key, "Language", 0, REG_SZ, reinterpret_cast<const BYTE*>("c"), 2), 0);
-    RegCloseKey(key);
+    ASSERT_TRUE(setUserText("SOFTWARE\\Korvant\\Norix", "Language", "c"));
     char letter = 0;
     ASSERT_EQ(GetLanguage(letter), 0);
     EXPECT_EQ(letter, 'C');
 
     // The same setting as the default value of the subkey "Language".
+    HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Korvant\\Norix", 0, KEY_ALL_ACCESS, &key), 0);
     ASSERT_EQ(RegDeleteValueA(key, "Language"), 0);
     RegCloseKey(key);
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Korvant\\Norix\\Language", 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &key, &disp),
-              0);
-    ASSERT_EQ(RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>("E"), 2), 0);
-    RegCloseKey(key);
+    ASSERT_TRUE(setUserText("SOFTWARE\\Korvant\\Norix\\Language", "", "E"));
     ASSERT_EQ(GetLanguage(letter), 0);
     EXPECT_EQ(letter, 'E');
 }
