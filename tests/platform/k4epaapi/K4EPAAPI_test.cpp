@@ -435,12 +435,20 @@ TEST_F(StoreTest, ProfileCollectionExistsAgreesWithEnumSetProfile) {
     EXPECT_NE(KVCF_ProfileCollectionExists("MPI", "busparam\\0\\baudrate", "3"), 0);
 }
 
-TEST_F(StoreTest, RateOnMpiIsStoredAsItsProfile) {
-    makeDevice("Mpi", "MPI", "*KVRB140");
-    ASSERT_EQ(KVCF_LogDeviceEnumSetProfile("Mpi", "baudrate", "7"), 0);
-    EXPECT_EQ(get("Mpi", "baudrate"), "7");
-    EXPECT_NE(KVCF_LogDeviceEnumSetProfile("Mpi", "baudrate", "11"), 0);
-    EXPECT_EQ(get("Mpi", "baudrate"), "7");
+TEST_F(StoreTest, RateOnMpiAndPpiIsStoredAsItsProfile) {
+    struct Row {
+        const char *cpType, *board, *offered, *refused;
+    };
+    for (const Row& r : {Row{"MPI", "*KVRB140", "7", "11"}, Row{"PPI", "*KVRB141", "3", "7"}}) {
+        SCOPED_TRACE(r.cpType);
+        makeDevice("Dev", r.cpType, r.board);
+        ChangeLog log;
+        ASSERT_EQ(KVCF_LogDeviceEnumSetProfile("Dev", "baudrate", r.offered), 0);
+        EXPECT_EQ(log.lines,
+                  std::vector<std::string>{std::string("write Dev baudrate \"") + r.offered + "\""});
+        EXPECT_NE(KVCF_LogDeviceEnumSetProfile("Dev", "baudrate", r.refused), 0);
+        EXPECT_EQ(get("Dev", "baudrate"), r.offered);
+    }
     // On PROFIBUS the adapter's own list stops at 1.5 Mbit/s, but the page offers the network's.
     makeDevice("Bus", "L2", "*KVRB140");
     EXPECT_EQ(KVCF_LogDeviceEnumSetProfile("Bus", "baudrate", "11"), 0);

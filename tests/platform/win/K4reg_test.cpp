@@ -55,6 +55,15 @@ TEST_F(K4regTest, SetGetListDeleteExportImportRoundTrip) {
     ASSERT_EQ(exported.exit, 0) << exported.err;
     EXPECT_NE(exported.out.find("\"path\": \"HKEY_CURRENT_USER\""), std::string::npos);
     dir.write("saved.json", exported.out);
+    // One key: that key with its subkeys, nothing of the other root.
+    const Outcome one = k4reg({"export", dev});
+    ASSERT_EQ(one.exit, 0) << one.err;
+    EXPECT_NE(one.out.find(
+                  R"x("path": "HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvant\\Norix\\LogDevices\\PC Adapter(MPI)")x"),
+              std::string::npos)
+        << one.out;
+    EXPECT_NE(one.out.find(R"("name": "Ndi")"), std::string::npos) << one.out;
+    EXPECT_EQ(one.out.find("HKEY_CURRENT_USER"), std::string::npos) << one.out;
 
     ASSERT_EQ(k4reg({"delete", dev, "ts_adr"}).exit, 0);
     EXPECT_EQ(k4reg({"list", dev}).out, "Ndi\\\nCP_TYPE\tREG_SZ\tMPI\n");

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,6 +98,75 @@ protected:
     }
     TempDir dir;
 };
+
+// Puts an environment variable back as it was when the guard goes.
+class EnvGuard {
+public:
+    explicit EnvGuard(const char* name) : name_(name) {
+        if (const char* v = std::getenv(name); v != nullptr)
+            old_ = v;
+    }
+    ~EnvGuard() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    void set(const char* value) const {
+        if (value != nullptr)
+            ::setenv(name_, value, 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(RegistryFile, ComesFromTheEnvironmentElseTheUsersDataFolder) {
+    struct Case {
+        const char* registry; // nullptr: unset
+        const char* dataHome;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/srv/k4/reg.db", "/data", "/home/u", "/srv/k4/reg.db"},
+        {nullptr, "/data", "/home/u", "/data/korvant/registry.db"},
+        {"", "/data", "/home/u", "/data/korvant/registry.db"},
+        {nullptr, nullptr, "/home/u", "/home/u/.local/share/korvant/registry.db"},
+        // A relative data folder is not a base directory: it is ignored.
+        {nullptr, "relative/data", "/home/u", "/home/u/.local/share/korvant/registry.db"},
+    };
+    EnvGuard registry("K4_REGISTRY"), dataHome("XDG_DATA_HOME"), home("HOME");
+    for (const Case& c : cases) {
+        registry.set(c.registry);
+        dataHome.set(c.dataHome);
+        home.set(c.home);
+        EXPECT_EQ(K4RegistryFilePath(), c.expected)
+            << (c.registry ? c.registry : "-") << " " << (c.dataHome ? c.dataHome : "-");
+    }
+}
+
+TEST_F(RegistryTest, FirstUseCreatesTheFileInTheDataFolderWithAWriteAheadLog) {
+    EnvGuard registry("K4_REGISTRY"), dataHome("XDG_DATA_HOME");
+    registry.set(nullptr);
+    dataHome.set(dir.file("data").c_str());
+    K4RegistryReset();
+    ASSERT_EQ(setSz(HKEY_CURRENT_USER, "Software\\Korvant", "v", "1"), ERROR_SUCCESS);
+    K4RegistryReset();
+    const std::string file = dir.file("data/korvant/registry.db");
+    ASSERT_TRUE(std::filesystem::is_regular_file(file));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
 
 TEST_F(RegistryTest, ValueWrittenByOneProcessIsReadByAnother) {
     ASSERT_EQ(setSz(HKEY_CURRENT_USER, "Software\\Korvant", "Before", "parent"), ERROR_SUCCESS);
