@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/afx/AfxRes.h"
 #include "platform/afx/Driver.h"
 #include "platform/afx/HeadlessHost.h"
 #include "platform/afx/afxwin.h"
@@ -345,6 +346,42 @@ TEST_F(ModuleTest, HelpRequestsOpenTheTopicOfTheirDialogInTheLanguagesHelpFile) 
             EXPECT_TRUE(fs::exists(fs::path(shown[i].file) / shown[i].topic)) << shown[i].topic;
         }
     }
+}
+
+TEST_F(ModuleTest, GermanLibraryCarriesEveryIdAndControlOfTheModule) {
+    HMODULE module = LoadLibraryA(K4_MODULE_DIR "/K4EPMPIX.DLL");
+    HMODULE german = LoadLibraryA(K4_MODULE_DIR "/K4EPMPIA.DLL");
+    ASSERT_NE(module, nullptr) << K4LastLoadError();
+    ASSERT_NE(german, nullptr) << K4LastLoadError();
+    const K4ResourceTable* own = K4GetModuleResourceTable(module);
+    const K4ResourceTable* de = K4GetModuleResourceTable(german);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(de, nullptr);
+    ASSERT_GT(own->stringCount, 0u);
+    for (std::size_t i = 0; i < own->stringCount; ++i) {
+        const char* text = K4FindStringResource(german, own->strings[i].id);
+        EXPECT_TRUE(text != nullptr && *text != '\0') << "string " << own->strings[i].id;
+    }
+    EXPECT_EQ(de->stringCount, own->stringCount);
+    // A translation changes texts only: the same controls with the same ids, classes and styles in
+    // the same order, so that the code finds what it binds.
+    ASSERT_GT(own->dialogCount, 0u);
+    for (std::size_t i = 0; i < own->dialogCount; ++i) {
+        const K4DlgTemplate& a = own->dialogs[i];
+        SCOPED_TRACE("dialog " + std::to_string(a.id));
+        const K4DlgTemplate* b = K4FindDialogTemplate(german, a.id);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->style, a.style);
+        ASSERT_EQ(b->itemCount, a.itemCount);
+        for (std::size_t n = 0; n < a.itemCount; ++n) {
+            EXPECT_EQ(b->items[n].id, a.items[n].id) << n;
+            EXPECT_STREQ(b->items[n].cls, a.items[n].cls) << n;
+            EXPECT_EQ(b->items[n].style, a.items[n].style) << n;
+        }
+    }
+    EXPECT_EQ(de->dialogCount, own->dialogCount);
+    FreeLibrary(german);
+    FreeLibrary(module);
 }
 
 } // namespace
