@@ -115,7 +115,7 @@ GuiDeviceList::GuiDeviceList(qthost::QtUiHost& host, std::function<int(HWND, con
     layout->addLayout(buttons);
     setCentralWidget(central);
     statusBar()->addWidget(m_language);
-    resize(720, 360);
+    resize(840, 380);
 
     connect(m_properties, &QPushButton::clicked, this, [this] { OpenProperties(); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { OpenProperties(); });
@@ -125,7 +125,7 @@ GuiDeviceList::GuiDeviceList(qthost::QtUiHost& host, std::function<int(HWND, con
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { updateButtons(); });
 
     // The window stands in the window model too, so that a sheet has a real owner to disable.
-    m_owner = afx::WindowModel::Instance().Create("#32770", "k4pgpc", WS_OVERLAPPED, RECT{0, 0, 720, 360},
+    m_owner = afx::WindowModel::Instance().Create("#32770", "k4pgpc", WS_OVERLAPPED, RECT{0, 0, 840, 380},
                                                   nullptr, 0);
     m_host.Adopt(m_owner, this);
     Refresh();
@@ -160,8 +160,11 @@ void GuiDeviceList::Refresh() {
         auto* item = new QTreeWidgetItem({QString::fromStdString(device), network, boardText});
         m_list->addTopLevelItem(item);
     }
-    for (int c = 0; c < 3; ++c)
+    constexpr int kColumnGap = 16; // the columns' texts do not run into each other
+    for (int c = 0; c < 3; ++c) {
         m_list->resizeColumnToContents(c);
+        m_list->setColumnWidth(c, m_list->columnWidth(c) + kColumnGap);
+    }
     m_language->setText(
         QString("Interface language: %1 (%2)").arg(QString::fromUtf8(lang.name)).arg(lang.letter));
     Select(keep);
