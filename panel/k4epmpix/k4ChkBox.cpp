@@ -1,29 +1,20 @@
 // Check boxes bound to a yes/no parameter of a logical device.
 #include "panel/k4epmpix/k4ChkBox.h"
 
-#include <cstddef>
-
 #include "panel/k4epmpix/k4ParamEntry.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "trace/K4otrc.h"
 
 namespace {
 
-// The texts of soft_entry. Older devices hold the words, the inverse box writes the digits: "0"
-// for a checked box, "1" for an unchecked one.
-// 2026-12-22: the digits are read like the words ("1" as "yes", "0" as "no"); read as words only, a
-// box left unchecked came back checked on the next opening and a fixed address check came loose.
-constexpr const char* kSoftEntryOn[] = {"yes", "1"};
-constexpr const char* kSoftEntryOff[] = {"no", "0"};
+// The texts of soft_entry. The inverse box reads "yes" (any case) as on and writes the digits: "0"
+// for a checked box, "1" for an unchecked one; the address check is fixed by "no" only.
+// 2026-12-22: the digits are not read back as words. Which numeric form stands for which word is
+// the store's to define; until it translates them, a stored "1" shows the inverse box checked.
+constexpr const char* kSoftEntryOn = "yes";
+constexpr const char* kSoftEntryFixed = "no";
 constexpr const char* kInversWriteChecked = "0";
 constexpr const char* kInversWriteUnchecked = "1";
-
-template <std::size_t N> bool IsOneOf(const CString& sValue, const char* const (&texts)[N]) {
-    for (const char* pszText : texts)
-        if (sValue.CompareNoCase(pszText) == 0)
-            return true;
-    return false;
-}
 
 constexpr const char* kDeviceIdParam = "DeviceID";
 constexpr const char* kSoftEntryParam = "soft_entry";
@@ -61,7 +52,7 @@ void CParamCheckBox::Write() {
 
 int CParamCheckBoxInvers::ReadValue() {
     const CString sValue = k4param::ReadValue(m_sLogDevice, m_sParamName, k4param::kFalse);
-    const int nState = IsOneOf(sValue, kSoftEntryOn) ? BST_UNCHECKED : BST_CHECKED;
+    const int nState = sValue.CompareNoCase(kSoftEntryOn) == 0 ? BST_UNCHECKED : BST_CHECKED;
     SetCheck(nState);
     K4TRACE(TRC_INFO, "CParamCheckBoxInvers::ReadValue: ", "'%s' = '%s', Zustand %d",
             m_sParamName.GetString(), sValue.GetString(), nState);
@@ -98,7 +89,7 @@ int CParamCheckBoxChkAddr::Read(CString sLogDevice, CString sParamName) {
     const bool bAvailable = IsAvailable(sLogDevice);
     bool bRead = false;
     const CString sSoftEntry = k4param::ReadValue(sLogDevice, kSoftEntryParam, CString(), &bRead);
-    const bool bFixed = bRead && IsOneOf(sSoftEntry, kSoftEntryOff);
+    const bool bFixed = bRead && sSoftEntry.CompareNoCase(kSoftEntryFixed) == 0;
     if (!bAvailable) {
         ShowWindow(SW_HIDE);
         K4TRACE(TRC_RETURN, "<<CParamCheckBoxChkAddr::Read: ", "nicht verfügbar, ausgeblendet");

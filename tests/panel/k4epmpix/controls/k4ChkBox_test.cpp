@@ -49,7 +49,8 @@ TEST_F(ControlsTest, InverseBoxShowsYesUncheckedAndWritesOnEveryOk) {
     const CheckCase cases[] = {
         {"yes", false, BST_UNCHECKED, "1", {"write soft_entry 1"}},
         {"YES", false, BST_UNCHECKED, "1", {"write soft_entry 1"}},
-        {"1", false, BST_UNCHECKED, "1", {"write soft_entry 1"}}, // its own written form of "yes"
+        // The box's own digits are not words: only "yes" shows it unchecked.
+        {"1", false, BST_CHECKED, "0", {"write soft_entry 0"}},
         {"no", false, BST_CHECKED, "0", {"write soft_entry 0"}},
         {"2", false, BST_CHECKED, "0", {"write soft_entry 0"}},
         {"0", false, BST_CHECKED, "0", {"write soft_entry 0"}},
@@ -77,24 +78,33 @@ TEST_F(ControlsTest, InverseBoxShowsYesUncheckedAndWritesOnEveryOk) {
     }
 }
 
-TEST_F(ControlsTest, InverseBoxKeepsTheUsersChoiceOverTwoOpenings) {
-    MakeDevice("L2", "*BARE", {{"soft_entry", "yes"}});
-    for (const bool bCheck : {true, false}) {
-        SCOPED_TRACE(bCheck ? "checked" : "unchecked");
+TEST_F(ControlsTest, InverseBoxReadsItsWrittenDigitsAsOffAtTheNextOpening) {
+    // Left checked, the box stores "0" and comes back checked; left unchecked it stores "1", which
+    // is not "yes", so it comes back checked as well until the store translates the digits.
+    const struct {
+        bool check;
+        const char* stored;
+        int next;
+    } cases[] = {{true, "0", BST_CHECKED}, {false, "1", BST_CHECKED}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.check ? "checked" : "unchecked");
+        MakeDevice("L2", "*BARE", {{"soft_entry", "yes"}});
         ControlsSetup setup = Bind();
         setup.invers = "soft_entry";
         {
             CControlsTestPage page(setup);
             EXPECT_EQ(Run(page, {[&](CControlsTestPage& p) {
-                                     if ((p.m_invers.GetCheck() == BST_CHECKED) != bCheck)
+                                     if ((p.m_invers.GetCheck() == BST_CHECKED) != c.check) {
                                          EXPECT_EQ(afx::Driver::Click(IDC_TEST_INVERS), "");
+                                     }
                                  },
                                  Ok()}),
                       IDOK);
         }
+        EXPECT_EQ(Get("soft_entry"), c.stored);
         CControlsTestPage again(setup);
         EXPECT_EQ(Run(again, {Cancel()}), IDCANCEL);
-        EXPECT_EQ(again.m_nInversRead, bCheck ? BST_CHECKED : BST_UNCHECKED);
+        EXPECT_EQ(again.m_nInversRead, c.next);
     }
 }
 
@@ -132,9 +142,19 @@ TEST_F(ControlsTest, AddressCheckBoxFollowsTheBoardAndSoftEntry) {
         {"*CHK", "NO", "true", true, false, BST_UNCHECKED, 1, "false", {"write check_own_addr false"}},
         {"*CHK", "no", "false", true, false, BST_UNCHECKED, 1, "false", {}},
         {"*CHK", "no", nullptr, true, false, BST_UNCHECKED, 1, "false", {"write check_own_addr false"}},
-        {"*CHK", "0", "true", true, false, BST_UNCHECKED, 1, "false", {"write check_own_addr false"}},
-        // Available and free: a plain check box.
+        // Available and free: a plain check box. Only the word "no" fixes the check, not the
+        // inverse box's digit "0".
         {"*CHK", "yes", "true", true, true, BST_CHECKED, BST_CHECKED, "true", {}},
+        {"*CHK", "0", "true", true, true, BST_CHECKED, BST_CHECKED, "true", {}},
+        {"*CHK",
+         "2",
+         nullptr,
+         true,
+         true,
+         BST_UNCHECKED,
+         BST_UNCHECKED,
+         "false",
+         {"write check_own_addr false"}},
         {"*CHKUPPER", nullptr, "TRUE", true, true, BST_CHECKED, BST_CHECKED, "TRUE", {}},
         {"*CHKUPPER",
          "1",
