@@ -78,8 +78,9 @@ unsigned long UnsignedAutoBase(const CString& sText) {
         bNegative = *p == '-';
         ++p;
     }
-    if (*p == '+' || *p == '-')
-        return 0; // a second sign is no number
+    // After the sign the digits must follow: a second sign or a space makes it no number.
+    if (*p == '+' || *p == '-' || std::isspace(static_cast<unsigned char>(*p)))
+        return 0;
     errno = 0;
     const unsigned long long nMagnitude = std::strtoull(p, nullptr, 0);
     if (errno == ERANGE || nMagnitude > UINT32_MAX)

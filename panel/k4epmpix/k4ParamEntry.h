@@ -35,8 +35,9 @@ CString ValueAt(const CStringList& list, int nIndex);
 CString FormatLong(long nValue);
 // The C library's decimal conversion: text that is not a number gives 0.
 long DecimalValue(const CString& sText);
-// An unsigned 32-bit number with automatic base ("0x" hexadecimal, "0" octal, else decimal).
-// Text beyond 32 bits saturates at the largest value, so a long entry never wraps into the range.
+// An unsigned 32-bit number with automatic base ("0x" hexadecimal, "0" octal, else decimal), as the
+// C library converts into a 32-bit unsigned long: a minus sign negates, and text beyond 32 bits gives
+// the largest value, so a long entry never wraps into the range.
 unsigned long UnsignedAutoBase(const CString& sText);
 
 } // namespace k4param

@@ -33,6 +33,7 @@ constexpr LONG kMinBase = 2;
 constexpr LONG kMaxBase = 36;
 // The spin button takes 16-bit limits; its upper limit never goes beyond this.
 constexpr double kSpinUpperCap = 32767.0;
+constexpr double kSpinLowerFloor = -2147483648.0;
 
 // Acceleration: after 0, 2 and 4 seconds of holding, 1, 5 and 25 display steps.
 constexpr UINT kAccelSeconds[3] = {0, 2, 4};
@@ -76,7 +77,9 @@ void CParamSpinEdit::SetSpinRange() {
     if (m_pSpin == nullptr)
         return;
     m_pSpin->SetBase(m_nBase);
-    const double dUpper = std::min(static_cast<double>(m_nMax) * m_nDisplayMultiplier, kSpinUpperCap);
+    // Taken in floating point; a product below the 32-bit range would not convert.
+    const double dUpper = std::max(
+        std::min(static_cast<double>(m_nMax) * m_nDisplayMultiplier, kSpinUpperCap), kSpinLowerFloor);
     const auto nLower = static_cast<short>(static_cast<LONG>(ShownMin()));
     const auto nUpper = static_cast<short>(static_cast<LONG>(dUpper));
     m_pSpin->SetRange(nLower, nUpper);
@@ -237,10 +240,13 @@ void CParamSpinEdit::SetMax(CString sMax) {
         return;
     K4TRACE(TRC_START, ">>CParamSpinEdit::SetMax: ", "'%s' Obergrenze '%s', Feld '%s'",
             m_sParamName.GetString(), sMax.GetString(), sKept.GetString());
-    // The limit is the field's, also without a spin button, so that Validate follows it.
-    m_nMax = static_cast<LONG>(k4param::DecimalValue(sMax));
+    // The new limit comes with the spin button: a field without one keeps its maximum, and so does
+    // its later Validate.
     const BOOL bModified = GetModify();
-    SetSpinRange();
+    if (m_pSpin != nullptr) {
+        m_nMax = static_cast<LONG>(k4param::DecimalValue(sMax));
+        SetSpinRange();
+    }
     // Setting the range must not change what the user sees, nor forget that the user typed; the text
     // goes back before the warning so that the selection below stays on it.
     SetWindowText(sKept);

@@ -31,7 +31,8 @@ public:
     // Writes the field in stored units when it differs from the stored value; *pbModified (if given)
     // gets the field's modified flag ORed in. No range check: pages validate first.
     void Write(BOOL* pbModified = nullptr);
-    // A new upper limit in stored units; warns when the field shows more, without correcting it.
+    // A new upper limit in stored units, taken with the spin button (a field without one keeps its
+    // maximum); warns when the field shows more, without correcting it.
     void SetMax(CString sMax);
 
     CString m_sLogDevice;

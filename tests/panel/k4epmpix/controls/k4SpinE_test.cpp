@@ -162,6 +162,9 @@ TEST_F(ControlsTest, SpinEditValidatesTheEntryWhenLeavingThePage) {
         {"ts_adr", "0200", K4_SPIN_TOO_LARGE, TooLarge("0 - 126"), "3"},
         // Unsigned: a minus sign makes a huge number, and a long number never wraps into the range.
         {"ts_adr", "-1", K4_SPIN_TOO_LARGE, TooLarge("0 - 126"), "3"},
+        {"ts_adr", "-4294967295", K4_SPIN_VALID, "", "-4294967295"},
+        {"ts_adr", "- 1", K4_SPIN_VALID, "", "- 1"},
+        {"ts_adr", "--1", K4_SPIN_VALID, "", "--1"},
         {"ts_adr", "4294967296", K4_SPIN_TOO_LARGE, TooLarge("0 - 126"), "3"},
         {"ts_adr", "99999999999999999999", K4_SPIN_TOO_LARGE, TooLarge("0 - 126"), "3"},
         // Shown units: multiplier 10 on 1 to 5000.
@@ -281,36 +284,50 @@ TEST_F(ControlsTest, TypedValueComesBackRoundedOnTheNextOpening) {
 }
 
 TEST_F(ControlsTest, NewMaximumWarnsAboutTheShownValueWithoutCorrectingIt) {
-    for (const bool bWithButton : {true, false}) {
-        SCOPED_TRACE(bWithButton ? "with spin button" : "without spin button");
-        MakeDevice("L2", "*BARE", {{"ts_adr", "40"}, {"highest_adr", "126"}});
+    // The new limit comes with the spin button; a field without one keeps its maximum of 126.
+    const struct {
+        bool withButton;
+        LONG max;
+        bool warned;
+        int validate;
+    } cases[] = {{true, 31, true, K4_SPIN_TOO_LARGE}, {false, 126, false, K4_SPIN_VALID}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.withButton ? "with spin button" : "without spin button");
+        MakeDevice("L2", "*BARE", {{"ts_adr", "12"}, {"highest_adr", "126"}});
         const std::size_t nBoxes = m_host.MessageBoxes().size();
         ControlsSetup setup = Bind();
         setup.spin = "ts_adr";
-        setup.spinWithButton = bWithButton;
+        setup.spinWithButton = c.withButton;
         setup.average = "highest_adr";
         setup.averageSelect = ControlsSetup::AverageSelect::SetMax;
         CControlsTestPage page(setup);
-        EXPECT_EQ(Run(page, {Type(IDC_TEST_SPIN_EDIT, "40"), Select(IDC_TEST_AVERAGE, 1),
-                             [&](CControlsTestPage& p) {
-                                 EXPECT_EQ(p.m_spinEdit.m_nMax, 31);
-                                 EXPECT_EQ(FieldText(p.m_spinEdit), "40");
-                                 EXPECT_TRUE(p.m_spinEdit.GetModify());
-                                 EXPECT_EQ(afx::WindowModel::Instance().Focus(), p.m_spinEdit.GetSafeHwnd());
-                                 if (bWithButton) {
-                                     int lower = -1, upper = -1;
-                                     p.m_spin.GetRange32(lower, upper);
-                                     EXPECT_EQ(upper, 31);
-                                 }
-                                 // An empty limit changes nothing; a shown value within it warns not.
-                                 p.m_spinEdit.SetMax("");
-                                 EXPECT_EQ(p.m_spinEdit.m_nMax, 31);
-                             },
-                             Ok(), Cancel()}),
-                  IDCANCEL);
-        EXPECT_EQ(page.m_nValidateResult, K4_SPIN_TOO_LARGE);
-        EXPECT_EQ(Get("ts_adr"), "40");
+        std::vector<Step> steps{Type(IDC_TEST_SPIN_EDIT, "40"), Select(IDC_TEST_AVERAGE, 1),
+                                [&](CControlsTestPage& p) {
+                                    EXPECT_EQ(p.m_spinEdit.m_nMax, c.max);
+                                    EXPECT_EQ(FieldText(p.m_spinEdit), "40");
+                                    EXPECT_TRUE(p.m_spinEdit.GetModify());
+                                    if (c.withButton) {
+                                        EXPECT_EQ(afx::WindowModel::Instance().Focus(),
+                                                  p.m_spinEdit.GetSafeHwnd());
+                                        int lower = -1, upper = -1;
+                                        p.m_spin.GetRange32(lower, upper);
+                                        EXPECT_EQ(upper, 31);
+                                    }
+                                    // An empty limit changes nothing.
+                                    p.m_spinEdit.SetMax("");
+                                    EXPECT_EQ(p.m_spinEdit.m_nMax, c.max);
+                                },
+                                Ok()};
+        if (c.validate != K4_SPIN_VALID)
+            steps.push_back(Cancel());
+        EXPECT_EQ(Run(page, steps), c.validate == K4_SPIN_VALID ? IDOK : IDCANCEL);
+        EXPECT_EQ(page.m_nValidateResult, c.validate);
+        EXPECT_EQ(Get("ts_adr"), c.validate == K4_SPIN_VALID ? "40" : "12");
         const auto& boxes = m_host.MessageBoxes();
+        if (!c.warned) {
+            EXPECT_EQ(boxes.size(), nBoxes);
+            continue;
+        }
         ASSERT_EQ(boxes.size() - nBoxes, 2u);
         EXPECT_EQ(boxes[nBoxes].text, TooLarge("0 - 31"));
         EXPECT_EQ(boxes[nBoxes].caption, "Warning");
