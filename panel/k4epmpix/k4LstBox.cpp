@@ -1,6 +1,7 @@
 // List boxes bound to an enumerated parameter, and the bus profile list.
 #include "panel/k4epmpix/k4LstBox.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,15 +29,23 @@ struct ProfileName {
     const char* name;
     const char* code;
 };
+// The names a stored busparam may hold instead of its code.
+constexpr ProfileName kStoredProfileNames[] = {
+    {"DP", kProfileDP},
+    {"STD", kProfileStandard},
+    {"UNI", kProfileUniversal},
+    {kProfileUserName, kProfileUser},
+};
+// The names a profile's value may carry when it is applied.
 constexpr ProfileName kProfileNames[] = {
     {"DP", kProfileDP},         {"Standard", kProfileStandard},
     {"Std", kProfileStandard},  {"Universal", kProfileUniversal},
     {"Uni", kProfileUniversal}, {kProfileUserName, kProfileUser},
 };
 
-// The code a profile name stands for, or nullptr for any other text.
-const char* CodeOfName(const CString& sName) {
-    for (const ProfileName& p : kProfileNames)
+// The code a profile name of the table stands for (ignoring case), or nullptr for any other text.
+template <std::size_t N> const char* CodeOfName(const CString& sName, const ProfileName (&names)[N]) {
+    for (const ProfileName& p : names)
         if (sName.CompareNoCase(p.name) == 0)
             return p.code;
     return nullptr;
@@ -63,7 +72,7 @@ CString CParamListBox::Read(CString sLogDevice, CString sParamName) {
 CString CParamListBox::ReadValue() {
     CString sValue = k4param::ReadValue(m_sLogDevice, m_sParamName);
     if (m_sParamName.CompareNoCase(kBusparamParam) == 0)
-        if (const char* pszCode = CodeOfName(sValue)) {
+        if (const char* pszCode = CodeOfName(sValue, kStoredProfileNames)) {
             K4TRACE(TRC_INFO, "CParamListBox::ReadValue: ", "Profilname '%s' ist '%s'", sValue.GetString(),
                     pszCode);
             sValue = pszCode;
@@ -135,7 +144,7 @@ CString CParamListBox::ProfileCode(CString sProfile) {
     CString sCode = kProfileDP;
     if (sProfile.GetLength() == 1)
         sCode = sProfile;
-    if (const char* pszCode = CodeOfName(sProfile))
+    if (const char* pszCode = CodeOfName(sProfile, kProfileNames))
         sCode = pszCode;
     return sCode;
 }

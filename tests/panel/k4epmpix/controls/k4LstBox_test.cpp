@@ -56,14 +56,9 @@ TEST_F(ControlsTest, BusProfileListOffersTheProfilesOfTheStoredRate) {
         Texts writes;
     } const cases[] = {
         {"L2", "7", "STD", {"DP", "Standard", "User-defined"}, "Standard", "1", "1", {"write busparam 1"}},
-        {"L2",
-         "7",
-         "standard",
-         {"DP", "Standard", "User-defined"},
-         "Standard",
-         "1",
-         "1",
-         {"write busparam 1"}},
+        {"L2", "7", "std", {"DP", "Standard", "User-defined"}, "Standard", "1", "1", {"write busparam 1"}},
+        // Only the short names are taken from the store; the long one stays as it is, unselected.
+        {"L2", "7", "Standard", {"DP", "Standard", "User-defined"}, kNone, "Standard", "Standard", {}},
         {"L2", "7", "uni", {"DP", "Standard", "User-defined"}, kNone, "2", "uni", {}},
         {"L2",
          "0",
