@@ -29,10 +29,6 @@ public:
     CString m_sLogDevice;
     CString m_sParamName;
     CStringList m_list;
-
-protected:
-    // The value of the selected item; false with no selection.
-    bool SelectedValue(CString& sValue) const;
 };
 
 class CParamComboBoxAverageList : public CParamComboBox {

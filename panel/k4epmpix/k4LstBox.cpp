@@ -7,15 +7,15 @@
 
 #include "__src/k4string32x.h"
 #include "panel/k4epmpix/k4ParamEntry.h"
-#include "panel/k4epmpix/resource.h"
+#include "panel/k4epmpix/k4ParamEntryList.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "trace/K4otrc.h"
 
 namespace {
 
-constexpr const char* kBaudrateParam = "baudrate";
-constexpr const char* kBusparamParam = "busparam";
-constexpr const char* kProfileCollection = "L2";
+using k4param::kBaudrateParam;
+using k4param::kBusparamParam;
+
 constexpr const char* kProfileDescAttribute = "ParamDesc";
 
 // Bus profile codes and the names older devices stored instead.
@@ -54,19 +54,8 @@ template <std::size_t N> const char* CodeOfName(const CString& sName, const Prof
 } // namespace
 
 CString CParamListBox::Read(CString sLogDevice, CString sParamName) {
-    K4TRACE(TRC_START, ">>CParamListBox::Read: ", "Gerät '%s' Parameter '%s'", sLogDevice.GetString(),
-            sParamName.GetString());
-    m_sLogDevice = sLogDevice;
-    m_sParamName = sParamName;
-    Clear();
-    std::vector<std::string> entries;
-    KVCF_LogDeviceGetAverageEnumList(m_sLogDevice, m_sParamName, entries);
-    for (const std::string& sEntry : entries)
-        AddEntry(CString(sEntry));
-    const CString sValue = ReadValue();
-    K4TRACE(TRC_RETURN, "<<CParamListBox::Read: ", "%zu Einträge, Wert '%s'", entries.size(),
-            sValue.GetString());
-    return sValue;
+    return k4param::ReadChoices(*this, sLogDevice, sParamName, KVCF_LogDeviceGetAverageEnumList,
+                                ">>CParamListBox::Read: ", "<<CParamListBox::Read: ");
 }
 
 CString CParamListBox::ReadValue() {
@@ -85,17 +74,9 @@ CString CParamListBox::ReadValue() {
     return sValue;
 }
 
-bool CParamListBox::SelectedValue(CString& sValue) const {
-    const int nIndex = GetCurSel();
-    if (nIndex < 0)
-        return false;
-    sValue = k4param::ValueAt(m_list, nIndex);
-    return true;
-}
-
 void CParamListBox::Write() {
     CString sNew;
-    if (!SelectedValue(sNew)) {
+    if (!k4param::SelectedChoice(*this, sNew)) {
         K4TRACE(TRC_INFO, "CParamListBox::Write: ", "'%s' ohne Auswahl", m_sParamName.GetString());
         return;
     }
@@ -104,40 +85,27 @@ void CParamListBox::Write() {
 
 void CParamListBox::WriteProfile() {
     CString sValue;
-    if (!SelectedValue(sValue))
+    if (!k4param::SelectedChoice(*this, sValue))
         return;
     const CString sCode = ProfileCode(sValue);
     K4TRACE(TRC_START, ">>CParamListBox::WriteProfile: ", "'%s' = '%s' (Code '%s')", m_sParamName.GetString(),
             sValue.GetString(), sCode.GetString());
-    const K4STATUS nStatus = KVCF_LogDeviceEnumSetProfile(m_sLogDevice, m_sParamName, sCode);
-    if (nStatus != 0) {
-        K4TRACE(TRC_ANOMALY, "CParamListBox::WriteProfile: ", "Profil nicht gesetzt (%d)", nStatus);
-        nMessageBox(this, sLoadResString(IDS_REGISTRY_DEFECTIVE), sLoadResString(IDS_ERROR), MB_ICONSTOP,
-                    IDS_REGISTRY_DEFECTIVE);
+    if (!k4param::ApplyProfile(this, m_sLogDevice, m_sParamName, sCode, "CParamListBox::WriteProfile: "))
         return;
-    }
     Write();
     K4TRACE(TRC_RETURN, "<<CParamListBox::WriteProfile: ", "gesetzt");
 }
 
 void CParamListBox::Clear() {
-    ResetContent();
-    m_list.RemoveAll();
+    k4param::ClearChoices(*this);
 }
 
 int CParamListBox::AddEntry(CString sEntry) {
-    CString sValue;
-    CString sText;
-    k4param::SplitEntry(sEntry, sValue, sText);
-    m_list.AddTail(sValue);
-    return AddString(sText);
+    return k4param::AddChoice(*this, sEntry);
 }
 
 int CParamListBox::SelectValue(CString sValue) {
-    const int nIndex = k4param::FindValue(m_list, sValue);
-    if (nIndex < 0)
-        return -1;
-    return SetCurSel(nIndex);
+    return k4param::SelectChoice(*this, sValue);
 }
 
 CString CParamListBox::ProfileCode(CString sProfile) {
@@ -176,10 +144,5 @@ CString CParamListBoxBusProfile::ReadProfiles(CString sLogDevice) {
 }
 
 int CParamListBoxBusProfile::IsProfileAllowed(CString sLogDevice, CString sProfileIndex) {
-    if (sProfileIndex.CompareNoCase(kProfileUser) == 0 || sProfileIndex.CompareNoCase(kProfileUserName) == 0)
-        return 1;
-    const CString sRate = k4param::ReadValue(sLogDevice, kBaudrateParam);
-    const K4STATUS nStatus = KVCF_ProfileCollectionExists(
-        kProfileCollection, sKeyConcat(kBusparamParam, sProfileIndex, kBaudrateParam), sRate);
-    return nStatus == 0 ? 1 : 0;
+    return k4param::ProfileAdmitsRate(sProfileIndex, k4param::ReadValue(sLogDevice, kBaudrateParam)) ? 1 : 0;
 }

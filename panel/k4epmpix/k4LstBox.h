@@ -30,9 +30,6 @@ public:
     CString m_sLogDevice;
     CString m_sParamName;
     CStringList m_list;
-
-protected:
-    bool SelectedValue(CString& sValue) const;
 };
 
 class CParamListBoxBusProfile : public CParamListBox {
