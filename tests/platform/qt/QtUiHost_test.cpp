@@ -37,6 +37,7 @@
 #include "platform/qt/AnimationView.h"
 #include "platform/qt/AviClip.h"
 #include "platform/qt/HelpWindow.h"
+#include "platform/qt/MessageBoxDialog.h"
 #include "platform/qt/QtScenarioHost.h"
 #include "platform/qt/QtUiHost.h"
 #include "tests/scenarios/SampleDlg.h"
@@ -346,6 +347,46 @@ TEST_F(QtHostTest, MessageBoxHelpButtonReachesWinHelpAndTheBoxStays) {
     EXPECT_TRUE(seen);
     EXPECT_EQ(answer, IDOK);
     EXPECT_EQ(app.m_helps, std::vector<DWORD_PTR>{4711});
+}
+
+TEST(MessageBoxDialog, ButtonsOfTheStyleInTheBoxsLanguage) {
+    constexpr DWORD kGerman = 0x0407;
+    constexpr DWORD kFrench = 0x040C;
+    struct Case {
+        UINT style;
+        DWORD language;
+        std::vector<std::string> texts; // in the platform's order of the style
+        std::string defaultText;
+    } cases[] = {
+        {MB_OK, 0, {"OK"}, "OK"},
+        {MB_YESNOCANCEL | MB_DEFBUTTON2 | MB_HELP, kGerman, {"&Ja", "&Nein", "Abbrechen", "Hilfe"}, "&Nein"},
+        {MB_OKCANCEL | MB_DEFBUTTON3, kFrench, {"OK", "Annuler"}, "OK"}, // no third button: the first
+        {MB_RETRYCANCEL | MB_HELP | MB_DEFBUTTON3, 0, {"&Retry", "Cancel", "Help"}, "&Retry"}, // never Help
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        MessageBoxRequest r;
+        r.text = "t";
+        r.caption = "c";
+        r.style = c.style;
+        r.languageId = c.language;
+        MessageBoxDialog box(r, nullptr);
+        std::vector<std::string> texts;
+        std::string def;
+        for (int id : MessageBoxDialog::ButtonsOf(c.style)) {
+            auto* b = qobject_cast<QPushButton*>(box.Button(id));
+            ASSERT_NE(b, nullptr);
+            texts.push_back(b->text().toStdString());
+            if (b->isDefault())
+                def = texts.back();
+        }
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(def, c.defaultText);
+        // Escape answers Cancel when there is one.
+        box.reject();
+        EXPECT_EQ(box.Answer(),
+                  (c.style & MB_TYPEMASK) == MB_OK ? IDOK : (box.Button(IDCANCEL) ? IDCANCEL : 0));
+    }
 }
 
 TEST(HelpWindow, ShowsTheTopicOfTheHelpFilesLanguage) {
