@@ -89,6 +89,42 @@ TEST_F(ControlsTest, EntriesSplitAtTheFirstSlash) {
               IDCANCEL);
 }
 
+TEST_F(ControlsTest, ReadValueShowsTheStoredValueAgainWithoutRebuildingTheChoices) {
+    // The user picks "three"; then the store changes under the page and the page shows it again.
+    // The combo box falls back to its first item, the list box keeps what it had.
+    struct Case {
+        bool list;
+        const char* storedLater; // nullptr: deleted
+        const char* shown;
+    } const cases[] = {
+        {false, "2", "two"}, {false, "9", "one"},  {false, nullptr, "one"},
+        {true, "2", "two"},  {true, "9", "three"}, {true, nullptr, "three"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.list ? "list" : "combo") + ", later " +
+                     (c.storedLater ? c.storedLater : "(deleted)"));
+        MakeDevice("L2", "*BARE", {{"choice", "1"}});
+        ControlsSetup setup = Bind();
+        (c.list ? setup.list : setup.average) = "choice";
+        CControlsTestPage page(setup);
+        CWnd& box = c.list ? static_cast<CWnd&>(page.m_list) : static_cast<CWnd&>(page.m_average);
+        EXPECT_EQ(Run(page, {Select(c.list ? IDC_TEST_LIST : IDC_TEST_AVERAGE, 2),
+                             [&](CControlsTestPage& p) {
+                                 if (c.storedLater)
+                                     Set("choice", c.storedLater);
+                                 else
+                                     LogDeviceDelValue(kDevice, "choice");
+                                 const CString sRead =
+                                     c.list ? p.m_list.ReadValue() : p.m_average.ReadValue();
+                                 EXPECT_STREQ(sRead, c.storedLater ? c.storedLater : "");
+                                 EXPECT_EQ(Items(box), (Texts{"one", "two", "three"}));
+                                 EXPECT_EQ(Selected(box), c.shown);
+                             },
+                             Cancel()}),
+                  IDCANCEL);
+    }
+}
+
 TEST_F(ControlsTest, SpecializedListTakesTheBoardsChoices) {
     MakeDevice("L2", "*CHK", {{"L4_TIMEOUT", "10"}});
     ControlsSetup setup = Bind();

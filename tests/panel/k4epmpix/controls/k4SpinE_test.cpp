@@ -41,6 +41,8 @@ TEST_F(ControlsTest, SpinEditTakesItsDescriptor) {
         // Base 40 is no base; the display step grows to step x multiplier.
         {"stepped", 0, 100, 2, 10, 3, 6, 0, 300, 10, {6, 30, 150}},
         {"hex", 0, 255, 1, 16, 1, 1, 0, 255, 16, {1, 5, 25}},
+        // The limits go to the spin button as 16-bit values: 40000 arrives as -25536.
+        {"wide", 4000, 5000, 1, 10, 10, 10, -25536, 32767, 10, {10, 50, 250}},
         // A multiplier of 0 would divide by zero when shown and written: it counts as 1.
         {"zero_mult", 0, 50, 1, 10, 1, 1, 0, 50, 10, {1, 5, 25}},
     };
@@ -264,6 +266,14 @@ TEST_F(ControlsTest, SpinEditWritesStoredUnitsRoundedUpAndKeepsWhatWasTyped) {
         EXPECT_EQ(changes.lines, c.writes);
         EXPECT_EQ(page.m_bSpinModified, c.modified);
     }
+}
+
+TEST_F(ControlsTest, SpinEditWithoutItsWindowReadsZeroAndIsValid) {
+    // A page may ask before its window is made (or after it is gone).
+    CParamSpinEdit edit;
+    EXPECT_EQ(edit.GetValue(), 0);
+    EXPECT_EQ(edit.Validate(), K4_SPIN_VALID);
+    EXPECT_TRUE(m_host.MessageBoxes().empty());
 }
 
 TEST_F(ControlsTest, TypedValueComesBackRoundedOnTheNextOpening) {
