@@ -25,10 +25,13 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolButton>
 
 #include "__src/k4string32x.h"
 #include "platform/afx/AfxModuleState.h"
 #include "platform/afx/CAnimateCtrl.h"
+#include "platform/afx/CEdit.h"
+#include "platform/afx/CSpinButtonCtrl.h"
 #include "platform/afx/CWaitCursor.h"
 #include "platform/afx/CWinApp.h"
 #include "platform/afx/Driver.h"
@@ -40,6 +43,7 @@
 #include "platform/qt/MessageBoxDialog.h"
 #include "platform/qt/QtScenarioHost.h"
 #include "platform/qt/QtUiHost.h"
+#include "platform/qt/SpinArrows.h"
 #include "tests/scenarios/SampleDlg.h"
 #include "tests/scenarios/SampleSheet.h"
 
@@ -305,6 +309,48 @@ TEST_F(QtHostTest, AnimationControlPlaysTheModulesClip) {
         [&] { Driver::Cancel(); },
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+TEST_F(QtHostTest, SpinArrowsStepTheUpDownControlAsThePlatformDoes) {
+    struct Case {
+        const char* what;
+        int lower, upper;
+        DWORD extra;
+        const char* buddyText; // what the field shows before the press
+        bool up;
+        const char* after; // the field afterwards
+    } cases[] = {
+        {"up goes toward the upper end", 0, 10, 0, "5", true, "6"},
+        {"a reversed range turns the arrows round", 10, 0, 0, "5", true, "4"},
+        {"the field's number is where it starts", 0, 10, 0, "8", false, "7"},
+        {"at the end it stays", 0, 10, 0, "10", true, "10"},
+        {"wrapping starts again", 0, 10, UDS_WRAP, "10", true, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSampleDlg dlg([](const std::string&, const std::string&) {});
+        CEdit field;
+        CSpinButtonCtrl spin;
+        Steps({
+            [&] {
+                ASSERT_TRUE(
+                    field.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(200, 10, 240, 30), &dlg, 2001));
+                ASSERT_TRUE(spin.Create(WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | c.extra,
+                                        CRect(240, 10, 256, 30), &dlg, 2002));
+                spin.SetBuddy(&field);
+                spin.SetRange32(c.lower, c.upper);
+                spin.SetPos(5);
+                field.SetWindowText(c.buddyText);
+                auto* arrows = dynamic_cast<SpinArrows*>(m_host.WidgetOf(spin.m_hWnd));
+                ASSERT_NE(arrows, nullptr);
+                (c.up ? arrows->Up() : arrows->Down())->click();
+                EXPECT_EQ(qobject_cast<QLineEdit*>(m_host.WidgetOf(field.m_hWnd))->text().toStdString(),
+                          c.after);
+            },
+            [&] { Driver::Cancel(); },
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    }
 }
 
 // --- message boxes and help ---
