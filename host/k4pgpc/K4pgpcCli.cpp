@@ -2,6 +2,8 @@
 // module by its Windows name as a host does and plays a script against its property sheet.
 #include "host/k4pgpc/K4pgpcCli.h"
 
+#include "host/k4pgpc/K4pgpcDevices.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +27,6 @@ namespace {
 
 constexpr char kLogDevicesKey[] = "SOFTWARE\\Korvant\\Norix\\LogDevices";
 constexpr char kTemplateCollection[] = "DefaultLogDevices";
-constexpr char kModuleName[] = "K4EPMPIX.DLL";
 constexpr char kEntryName[] = "DllEntryFkt";
 constexpr unsigned long kBufferSize = 260;
 // A command's answer to a wrong command line: its usage is printed and the exit code is
@@ -62,34 +63,11 @@ std::string Quote(const std::string& text) {
     return afx::scenario::ScenarioRunner::Quote(text);
 }
 
-std::vector<std::string> DeviceNames() {
-    std::vector<std::string> names;
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLogDevicesKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-        return names;
-    for (DWORD index = 0;; ++index) {
-        char name[kBufferSize] = {};
-        DWORD length = kBufferSize;
-        if (RegEnumKeyExA(hKey, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        names.emplace_back(name);
-    }
-    RegCloseKey(hKey);
-    return names;
-}
-
 bool DeviceExists(const std::string& device) {
-    for (const std::string& name : DeviceNames())
+    for (const std::string& name : K4PgpcDeviceNames())
         if (strcasecmp(name.c_str(), device.c_str()) == 0)
             return true;
     return false;
-}
-
-std::string ValueOf(const std::string& device, const char* name) {
-    std::string value;
-    if (LogDeviceGetValue(device.c_str(), name, value) != 0)
-        return std::string();
-    return value;
 }
 
 int NoSuchDevice(const std::string& device) {
@@ -102,9 +80,9 @@ int CmdList(const std::vector<std::string>& args) {
         return kUsageError;
     if (!StoreReady())
         return K4PGPC_FAILURE;
-    for (const std::string& device : DeviceNames())
-        std::cout << device << "\t" << ValueOf(device, "CP_TYPE") << "\t" << ValueOf(device, "DeviceID")
-                  << "\n";
+    for (const std::string& device : K4PgpcDeviceNames())
+        std::cout << device << "\t" << K4PgpcValueOf(device, "CP_TYPE") << "\t"
+                  << K4PgpcValueOf(device, "DeviceID") << "\n";
     return K4PGPC_OK;
 }
 
@@ -253,21 +231,6 @@ int CmdTemplates(const std::vector<std::string>& args) {
     return K4PGPC_OK;
 }
 
-// The module by its Windows name, beside this program, in the build's or the installation's
-// library folder, then on the library path.
-HMODULE LoadModule() {
-    if (HMODULE h = LoadLibraryA(kModuleName))
-        return h;
-    char exe[4096] = {};
-    GetModuleFileNameA(nullptr, exe, sizeof exe);
-    std::string dir = exe;
-    dir.erase(dir.find_last_of('/') + 1);
-    for (const char* relative : {"../lib/", "../lib/k4epmpix/"})
-        if (HMODULE h = LoadLibraryA((dir + relative + kModuleName).c_str()))
-            return h;
-    return nullptr;
-}
-
 int CmdRun(const std::vector<std::string>& args) {
     if (args.empty())
         return kUsageError;
@@ -304,38 +267,19 @@ int CmdRun(const std::vector<std::string>& args) {
     if (!StoreReady())
         return K4PGPC_FAILURE;
 
-    const int observer = K4StoreAddObserver([&runner](K4StoreChange change, const std::string& dev,
-                                                      const std::string& name, const std::string& value) {
-        switch (change) {
-        case K4StoreChange::Write:
-            runner.Write(dev, name, value);
-            break;
-        case K4StoreChange::Delete:
-            runner.Delete(dev, name);
-            break;
-        case K4StoreChange::WriteNdi:
-            runner.WriteNdi(dev, name, value);
-            break;
-        case K4StoreChange::DeleteNdi:
-            runner.DeleteNdi(dev, name);
-            break;
-        case K4StoreChange::DeleteDevice:
-            runner.Event("deletedevice " + dev);
-            break;
-        }
-    });
+    const int observer = K4PgpcObserveStore(runner);
 
-    HMODULE hModule = LoadModule();
+    HMODULE hModule = K4PgpcLoadModule();
     if (hModule == nullptr) {
         K4StoreRemoveObserver(observer);
-        std::cerr << "k4pgpc: cannot load " << kModuleName << ": " << K4LastLoadError() << "\n";
+        std::cerr << "k4pgpc: cannot load " << K4PGPC_MODULE_NAME << ": " << K4LastLoadError() << "\n";
         return K4PGPC_FAILURE;
     }
     auto entry = reinterpret_cast<DllEntryFn>(GetProcAddress(hModule, kEntryName));
     if (entry == nullptr) {
         K4StoreRemoveObserver(observer);
         FreeLibrary(hModule);
-        std::cerr << "k4pgpc: " << kModuleName << " has no " << kEntryName << "\n";
+        std::cerr << "k4pgpc: " << K4PGPC_MODULE_NAME << " has no " << kEntryName << "\n";
         return K4PGPC_FAILURE;
     }
 

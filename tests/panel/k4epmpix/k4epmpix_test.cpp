@@ -39,9 +39,19 @@ HMODULE LoadModule() {
 
 class ModuleTest : public ModuleFixture {
 protected:
-    // Runs the sheet of `device` from the loaded module with a script; returns the transcript.
-    static std::string RunSheet(HMODULE module, const char* device, const std::string& script) {
-        auto entry = reinterpret_cast<DllEntryFn>(GetProcAddress(module, "DllEntryFkt"));
+    // A copy of the module's file under another name in the test's folder.
+    fs::path CopyOfModule(const char* fileName) {
+        HMODULE original = LoadModule();
+        EXPECT_NE(original, nullptr) << K4LastLoadError();
+        char path[4096] = {};
+        EXPECT_GT(GetModuleFileNameA(original, path, sizeof path), 0u);
+        FreeLibrary(original);
+        const fs::path copy = m_dir / fileName;
+        fs::copy_file(path, copy);
+        return copy;
+    }
+    // Runs the sheet of `device` through `entry` with a script; returns the transcript.
+    static std::string RunSheet(DllEntryFn entry, const char* device, const std::string& script) {
         EXPECT_NE(entry, nullptr);
         if (entry == nullptr)
             return std::string();
@@ -51,6 +61,10 @@ protected:
         EXPECT_EQ(runner.Run([&] { return entry(nullptr, device, device); }), afx::scenario::kRunOk)
             << out.str();
         return out.str();
+    }
+    // The same with the entry function of a loaded module.
+    static std::string RunSheet(HMODULE module, const char* device, const std::string& script) {
+        return RunSheet(reinterpret_cast<DllEntryFn>(GetProcAddress(module, "DllEntryFkt")), device, script);
     }
 };
 
@@ -89,14 +103,7 @@ TEST_F(ModuleTest, LanguageLetterPicksTheLanguageLibrary) {
 
 TEST_F(ModuleTest, BaseNameWithoutXLoadsNoLanguageLibrary) {
     SetLanguage("B");
-    HMODULE original = LoadModule();
-    ASSERT_NE(original, nullptr);
-    char path[4096] = {};
-    ASSERT_GT(GetModuleFileNameA(original, path, sizeof path), 0u);
-    FreeLibrary(original);
-
-    const fs::path copy = m_dir / "K4EPMPIQ.so";
-    fs::copy_file(path, copy);
+    const fs::path copy = CopyOfModule("K4EPMPIQ.so");
     HMODULE module = LoadLibraryA(copy.c_str());
     ASSERT_NE(module, nullptr) << K4LastLoadError();
     EXPECT_EQ(GetModuleHandleA("K4EPMPIB.DLL"), nullptr);
@@ -224,13 +231,7 @@ TEST_F(ModuleTest, BackslashInTheLanguageLibraryNameLoadsNoLibrary) {
     SetLanguage("A");
     SetRegistryText(HKEY_LOCAL_MACHINE, "Software\\Korvant\\Norix\\TrcParams", "Level", "0x10");
     SetRegistryText(HKEY_LOCAL_MACHINE, "Software\\Korvant\\Norix\\TrcParams", "Output", "DBG");
-    HMODULE original = LoadModule();
-    ASSERT_NE(original, nullptr);
-    char path[4096] = {};
-    ASSERT_GT(GetModuleFileNameA(original, path, sizeof path), 0u);
-    FreeLibrary(original);
-    const fs::path copy = m_dir / "K4EP\\MPIX.so";
-    fs::copy_file(path, copy);
+    const fs::path copy = CopyOfModule("K4EP\\MPIX.so");
 
     // The loader maps backslashes in the names it is given, so this load is done as it does it:
     // open the library and run its attach routine.
@@ -244,12 +245,9 @@ TEST_F(ModuleTest, BackslashInTheLanguageLibraryNameLoadsNoLibrary) {
     ASSERT_TRUE(attach(reinterpret_cast<HINSTANCE>(handle), DLL_PROCESS_ATTACH, nullptr));
     EXPECT_EQ(GetModuleHandleA("K4EPMPIA.DLL"), nullptr);
 
-    std::istringstream in("dump 1\n");
-    std::ostringstream out;
-    afx::scenario::ScenarioRunner runner(in, out);
-    EXPECT_EQ(runner.Run([&] { return entry(nullptr, "PC Adapter(PPI)", "x"); }), afx::scenario::kRunOk);
+    const std::string transcript = RunSheet(entry, "PC Adapter(PPI)", "dump 1\n");
     // The module's own, English texts.
-    EXPECT_NE(out.str().find("ctl 1 Button text=\"&Ok\""), std::string::npos) << out.str();
+    EXPECT_NE(transcript.find("ctl 1 Button text=\"&Ok\""), std::string::npos) << transcript;
     attach(reinterpret_cast<HINSTANCE>(handle), DLL_PROCESS_DETACH, nullptr);
     ::dlclose(handle);
 

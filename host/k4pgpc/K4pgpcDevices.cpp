@@ -1,0 +1,73 @@
+// The logical devices of the store as k4pgpc lists them, the store's changes in a transcript, and
+// the module k4pgpc loads.
+#include "host/k4pgpc/K4pgpcDevices.h"
+
+#include "platform/afx/scenario/ScenarioRunner.h"
+#include "platform/k4epaapi/K4EPAAPI.h"
+#include "platform/k4epaapi/K4StoreHooks.h"
+#include "platform/win/Library.h"
+#include "platform/win/Registry.h"
+
+namespace {
+constexpr char kLogDevicesKey[] = "SOFTWARE\\Korvant\\Norix\\LogDevices";
+constexpr DWORD kNameSize = 260;
+} // namespace
+
+std::vector<std::string> K4PgpcDeviceNames() {
+    std::vector<std::string> names;
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLogDevicesKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+        return names;
+    for (DWORD index = 0;; ++index) {
+        char name[kNameSize] = {};
+        DWORD length = kNameSize;
+        if (RegEnumKeyExA(hKey, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names.emplace_back(name);
+    }
+    RegCloseKey(hKey);
+    return names;
+}
+
+std::string K4PgpcValueOf(const std::string& device, const char* name) {
+    std::string value;
+    if (LogDeviceGetValue(device.c_str(), name, value) != 0)
+        return std::string();
+    return value;
+}
+
+int K4PgpcObserveStore(afx::scenario::ScenarioRunner& runner) {
+    return K4StoreAddObserver([&runner](K4StoreChange change, const std::string& dev, const std::string& name,
+                                        const std::string& value) {
+        switch (change) {
+        case K4StoreChange::Write:
+            runner.Write(dev, name, value);
+            break;
+        case K4StoreChange::Delete:
+            runner.Delete(dev, name);
+            break;
+        case K4StoreChange::WriteNdi:
+            runner.WriteNdi(dev, name, value);
+            break;
+        case K4StoreChange::DeleteNdi:
+            runner.DeleteNdi(dev, name);
+            break;
+        case K4StoreChange::DeleteDevice:
+            runner.Event("deletedevice " + dev);
+            break;
+        }
+    });
+}
+
+HMODULE K4PgpcLoadModule() {
+    if (HMODULE h = LoadLibraryA(K4PGPC_MODULE_NAME))
+        return h;
+    char exe[4096] = {};
+    GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string dir = exe;
+    dir.erase(dir.find_last_of('/') + 1);
+    for (const char* relative : {"../lib/", "../lib/k4epmpix/"})
+        if (HMODULE h = LoadLibraryA((dir + relative + K4PGPC_MODULE_NAME).c_str()))
+            return h;
+    return nullptr;
+}

@@ -1,0 +1,26 @@
+// What the command line and the window of k4pgpc share: the logical devices by name, one value of
+// a device, the store's changes written into a scenario transcript, and loading the module.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win/win32.h"
+
+namespace afx::scenario {
+class ScenarioRunner;
+}
+
+// The names of the logical devices, in the registry's order.
+std::vector<std::string> K4PgpcDeviceNames();
+// One value of a device, empty when it cannot be read.
+std::string K4PgpcValueOf(const std::string& device, const char* name);
+// Registers an observer that prints every write and delete of the store into the runner's
+// transcript; returns its id for K4StoreRemoveObserver.
+int K4PgpcObserveStore(afx::scenario::ScenarioRunner& runner);
+
+// The module k4pgpc opens sheets with, by its Windows name.
+constexpr char K4PGPC_MODULE_NAME[] = "K4EPMPIX.DLL";
+// The module by its Windows name, beside this program, in the build's or the installation's
+// library folder, then on the library path; nullptr when it cannot be loaded.
+HMODULE K4PgpcLoadModule();
