@@ -2,6 +2,8 @@
 // store holds after the user accepts the page.
 #include "tests/panel/k4epmpix/controls/ControlsFixture.h"
 
+#include <span>
+
 namespace controls_test {
 namespace {
 
@@ -13,7 +15,36 @@ struct CheckCase {
     std::vector<std::string> writes;
 };
 
-TEST_F(ControlsTest, CheckBoxStoresTrueOrFalseOnlyWhenItDiffers) {
+// Binds the plain box to "flag" or the inverse box to "soft_entry" and accepts each case.
+class CheckBoxTest : public ControlsTest {
+protected:
+    void Accept(std::span<const CheckCase> cases, bool bInvers) {
+        const std::string param = bInvers ? "soft_entry" : "flag";
+        for (const CheckCase& c : cases) {
+            SCOPED_TRACE(std::string("stored ") + (c.stored ? c.stored : "(missing)") +
+                         (c.click ? ", clicked" : ""));
+            LogDeviceDelValue(kDevice, param.c_str());
+            MakeDevice("L2", "*BARE");
+            if (c.stored)
+                Set(param, c.stored);
+            ControlsSetup setup = Bind();
+            (bInvers ? setup.invers : setup.flag) = param;
+            CControlsTestPage page(setup);
+            CParamCheckBox& box = bInvers ? page.m_invers : page.m_flag;
+            Changes changes;
+            std::vector<Step> steps{[&](CControlsTestPage&) { EXPECT_EQ(box.GetCheck(), c.shown); }};
+            if (c.click)
+                steps.push_back(Click(bInvers ? IDC_TEST_INVERS : IDC_TEST_FLAG));
+            steps.push_back(Ok());
+            EXPECT_EQ(Run(page, steps), IDOK);
+            EXPECT_EQ(bInvers ? page.m_nInversRead : page.m_nFlagRead, c.shown);
+            EXPECT_EQ(Get(param), c.after);
+            EXPECT_EQ(changes.lines, c.writes);
+        }
+    }
+};
+
+TEST_F(CheckBoxTest, CheckBoxStoresTrueOrFalseOnlyWhenItDiffers) {
     const CheckCase cases[] = {
         {"TRUE", false, BST_CHECKED, "TRUE", {}},
         {"true", true, BST_CHECKED, "false", {"write flag false"}},
@@ -23,29 +54,10 @@ TEST_F(ControlsTest, CheckBoxStoresTrueOrFalseOnlyWhenItDiffers) {
         {"False", false, BST_UNCHECKED, "False", {}},
         {"False", true, BST_UNCHECKED, "true", {"write flag true"}},
     };
-    for (const CheckCase& c : cases) {
-        SCOPED_TRACE(std::string("stored ") + (c.stored ? c.stored : "(missing)") +
-                     (c.click ? ", clicked" : ""));
-        LogDeviceDelValue(kDevice, "flag");
-        MakeDevice("L2", "*BARE");
-        if (c.stored)
-            Set("flag", c.stored);
-        ControlsSetup setup = Bind();
-        setup.flag = "flag";
-        CControlsTestPage page(setup);
-        Changes changes;
-        std::vector<Step> steps{[&](CControlsTestPage& p) { EXPECT_EQ(p.m_flag.GetCheck(), c.shown); }};
-        if (c.click)
-            steps.push_back(Click(IDC_TEST_FLAG));
-        steps.push_back(Ok());
-        EXPECT_EQ(Run(page, steps), IDOK);
-        EXPECT_EQ(page.m_nFlagRead, c.shown);
-        EXPECT_EQ(Get("flag"), c.after);
-        EXPECT_EQ(changes.lines, c.writes);
-    }
+    Accept(cases, false);
 }
 
-TEST_F(ControlsTest, InverseBoxShowsYesUncheckedAndWritesOnEveryOk) {
+TEST_F(CheckBoxTest, InverseBoxShowsYesUncheckedAndWritesOnEveryOk) {
     const CheckCase cases[] = {
         {"yes", false, BST_UNCHECKED, "1", {"write soft_entry 1"}},
         {"YES", false, BST_UNCHECKED, "1", {"write soft_entry 1"}},
@@ -57,25 +69,7 @@ TEST_F(ControlsTest, InverseBoxShowsYesUncheckedAndWritesOnEveryOk) {
         {nullptr, false, BST_CHECKED, "0", {"write soft_entry 0"}},
         {"yes", true, BST_UNCHECKED, "0", {"write soft_entry 0"}},
     };
-    for (const CheckCase& c : cases) {
-        SCOPED_TRACE(std::string("stored ") + (c.stored ? c.stored : "(missing)") +
-                     (c.click ? ", clicked" : ""));
-        LogDeviceDelValue(kDevice, "soft_entry");
-        MakeDevice("L2", "*BARE");
-        if (c.stored)
-            Set("soft_entry", c.stored);
-        ControlsSetup setup = Bind();
-        setup.invers = "soft_entry";
-        CControlsTestPage page(setup);
-        Changes changes;
-        std::vector<Step> steps{[&](CControlsTestPage& p) { EXPECT_EQ(p.m_invers.GetCheck(), c.shown); }};
-        if (c.click)
-            steps.push_back(Click(IDC_TEST_INVERS));
-        steps.push_back(Ok());
-        EXPECT_EQ(Run(page, steps), IDOK);
-        EXPECT_EQ(Get("soft_entry"), c.after);
-        EXPECT_EQ(changes.lines, c.writes);
-    }
+    Accept(cases, true);
 }
 
 TEST_F(ControlsTest, InverseBoxReadsItsWrittenDigitsAsOffAtTheNextOpening) {
