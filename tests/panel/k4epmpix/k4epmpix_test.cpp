@@ -382,4 +382,27 @@ TEST_F(ModuleTest, GermanLibraryCarriesEveryIdAndControlOfTheModule) {
     FreeLibrary(module);
 }
 
+TEST_F(ModuleTest, ExportedHelpersServeOtherModulesInTheModulesLanguage) {
+    // Other modules of the framework call the helpers by their C++ names; the texts come from the
+    // language the module loaded, whoever calls.
+    using LoadResStringFn = CString (*)(UINT);
+    using KeyConcatFn = CString (*)(CString, CString, CString);
+    const std::pair<const char*, const char*> cases[] = {{"A", "&Standard"}, {"B", "&Default"}};
+    for (auto [letter, defaultText] : cases) {
+        SCOPED_TRACE(letter);
+        SetLanguage(letter);
+        HMODULE module = LoadModule();
+        ASSERT_NE(module, nullptr) << K4LastLoadError();
+        auto load = reinterpret_cast<LoadResStringFn>(GetProcAddress(module, "_Z14sLoadResStringj"));
+        auto concat = reinterpret_cast<KeyConcatFn>(GetProcAddress(module, "_Z10sKeyConcat7CStringS_S_"));
+        ASSERT_NE(load, nullptr);
+        ASSERT_NE(concat, nullptr);
+        EXPECT_STREQ(load(73), defaultText);
+        EXPECT_STREQ(load(105), "<keine>");
+        EXPECT_STREQ(load(9999), "");
+        EXPECT_STREQ(concat("SOFTWARE", "", "Ndi"), "SOFTWARE\\Ndi");
+        EXPECT_TRUE(FreeLibrary(module));
+    }
+}
+
 } // namespace
