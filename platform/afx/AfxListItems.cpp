@@ -1,6 +1,8 @@
-// Item vectors of combo boxes and list boxes: insertion (sorted or not), deletion, search.
+// Item vectors of combo boxes and list boxes: insertion (sorted or not), deletion, search, and the
+// members that CComboBox and CListBox share on them.
 #include "platform/afx/AfxListItems.h"
 
+#include <cstring>
 #include <strings.h>
 
 namespace afx {
@@ -74,6 +76,103 @@ int ListSetCurSel(WindowState& s, int index) {
         s.text = valid ? s.items[static_cast<std::size_t>(index)].text : std::string();
     WindowModel::Instance().Changed(s.hwnd);
     return valid ? index : -1;
+}
+
+namespace {
+WindowState* listState(HWND hwnd) {
+    return WindowModel::Instance().Find(hwnd);
+}
+const ListItem* itemAt(HWND hwnd, int index) {
+    WindowState* s = listState(hwnd);
+    if (!s || index < 0 || index >= static_cast<int>(s->items.size()))
+        return nullptr;
+    return &s->items[static_cast<std::size_t>(index)];
+}
+const char* orEmpty(LPCSTR text) {
+    return text ? text : "";
+}
+} // namespace
+
+int ListCount(HWND hwnd) {
+    WindowState* s = listState(hwnd);
+    return s ? static_cast<int>(s->items.size()) : -1;
+}
+
+int ListCurSel(HWND hwnd) {
+    WindowState* s = listState(hwnd);
+    return s ? s->curSel : -1;
+}
+
+int ListSelect(HWND hwnd, int index) {
+    WindowState* s = listState(hwnd);
+    return s ? ListSetCurSel(*s, index) : -1;
+}
+
+int ListAdd(HWND hwnd, LPCSTR text, DWORD sortStyle) {
+    WindowState* s = listState(hwnd);
+    return s ? ListInsert(*s, -1, orEmpty(text), (s->style & sortStyle) != 0) : -1;
+}
+
+int ListInsertAt(HWND hwnd, int index, LPCSTR text) {
+    WindowState* s = listState(hwnd);
+    return s ? ListInsert(*s, index, orEmpty(text), false) : -1;
+}
+
+int ListDeleteAt(HWND hwnd, UINT index) {
+    WindowState* s = listState(hwnd);
+    return s ? ListDelete(*s, static_cast<int>(index)) : -1;
+}
+
+void ListClear(HWND hwnd) {
+    if (WindowState* s = listState(hwnd))
+        ListReset(*s);
+}
+
+int ListText(HWND hwnd, int index, LPSTR buffer) {
+    const ListItem* item = itemAt(hwnd, index);
+    if (!item || !buffer)
+        return -1;
+    std::memcpy(buffer, item->text.c_str(), item->text.size() + 1);
+    return static_cast<int>(item->text.size());
+}
+
+void ListText(HWND hwnd, int index, CString& text) {
+    const ListItem* item = itemAt(hwnd, index);
+    if (item)
+        text = item->text;
+    else
+        text.Empty();
+}
+
+int ListTextLen(HWND hwnd, int index) {
+    const ListItem* item = itemAt(hwnd, index);
+    return item ? static_cast<int>(item->text.size()) : -1;
+}
+
+int ListFindText(HWND hwnd, int startAfter, LPCSTR text, bool exact) {
+    WindowState* s = listState(hwnd);
+    return s ? ListFind(*s, startAfter, orEmpty(text), exact) : -1;
+}
+
+int ListSelectText(HWND hwnd, int startAfter, LPCSTR text) {
+    WindowState* s = listState(hwnd);
+    if (!s)
+        return -1;
+    int i = ListFind(*s, startAfter, orEmpty(text), false);
+    return i < 0 ? -1 : ListSetCurSel(*s, i);
+}
+
+DWORD_PTR ListData(HWND hwnd, int index) {
+    const ListItem* item = itemAt(hwnd, index);
+    return item ? item->data : static_cast<DWORD_PTR>(-1);
+}
+
+int ListSetData(HWND hwnd, int index, DWORD_PTR data) {
+    WindowState* s = listState(hwnd);
+    if (!itemAt(hwnd, index))
+        return -1;
+    s->items[static_cast<std::size_t>(index)].data = data;
+    return 0;
 }
 
 } // namespace afx

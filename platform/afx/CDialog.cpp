@@ -126,29 +126,10 @@ INT_PTR CDialog::DoModal() {
     CWnd* owner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
     if (!CreateFromTemplate(t, owner, 0, WS_CHILD))
         return -1;
-    HWND hOwner = owner ? owner->m_hWnd : nullptr;
-    // The owner takes no input while the dialog runs, as with the platform's modal dialogs.
-    bool reenable = hOwner && ::IsWindowEnabled(hOwner);
-    if (reenable)
-        ::EnableWindow(hOwner, FALSE);
-    m_bModalEnded = false;
-    m_nModalResult = -1;
-    HWND self = m_hWnd;
-    WindowModel::Instance().PushModal(self);
-    WindowModel::Instance().Notify(ModelEventKind::ModalBegin, self);
-    InitDialogWindow();
-    int result = m_nModalResult;
-    if (m_hWnd) {
-        ShowWindow(SW_SHOW);
-        result = RunModalLoop();
-    }
-    WindowModel::Instance().PopModal(self);
-    WindowModel::Instance().Notify(ModelEventKind::ModalEnd, self, result);
-    if (reenable)
-        ::EnableWindow(hOwner, TRUE);
-    if (m_hWnd)
-        DestroyWindow();
-    return result;
+    return RunModalOver(owner ? owner->m_hWnd : nullptr, [this] {
+        InitDialogWindow();
+        return true;
+    });
 }
 
 void CDialog::EndDialog(int nResult) {

@@ -204,30 +204,11 @@ INT_PTR CPropertySheet::DoModal() {
     if (!CreateSheetWindow())
         return -1;
     CWnd* owner = CWnd::FromHandle(::GetParent(m_hWnd));
-    HWND hOwner = owner ? owner->m_hWnd : nullptr;
-    bool reenable = hOwner && ::IsWindowEnabled(hOwner);
-    if (reenable)
-        ::EnableWindow(hOwner, FALSE);
-    m_bModalEnded = false;
-    m_nModalResult = -1;
     m_nActive = -1;
-    HWND self = m_hWnd;
-    WindowModel::Instance().PushModal(self);
-    WindowModel::Instance().Notify(ModelEventKind::ModalBegin, self);
-    OnInitDialog();
-    int result = m_nModalResult;
-    if (m_hWnd && m_nActive < 0 && !m_bModalEnded)
-        result = -1; // no page could be shown
-    else if (m_hWnd) {
-        ShowWindow(SW_SHOW);
-        result = RunModalLoop();
-    }
-    WindowModel::Instance().PopModal(self);
-    WindowModel::Instance().Notify(ModelEventKind::ModalEnd, self, result);
-    if (reenable)
-        ::EnableWindow(hOwner, TRUE);
-    if (m_hWnd)
-        DestroyWindow();
+    int result = RunModalOver(owner ? owner->m_hWnd : nullptr, [this] {
+        OnInitDialog();
+        return m_nActive >= 0 || m_bModalEnded; // else no page could be shown
+    });
     m_nActive = -1;
     return result;
 }

@@ -549,6 +549,33 @@ void CWnd::EndModalLoop(int nResult) {
     }
 }
 
+int CWnd::RunModalOver(HWND hOwner, const std::function<bool()>& setUp) {
+    // The owner takes no input while the window runs, as with the platform's modal dialogs.
+    bool reenable = hOwner && ::IsWindowEnabled(hOwner);
+    if (reenable)
+        ::EnableWindow(hOwner, FALSE);
+    m_bModalEnded = false;
+    m_nModalResult = -1;
+    HWND self = m_hWnd;
+    model().PushModal(self);
+    model().Notify(ModelEventKind::ModalBegin, self);
+    bool showable = setUp();
+    int result = m_nModalResult;
+    if (m_hWnd && !showable) {
+        result = -1;
+    } else if (m_hWnd) {
+        ShowWindow(SW_SHOW);
+        result = RunModalLoop();
+    }
+    model().PopModal(self);
+    model().Notify(ModelEventKind::ModalEnd, self, result);
+    if (reenable)
+        ::EnableWindow(hOwner, TRUE);
+    if (m_hWnd)
+        DestroyWindow();
+    return result;
+}
+
 CWnd* AfxGetMainWnd() {
     CWinApp* app = AfxGetApp();
     return app ? app->m_pMainWnd : nullptr;

@@ -2,6 +2,8 @@
 // model under its HWND; a CWnd attached to it receives its messages through WindowProc.
 #pragma once
 
+#include <functional>
+
 #include "platform/afx/CCmdTarget.h"
 #include "platform/afx/CRect.h"
 #include "platform/afx/CString.h"
@@ -137,6 +139,11 @@ public:
 protected:
     LRESULT Default(); // DefWindowProc of the message being handled
     friend class AfxWindowAccess;
+
+    // The modal run of a created dialog or sheet window: the owner takes no input meanwhile;
+    // setUp fills the window (it may end the run before the loop starts) and returns false when
+    // there is nothing to show (the run gives -1). The window is destroyed before it returns.
+    int RunModalOver(HWND hOwner, const std::function<bool()>& setUp);
 
     bool m_bInModalLoop = false;
     bool m_bModalEnded = false; // EndModalLoop seen; reset when a modal run starts
