@@ -2,6 +2,7 @@
 // and what hidden or disabled controls refuse.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -273,4 +274,77 @@ TEST_F(ControlsTest, DumpShowsTheState) {
               "ctl 1004 ComboBox text=\"187.5 kbit/s\" enabled=1 visible=1 checked=0 sel=1 "
               "items=[\"9.6 kbit/s\",\"187.5 kbit/s\",\"1.5 Mbit/s\"] focus=1 readonly=0");
     EXPECT_EQ(Driver::Quote("a\"b\\\n\x01"), "\"a\\\"b\\\\\\n\\x01\"");
+}
+
+// Progress bars as the detection page drives them: positions stay inside the range, a step past
+// the end starts again from the lower bound, and each setter answers with the previous position.
+TEST_F(ControlsTest, ProgressStaysInsideItsRange) {
+    CProgressCtrl bar;
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 10), &dlg, 1200));
+    bar.SetRange(0, 10);
+    bar.SetStep(4);
+    struct Step {
+        const char* what;
+        std::function<int()> act;
+        int returned;
+        int pos;
+    } const steps[] = {
+        {"SetPos", [&] { return bar.SetPos(7); }, 0, 7},
+        {"SetPos above", [&] { return bar.SetPos(15); }, 7, 10},
+        {"SetPos below", [&] { return bar.SetPos(-3); }, 10, 0},
+        {"OffsetPos", [&] { return bar.OffsetPos(6); }, 0, 6},
+        {"StepIt", [&] { return bar.StepIt(); }, 6, 10},
+        {"StepIt wraps", [&] { return bar.StepIt(); }, 10, 4},
+        {"narrower range",
+         [&] {
+             bar.SetRange(5, 8);
+             return bar.GetPos();
+         },
+         5, 5},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(s.act(), s.returned);
+        EXPECT_EQ(bar.GetPos(), s.pos);
+    }
+    int lo = -1, hi = -1;
+    bar.GetRange(lo, hi);
+    EXPECT_EQ(lo, 5);
+    EXPECT_EQ(hi, 8);
+    bar.DestroyWindow();
+}
+
+// The animation takes its clip from the resource module; a clip id that does not exist opens
+// nothing and then nothing plays.
+TEST_F(ControlsTest, AnimationPlaysOnlyAnOpenClip) {
+    struct Case {
+        const char* what;
+        DWORD style;
+        UINT clip;
+        BOOL opened;
+        BOOL playingAfterOpen;
+    } const cases[] = {
+        {"clip", 0, IDR_CLIP, TRUE, FALSE},
+        {"autoplay", ACS_AUTOPLAY, IDR_CLIP, TRUE, TRUE},
+        {"missing clip", ACS_AUTOPLAY, IDD_MISSING, FALSE, FALSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CAnimateCtrl anim;
+        ASSERT_TRUE(anim.Create(WS_CHILD | WS_VISIBLE | c.style, CRect(0, 0, 40, 40), &dlg, 1201));
+        EXPECT_EQ(anim.Open(c.clip), c.opened);
+        EXPECT_EQ(anim.IsOpen(), c.opened);
+        EXPECT_EQ(anim.GetClipId(), c.opened ? c.clip : 0u);
+        EXPECT_EQ(anim.IsPlaying(), c.playingAfterOpen);
+        EXPECT_EQ(anim.Play(0, static_cast<UINT>(-1), static_cast<UINT>(-1)), c.opened);
+        EXPECT_EQ(anim.IsPlaying(), c.opened);
+        EXPECT_EQ(anim.Stop(), c.opened);
+        EXPECT_FALSE(anim.IsPlaying());
+        anim.Play(0, static_cast<UINT>(-1), static_cast<UINT>(-1));
+        EXPECT_TRUE(anim.Close());
+        EXPECT_FALSE(anim.IsOpen());
+        EXPECT_FALSE(anim.IsPlaying());
+        EXPECT_FALSE(anim.Play(0, 1, 1));
+        anim.DestroyWindow();
+    }
 }

@@ -121,3 +121,65 @@ TEST_F(DialogTest, NestedLoopsEndInnerFirstAndTheOwnerIsDisabledMeanwhile) {
     EXPECT_EQ(outer.DoModal(), 77);
     EXPECT_EQ(log, (std::vector<std::string>{"ok inner", "inner 1"}));
 }
+
+namespace {
+// A dialog whose check box and value are bound by data exchange and whose default button the
+// dialog moves to its push button once the box is ticked.
+class CCheckDlg : public CDialog {
+public:
+    CCheckDlg() : CDialog(IDD_SAMPLE) {}
+    int m_nCheck = BST_CHECKED;
+    CString m_sText = "Wert";
+    void DoDataExchange(CDataExchange* pDX) override {
+        DDX_Check(pDX, IDC_CHECK, m_nCheck);
+        DDX_Text(pDX, IDC_EDIT, m_sText);
+    }
+
+protected:
+    afx_msg void OnCheck() {
+        UpdateData(TRUE);
+        SetDefID(m_nCheck == BST_CHECKED ? IDOK : IDC_PUSH);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CCheckDlg, CDialog)
+ON_BN_CLICKED(IDC_CHECK, OnCheck)
+END_MESSAGE_MAP()
+
+DWORD buttonType(CWnd* dlg, int id) {
+    return dlg->GetDlgItem(id)->GetStyle() & BS_TYPEMASK;
+}
+} // namespace
+
+TEST_F(DialogTest, CheckAndTextExchangeBothWaysAndTheDefaultButtonMoves) {
+    CCheckDlg dlg;
+    Script({[&] {
+                // OnInitDialog put the members into the controls.
+                EXPECT_EQ(dlg.IsDlgButtonChecked(IDC_CHECK), 1u);
+                CString t;
+                dlg.GetDlgItemText(IDC_EDIT, t);
+                EXPECT_STREQ(t, "Wert");
+                EXPECT_EQ(LOWORD(dlg.GetDefID()), IDOK);
+                EXPECT_EQ(Driver::Click(IDC_CHECK), "");
+                EXPECT_EQ(dlg.m_nCheck, BST_UNCHECKED);
+                EXPECT_EQ(LOWORD(dlg.GetDefID()), IDC_PUSH);
+                EXPECT_EQ(buttonType(&dlg, IDC_PUSH), static_cast<DWORD>(BS_DEFPUSHBUTTON));
+                EXPECT_EQ(buttonType(&dlg, IDOK), static_cast<DWORD>(BS_PUSHBUTTON));
+                EXPECT_EQ(Driver::Type(IDC_EDIT, "neu"), "");
+            },
+            [&] {
+                dlg.m_nCheck = BST_CHECKED;
+                dlg.m_sText = "zurück";
+                dlg.UpdateData(FALSE);
+                EXPECT_EQ(dlg.IsDlgButtonChecked(IDC_CHECK), 1u);
+                CString t;
+                dlg.GetDlgItemText(IDC_EDIT, t);
+                EXPECT_STREQ(t, "zurück");
+                EXPECT_EQ(Driver::Click(IDC_CHECK), "");
+                EXPECT_EQ(Driver::Type(IDC_EDIT, "neu"), "");
+                Driver::Ok();
+            }});
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_nCheck, BST_UNCHECKED);
+    EXPECT_STREQ(dlg.m_sText, "neu");
+}

@@ -2,6 +2,8 @@
 // order over the created pages, the start page, help and the buttons as child windows.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TestResources.h"
 #include "platform/afx/Driver.h"
 #include "platform/afx/afxwin.h"
@@ -147,4 +149,65 @@ TEST_F(SheetTest, EndOfSessionReachesTheSheet) {
     }});
     EXPECT_EQ(sheet.DoModal(), 3);
     EXPECT_TRUE(allowed);
+}
+
+// The module switches pages itself (the PPI page's one-shot timer, the Default button): the same
+// leave / enter protocol as a tab click, and the page list as it stands.
+TEST_F(SheetTest, ProgrammaticSwitchFollowsTheProtocolAndPagesAreCounted) {
+    CLogSheet sheet(0);
+    EXPECT_EQ(sheet.GetPageCount(), 3);
+    EXPECT_EQ(sheet.GetPage(1), &sheet.b);
+    EXPECT_EQ(sheet.GetPage(3), nullptr);
+    EXPECT_EQ(sheet.GetPageIndex(&sheet.c), 2);
+    sheet.AddPage(&sheet.b); // a page is in a sheet once
+    EXPECT_EQ(sheet.GetPageCount(), 3);
+    EXPECT_TRUE(sheet.SetActivePage(1)); // before the window: the start page
+    struct Case {
+        const char* what;
+        std::function<BOOL()> act;
+        BOOL result;
+        int active;
+        std::vector<std::string> log;
+    };
+    std::vector<Case> cases = {
+        {"past the last", [&] { return sheet.SetActivePage(3); }, FALSE, 1, {}},
+        {"the active one", [&] { return sheet.SetActivePage(1); }, TRUE, 1, {}},
+        {"refused",
+         [&] {
+             sheet.b.m_bAllowLeave = FALSE;
+             BOOL r = sheet.SetActivePage(&sheet.c);
+             sheet.b.m_bAllowLeave = TRUE;
+             return r;
+         },
+         FALSE,
+         1,
+         {"kill1"}},
+        {"by page", [&] { return sheet.SetActivePage(&sheet.c); }, TRUE, 2, {"kill1", "init2", "set2"}},
+        {"by index", [&] { return sheet.SetActivePage(0); }, TRUE, 0, {"kill2", "init0", "set0"}},
+        {"remove the active page",
+         [&] {
+             sheet.RemovePage(0);
+             return TRUE;
+         },
+         TRUE,
+         0,
+         {"set1"}},
+    };
+    Script({[&] {
+                EXPECT_EQ(sheet.GetActiveIndex(), 1);
+                for (const Case& c : cases) {
+                    SCOPED_TRACE(c.what);
+                    g_log.clear();
+                    EXPECT_EQ(c.act(), c.result);
+                    EXPECT_EQ(sheet.GetActiveIndex(), c.active);
+                    EXPECT_EQ(g_log, c.log);
+                }
+                EXPECT_EQ(sheet.GetPageCount(), 2);
+                EXPECT_EQ(sheet.GetActivePage(), &sheet.b);
+                EXPECT_EQ(sheet.a.m_hWnd, nullptr);
+                g_log.clear();
+            },
+            [] { Driver::Ok(); }});
+    EXPECT_EQ(sheet.DoModal(), IDOK);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"kill1", "ok1", "ok2", "destroy active=0"}));
 }
