@@ -62,9 +62,16 @@ HWND WindowModel::Create(const std::string& className, const std::string& text, 
         state->lower = 100;
         state->upper = 0;
     }
+    WindowState& made = *state;
     m_windows.emplace(hwnd, std::move(state));
-    if (parent)
-        m_windows[parent]->children.push_back(hwnd);
+    if (parent) {
+        std::vector<HWND>& siblings = m_windows[parent]->children;
+        // An automatic up-down control takes the window made just before it as its buddy; its text
+        // changes only when the position does.
+        if (made.className == "msctls_updown32" && (made.style & UDS_AUTOBUDDY) && !siblings.empty())
+            made.buddy = siblings.back();
+        siblings.push_back(hwnd);
+    }
     Notify(ModelEventKind::WindowCreated, hwnd);
     return hwnd;
 }

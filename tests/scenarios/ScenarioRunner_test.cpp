@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/afx/afxwin.h"
 #include "tests/scenarios/SampleDlg.h"
 #include "tests/scenarios/SampleSheet.h"
 
@@ -51,6 +52,53 @@ Outcome RunSample(const std::string& scriptText) {
         o.opened = true;
         CSampleDlg dlg(
             [&](const std::string& name, const std::string& value) { runner.Write("SAMPLE", name, value); });
+        return static_cast<int>(dlg.DoModal());
+    });
+    o.transcript = transcript.str();
+    return o;
+}
+
+// A dialog with the actions the sample dialog lacks: a double-clicked list, a spin button with the
+// buddy it found itself, a hidden button and a static that reports what was picked.
+constexpr UINT IDD_PICK = 120;
+constexpr int IDC_PICK_LIST = 1201;
+constexpr int IDC_PICK_SPIN = 1203;
+constexpr int IDC_PICK_SHOWN = 1204;
+constexpr int IDC_PICK_HIDDEN = 1205;
+
+class CPickDlg : public CDialog {
+public:
+    CPickDlg() : CDialog(IDD_PICK) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        for (const char* item : {"Eins", "Zwei", "Drei"})
+            static_cast<CListBox*>(GetDlgItem(IDC_PICK_LIST))->AddString(item);
+        static_cast<CSpinButtonCtrl*>(GetDlgItem(IDC_PICK_SPIN))->SetRange(0, 31);
+        GetDlgItem(IDC_PICK_HIDDEN)->ShowWindow(SW_HIDE);
+        return TRUE;
+    }
+
+protected:
+    afx_msg void OnPicked() {
+        CString item;
+        CListBox* list = static_cast<CListBox*>(GetDlgItem(IDC_PICK_LIST));
+        list->GetText(list->GetCurSel(), item);
+        SetDlgItemText(IDC_PICK_SHOWN, "picked " + item);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CPickDlg, CDialog)
+ON_LBN_DBLCLK(IDC_PICK_LIST, OnPicked)
+END_MESSAGE_MAP()
+
+Outcome RunPick(const std::string& scriptText) {
+    Outcome o;
+    std::istringstream script(scriptText);
+    std::ostringstream transcript;
+    ScenarioRunner runner(script, transcript);
+    o.exitCode = runner.Run([&] {
+        o.opened = true;
+        CPickDlg dlg;
         return static_cast<int>(dlg.DoModal());
     });
     o.transcript = transcript.str();
@@ -109,6 +157,83 @@ TEST(ScenarioRunner, FaultsStopTheRun) {
         if (!c.opened)
             EXPECT_EQ(o.transcript, std::string(c.error) + "\n");
     }
+}
+
+TEST(ScenarioRunner, ListDoubleClickAndSpinWithItsOwnBuddy) {
+    Outcome o = RunPick("select 1201 zwei\ndblclick 1201\nspin 1203 31\ndump 1202\ndump 1204\nok\n");
+    EXPECT_EQ(o.exitCode, kRunOk);
+    EXPECT_EQ(o.transcript,
+              "dialog 120 open\n"
+              "ctl 1202 Edit text=\"31\" enabled=1 visible=1 checked=0 sel=-1 items=[] focus=0 readonly=0\n"
+              "ctl 1204 Static text=\"picked Zwei\" enabled=1 visible=1 checked=0 sel=-1 items=[] focus=0 "
+              "readonly=0\n"
+              "dialog 120 close\n"
+              "result 1\n");
+
+    struct Case {
+        const char* script;
+        const char* error;
+    } const faults[] = {
+        {"dblclick 1201\n", "error 1: control 1201 has no selected item"},
+        {"spin 1203 32\n", "error 1: position 32 is outside 0..31"},
+        {"click 1205\n", "error 1: control 1205 is hidden"},
+        {"click 1204\n", "error 1: control 1204 is not a button"},
+        {"spin 1202 3\n", "error 1: control 1202 is not a spin button"},
+        {"apply\n", "error 1: no property sheet is open"},
+    };
+    for (const Case& c : faults) {
+        SCOPED_TRACE(c.script);
+        Outcome f = RunPick(c.script);
+        EXPECT_EQ(f.exitCode, kRunError);
+        EXPECT_EQ(LastLine(f.transcript), c.error) << f.transcript;
+    }
+}
+
+namespace {
+// A one-page sheet whose option enables Apply; Apply commits the page and greys the button again.
+class CApplyPage : public CPropertyPage {
+public:
+    explicit CApplyPage(ScenarioRunner& runner) : CPropertyPage(IDD_SAMPLE_FIRST), m_runner(runner) {}
+    void OnOK() override { m_runner.Event("committed"); }
+
+protected:
+    afx_msg void OnOption() { SetModified(TRUE); }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    ScenarioRunner& m_runner;
+};
+BEGIN_MESSAGE_MAP(CApplyPage, CPropertyPage)
+ON_BN_CLICKED(IDC_SAMPLE_OPTION, OnOption)
+END_MESSAGE_MAP()
+} // namespace
+
+TEST(ScenarioRunner, ApplyCommitsAndGreysTheButton) {
+    std::istringstream script("apply\n");
+    std::ostringstream transcript;
+    ScenarioRunner runner(script, transcript);
+    std::istringstream script2("click 1101\napply\ndump 12321\nok\n");
+    std::ostringstream transcript2;
+    ScenarioRunner runner2(script2, transcript2);
+    auto open = [](ScenarioRunner& r) {
+        return [&r] {
+            CApplyPage page(r);
+            CPropertySheet sheet("Apply");
+            sheet.AddPage(&page);
+            return static_cast<int>(sheet.DoModal());
+        };
+    };
+    EXPECT_EQ(runner.Run(open(runner)), kRunError);
+    EXPECT_EQ(LastLine(transcript.str()), "error 1: control 12321 is disabled");
+    EXPECT_EQ(runner2.Run(open(runner2)), kRunOk);
+    EXPECT_EQ(
+        transcript2.str(),
+        "sheet \"Apply\" pages=[\"First\"]\n"
+        "page 0 \"First\" active\n"
+        "committed\n"
+        "ctl 12321 Button text=\"&Apply\" enabled=0 visible=1 checked=0 sel=-1 items=[] focus=0 readonly=0\n"
+        "committed\n"
+        "result 1\n");
 }
 
 // The store's observers may report from any thread: every line arrives whole.
