@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -128,6 +129,24 @@ void fitText(QWidget* w, int width) {
         f.setPixelSize(f.pixelSize() - 1);
         w->setFont(f);
     }
+}
+
+// A multi-line button (BS_MULTILINE) breaks its text at blanks to fit its rectangle, as the
+// platform's button does; Qt's check box and radio button take explicit line breaks only.
+void wrapText(QAbstractButton* b, int width) {
+    const int textWidth = width - b->sizeHint().width() + b->fontMetrics().horizontalAdvance(b->text());
+    const QStringList words = b->text().split(' ');
+    QString wrapped, line;
+    for (const QString& word : words) {
+        const QString candidate = line.isEmpty() ? word : line + ' ' + word;
+        if (!line.isEmpty() && b->fontMetrics().horizontalAdvance(candidate) > textWidth) {
+            wrapped += line + '\n';
+            line = word;
+        } else {
+            line = candidate;
+        }
+    }
+    b->setText(wrapped + line);
 }
 
 // After our input the widget shows what the model says, not what Qt guessed (a check box that is
@@ -601,8 +620,11 @@ void WindowMirror::sync(HWND hwnd) {
     default:
         break;
     }
-    if (e.kind == Kind::CheckBox || e.kind == Kind::RadioButton)
+    if (e.kind == Kind::CheckBox || e.kind == Kind::RadioButton) {
+        if (s->style & BS_MULTILINE)
+            wrapText(static_cast<QAbstractButton*>(w), r.width());
         fitText(w, r.width());
+    }
     if (w->geometry() != r)
         w->setGeometry(r);
     w->setEnabled(enabled);
