@@ -1,6 +1,7 @@
 // The shared part of the parameter-bound controls: entries, stored forms and value access.
 #include "panel/k4epmpix/k4ParamEntry.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -66,7 +67,8 @@ CString FormatLong(long nValue) {
 }
 
 long DecimalValue(const CString& sText) {
-    return std::atol(sText.GetString());
+    const long long n = std::strtoll(sText.GetString(), nullptr, 10);
+    return static_cast<long>(std::clamp<long long>(n, INT32_MIN, INT32_MAX));
 }
 
 unsigned long UnsignedAutoBase(const CString& sText) {

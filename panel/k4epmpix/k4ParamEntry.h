@@ -33,7 +33,8 @@ CString ValueAt(const CStringList& list, int nIndex);
 
 // Integers in their stored form ("%li").
 CString FormatLong(long nValue);
-// The C library's decimal conversion: text that is not a number gives 0.
+// The C library's decimal conversion into a 32-bit long: text that is not a number gives 0, text
+// beyond 32 bits the nearest limit (not the rest of a 64-bit number).
 long DecimalValue(const CString& sText);
 // An unsigned 32-bit number with automatic base ("0x" hexadecimal, "0" octal, else decimal), as the
 // C library converts into a 32-bit unsigned long: a minus sign negates, and text beyond 32 bits gives

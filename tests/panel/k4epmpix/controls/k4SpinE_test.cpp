@@ -268,6 +268,34 @@ TEST_F(ControlsTest, SpinEditWritesStoredUnitsRoundedUpAndKeepsWhatWasTyped) {
     }
 }
 
+TEST_F(ControlsTest, GetValueReadsTheFieldAsA32BitDecimal) {
+    // Unlike Validate, GetValue knows no other base; beyond 32 bits it stops at the limit.
+    const std::pair<const char*, LONG> cases[] = {
+        {"53", 53},
+        {"", 0},
+        {"abc", 0},
+        {"12abc", 12},
+        {" 7", 7},
+        {"-8", -8},
+        {"0x10", 0},
+        {"010", 10},
+        {"99999999999", 2147483647},
+        {"-99999999999", -2147483647 - 1},
+    };
+    MakeDevice("L2", "*BARE", {{"ts_adr", "3"}});
+    ControlsSetup setup = Bind();
+    setup.spin = "ts_adr";
+    CControlsTestPage page(setup);
+    std::vector<Step> steps;
+    for (const auto& [typed, value] : cases)
+        steps.push_back([typed, value](CControlsTestPage& p) {
+            p.m_spinEdit.SetWindowText(typed);
+            EXPECT_EQ(p.m_spinEdit.GetValue(), value) << typed;
+        });
+    steps.push_back(Cancel());
+    EXPECT_EQ(Run(page, steps), IDCANCEL);
+}
+
 TEST_F(ControlsTest, SpinEditWithoutItsWindowReadsZeroAndIsValid) {
     // A page may ask before its window is made (or after it is gone).
     CParamSpinEdit edit;
