@@ -605,6 +605,16 @@ std::string portDescription(const std::string& tty) {
     return "serial port";
 }
 
+// An add-on module is named ("K4WTSCPX.DLL") and found by the name rule. Its name comes from a
+// device entry, which an imported registry file may carry, so a directory part is refused: it
+// would load whatever code that file points at.
+bool addOnModuleName(const char* module) {
+    if (!readable(module) || !*module)
+        return false;
+    const std::string name = module;
+    return name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
+}
+
 } // namespace
 
 K4STATUS GetPortList(std::vector<std::string>& list, int portType) {
@@ -668,7 +678,7 @@ K4STATUS KVCF_DLL_AddPage(const char* module, const char* page, void* sheet) {
     CatalogPtr cat;
     if (K4STATUS st = begin("KVCF_DLL_AddPage", module, page, cat))
         return st;
-    if (!readable(module) || !*module)
+    if (!addOnModuleName(module))
         return K4_STORE_INVALID_PARAMETER;
 #ifdef K4STORE_HAVE_LIBRARY
     HMODULE h = LoadLibraryA(module);

@@ -676,6 +676,24 @@ TEST_F(StoreTest, AddOnModuleAddsItsPage) {
     EXPECT_EQ(GetModuleHandleA("K4TSTPGX.DLL"), nullptr);
 }
 
+TEST_F(StoreTest, AddOnModulesAreNamedNeverGivenAsPaths) {
+    // The names come from device entries, which an imported registry file may carry: a path
+    // there would load any code from anywhere.
+    AddOnProbe probe;
+    ASSERT_EQ(KVCF_DLL_AddPage("K4TSTPGX.DLL", "Page", &probe), 0);
+    char path[4096];
+    ASSERT_GT(GetModuleFileNameA(GetModuleHandleA("K4TSTPGX.DLL"), path, sizeof path), 0u);
+    K4StoreShutdown();
+    const std::string dir = std::filesystem::path(path).parent_path().string();
+    for (const std::string& name :
+         {std::string(path), dir + "/../lib/K4TSTPGX.DLL", std::string("../lib/K4TSTPGX.DLL"),
+          std::string("lib\\K4TSTPGX.DLL"), std::string("..")}) {
+        EXPECT_EQ(KVCF_DLL_AddPage(name.c_str(), "Page", &probe), K4_STORE_INVALID_PARAMETER) << name;
+        EXPECT_EQ(GetModuleHandleA("K4TSTPGX.DLL"), nullptr) << name;
+    }
+    EXPECT_EQ(probe.calls, 1);
+}
+
 } // namespace
 
 namespace {
