@@ -109,6 +109,20 @@ TEST_F(K4regTest, RefusalsGoToStandardErrorWithExitOne) {
     }
     // A faulty import file writes nothing, not even the keys before the fault.
     EXPECT_EQ(k4reg({"list", "HKLM\\SOFTWARE\\A"}).exit, 1);
+
+    // A registry file that is no database is named and left as it is.
+    const std::string text = "a text file, not a registry\n";
+    dir.write("text.db", text);
+    ::setenv("K4_REGISTRY", dir.file("text.db").c_str(), 1);
+    for (std::initializer_list<std::string> args :
+         {std::initializer_list<std::string>{"list", "HKLM\\SOFTWARE"},
+          {"set", "HKLM\\SOFTWARE\\X", "v", "1"}}) {
+        const Outcome r = k4reg(args);
+        EXPECT_EQ(r.exit, 1);
+        EXPECT_NE(r.err.find(dir.file("text.db") + " is not a registry database"), std::string::npos)
+            << r.err;
+    }
+    EXPECT_EQ(dir.read("text.db"), text);
 }
 
 TEST_F(K4regTest, HelpDocumentsEveryCommand) {
