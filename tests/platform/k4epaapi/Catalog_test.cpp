@@ -32,7 +32,7 @@ TEST_P(BrokenCatalog, MessageNamesFilePlaceAndFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, BrokenCatalog,
-                         ::testing::Values(BrokenCase{"syntax_error.json", {":4:", "syntax error"}},
+                         ::testing::Values(BrokenCase{"syntax_error.json", {":5:", "syntax error"}},
                                            BrokenCase{"unknown_attribute.json",
                                                       {"/boards/*KVRB999/attributes/Colour",
                                                        "unknown attribute 'Colour'"}}));
