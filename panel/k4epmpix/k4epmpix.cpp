@@ -90,6 +90,17 @@ K4STATUS CK4epmpixApp::GetAppLanguage() {
                 sLangDllName.GetString());
         return K4_STATUS_NO_LANGUAGE_LIBRARY;
     }
+    // 2026-12-22: a base name without X names the module's own file. Holding that reference would
+    // keep the module loaded after its host freed it, so ExitInstance would never run; its own
+    // resources are what the load would have chosen anyway.
+    if (m_hLangDll == AfxGetInstanceHandle()) {
+        FreeLibrary(m_hLangDll);
+        m_hLangDll = nullptr;
+        K4TRACE(TRC_ANOMALY,
+                "<<CK4epmpixApp::GetAppLanguage: ", "'%s' ist das Modul selbst, eigene Ressourcen",
+                sLangDllName.GetString());
+        return K4_STATUS_NO_LANGUAGE_LIBRARY;
+    }
     AfxSetResourceHandle(m_hLangDll);
     K4TRACE(TRC_RETURN, "<<CK4epmpixApp::GetAppLanguage: ", "'%s' geladen", sLangDllName.GetString());
     return 0;

@@ -110,7 +110,10 @@ TEST_F(ModuleTest, BaseNameWithoutXLoadsNoLanguageLibrary) {
     // The module still shows its own texts.
     const std::string transcript = RunSheet(module, "PC Adapter(PPI)", "dump 1\n");
     EXPECT_NE(transcript.find("ctl 1 Button text=\"&Ok\""), std::string::npos) << transcript;
-    FreeLibrary(module);
+    // The bare base name is the module's own file: loading it must not keep the module loaded
+    // after its host let it go.
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_EQ(GetModuleHandleA(copy.c_str()), nullptr);
 }
 
 TEST_F(ModuleTest, ButtonRowPutsOkFirstAndDefaultBesideIt) {
