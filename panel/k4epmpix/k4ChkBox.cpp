@@ -9,8 +9,9 @@ namespace {
 
 // The texts of soft_entry. The inverse box reads "yes" (any case) as on and writes the digits: "0"
 // for a checked box, "1" for an unchecked one; the address check is fixed by "no" only.
-// 2026-12-22: the digits are not read back as words. Which numeric form stands for which word is
-// the store's to define; until it translates them, a stored "1" shows the inverse box checked.
+// 2026-12-22: the box also reads its own "1" as on. Read by the word alone, a box the user left
+// unchecked came back checked at the next opening and was stored as "0" at the next OK: the
+// user's choice was lost. The address check keeps its word ("no"), so "0" does not fix it.
 constexpr const char* kSoftEntryOn = "yes";
 constexpr const char* kSoftEntryFixed = "no";
 constexpr const char* kInversWriteChecked = "0";
@@ -52,7 +53,8 @@ void CParamCheckBox::Write() {
 
 int CParamCheckBoxInvers::ReadValue() {
     const CString sValue = k4param::ReadValue(m_sLogDevice, m_sParamName, k4param::kFalse);
-    const int nState = sValue.CompareNoCase(kSoftEntryOn) == 0 ? BST_UNCHECKED : BST_CHECKED;
+    const bool bOn = sValue.CompareNoCase(kSoftEntryOn) == 0 || sValue == kInversWriteUnchecked;
+    const int nState = bOn ? BST_UNCHECKED : BST_CHECKED;
     SetCheck(nState);
     K4TRACE(TRC_INFO, "CParamCheckBoxInvers::ReadValue: ", "'%s' = '%s', Zustand %d",
             m_sParamName.GetString(), sValue.GetString(), nState);

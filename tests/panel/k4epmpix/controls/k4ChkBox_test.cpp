@@ -61,8 +61,8 @@ TEST_F(CheckBoxTest, InverseBoxShowsYesUncheckedAndWritesOnEveryOk) {
     const CheckCase cases[] = {
         {"yes", false, BST_UNCHECKED, "1", {"write soft_entry 1"}},
         {"YES", false, BST_UNCHECKED, "1", {"write soft_entry 1"}},
-        // The box's own digits are not words: only "yes" shows it unchecked.
-        {"1", false, BST_CHECKED, "0", {"write soft_entry 0"}},
+        // Its own digit for an unchecked box reads back unchecked; every other text is off.
+        {"1", false, BST_UNCHECKED, "1", {"write soft_entry 1"}},
         {"no", false, BST_CHECKED, "0", {"write soft_entry 0"}},
         {"2", false, BST_CHECKED, "0", {"write soft_entry 0"}},
         {"0", false, BST_CHECKED, "0", {"write soft_entry 0"}},
@@ -72,14 +72,14 @@ TEST_F(CheckBoxTest, InverseBoxShowsYesUncheckedAndWritesOnEveryOk) {
     Accept(cases, true);
 }
 
-TEST_F(ControlsTest, InverseBoxReadsItsWrittenDigitsAsOffAtTheNextOpening) {
-    // Left checked, the box stores "0" and comes back checked; left unchecked it stores "1", which
-    // is not "yes", so it comes back checked as well until the store translates the digits.
+TEST_F(ControlsTest, InverseBoxKeepsTheUsersChoiceAcrossOpenings) {
+    // Left checked, the box stores "0" and comes back checked; left unchecked it stores "1" and
+    // comes back unchecked.
     const struct {
         bool check;
         const char* stored;
         int next;
-    } cases[] = {{true, "0", BST_CHECKED}, {false, "1", BST_CHECKED}};
+    } cases[] = {{true, "0", BST_CHECKED}, {false, "1", BST_UNCHECKED}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.check ? "checked" : "unchecked");
         MakeDevice("L2", "*BARE", {{"soft_entry", "yes"}});
