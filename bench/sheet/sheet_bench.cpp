@@ -136,6 +136,9 @@ int main(int argc, char** argv) {
     FreeLibrary(g_module);
     K4StoreShutdown();
     std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/dev/shm", ec))
+        if (entry.path().filename().string().rfind(g_dir.filename().string(), 0) == 0)
+            fs::remove(entry.path(), ec);
     fs::remove_all(g_dir, ec);
     return 0;
 }

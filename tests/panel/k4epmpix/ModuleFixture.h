@@ -80,6 +80,11 @@ protected:
         K4StoreShutdown();
         K4RegistryReset();
         std::error_code ec;
+        // The trace objects the test's processes made under its prefix stay in /dev/shm otherwise.
+        const std::string prefix = m_dir.filename().string();
+        for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec))
+            if (entry.path().filename().string().rfind(prefix, 0) == 0)
+                std::filesystem::remove(entry.path(), ec);
         std::filesystem::remove_all(m_dir, ec);
     }
 
