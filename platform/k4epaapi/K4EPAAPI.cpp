@@ -40,6 +40,12 @@ DeviceKind kindOf(const char* device) {
     return k;
 }
 
+// The definitions of `parameter` for the device's board and network type, most specific first.
+Catalog::Resolved definitionsOf(const Catalog& catalog, const char* device, const char* parameter) {
+    const DeviceKind k = kindOf(device);
+    return catalog.resolve(k.cpType, k.board, parameter);
+}
+
 std::optional<long> wholeNumber(const std::string& text) {
     if (text.empty())
         return std::nullopt;
@@ -288,36 +294,37 @@ K4STATUS LogDeviceGetParamDesc(const char* device, const char* parameter, const 
         return st;
     if (!validDeviceName(device) || !readable(parameter) || !readable(attribute))
         return K4_STORE_INVALID_PARAMETER;
-    const DeviceKind k = kindOf(device);
-    const LangText* t = attributeOf(cat->resolve(k.cpType, k.board, parameter), attribute);
+    const LangText* t = attributeOf(definitionsOf(*cat, device, parameter), attribute);
     if (t == nullptr)
         return K4_STORE_NOT_FOUND;
     text = t->get(languageCode());
     return K4_STORE_OK;
 }
 
-void KVCF_LogDeviceGetAverageEnumList(const char* device, const char* parameter,
-                                      std::vector<std::string>& list) {
+namespace {
+
+// The two lists differ only in the layer they take (see docs/catalog.md).
+void enumList(const char* operation, const char* device, const char* parameter,
+              std::vector<std::string>& list, const ParamDef* (*pick)(const Catalog::Resolved&)) {
     list.clear();
     CatalogPtr cat;
-    if (begin("KVCF_LogDeviceGetAverageEnumList", device, parameter, cat) != K4_STORE_OK)
+    if (begin(operation, device, parameter, cat) != K4_STORE_OK)
         return;
     if (!validDeviceName(device) || !readable(parameter))
         return;
-    const DeviceKind k = kindOf(device);
-    fillList(averageList(cat->resolve(k.cpType, k.board, parameter)), list);
+    fillList(pick(definitionsOf(*cat, device, parameter)), list);
+}
+
+} // namespace
+
+void KVCF_LogDeviceGetAverageEnumList(const char* device, const char* parameter,
+                                      std::vector<std::string>& list) {
+    enumList("KVCF_LogDeviceGetAverageEnumList", device, parameter, list, &averageList);
 }
 
 void KVCF_LogDeviceGetMostSpecializedEnumList(const char* device, const char* parameter,
                                               std::vector<std::string>& list) {
-    list.clear();
-    CatalogPtr cat;
-    if (begin("KVCF_LogDeviceGetMostSpecializedEnumList", device, parameter, cat) != K4_STORE_OK)
-        return;
-    if (!validDeviceName(device) || !readable(parameter))
-        return;
-    const DeviceKind k = kindOf(device);
-    fillList(mostSpecificList(cat->resolve(k.cpType, k.board, parameter)), list);
+    enumList("KVCF_LogDeviceGetMostSpecializedEnumList", device, parameter, list, &mostSpecificList);
 }
 
 K4STATUS KVCF_LogDeviceGetEnumStringLang(const char* device, const char* parameter, std::string& text) {
@@ -329,8 +336,7 @@ K4STATUS KVCF_LogDeviceGetEnumStringLang(const char* device, const char* paramet
     std::string value;
     if (LONG rc = regGet(HKEY_LOCAL_MACHINE, deviceKey(device), parameter, value); rc != ERROR_SUCCESS)
         return rc;
-    const DeviceKind k = kindOf(device);
-    const auto r = cat->resolve(k.cpType, k.board, parameter);
+    const auto r = definitionsOf(*cat, device, parameter);
     for (const ParamDef* d : r.layers) {
         if (d == nullptr || !d->hasEnum)
             continue;
@@ -348,8 +354,7 @@ K4STATUS KVCF_LogDeviceEnumSetProfile(const char* device, const char* parameter,
         return st;
     if (!validDeviceName(device) || !readable(parameter) || !*parameter || !readable(value))
         return K4_STORE_INVALID_PARAMETER;
-    const DeviceKind k = kindOf(device);
-    const auto r = cat->resolve(k.cpType, k.board, parameter);
+    const auto r = definitionsOf(*cat, device, parameter);
     // A choice of the most specialized or of the average list: the pages offer either.
     const ParamDef* special = mostSpecificList(r);
     const ParamDef* average = averageList(r);
