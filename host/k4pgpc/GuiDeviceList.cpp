@@ -22,34 +22,12 @@
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/qt/QtUiHost.h"
+#include "host/k4pgpc/K4pgpcDevices.h"
 #include "platform/win/Registry.h"
 
 namespace {
 
-constexpr char kLogDevicesKey[] = "SOFTWARE\\Korvant\\Norix\\LogDevices";
 constexpr char kTemplateCollection[] = "DefaultLogDevices";
-constexpr DWORD kNameSize = 260;
-
-std::vector<std::string> DeviceNames() {
-    std::vector<std::string> names;
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLogDevicesKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-        return names;
-    for (DWORD index = 0;; ++index) {
-        char name[kNameSize] = {};
-        DWORD length = kNameSize;
-        if (RegEnumKeyExA(hKey, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        names.emplace_back(name);
-    }
-    RegCloseKey(hKey);
-    return names;
-}
-
-std::string ValueOf(const std::string& device, const char* name) {
-    std::string value;
-    return LogDeviceGetValue(device.c_str(), name, value) == 0 ? value : std::string();
-}
 
 // The catalog as the store reads it, for the names of network types and boards.
 const k4store::Catalog* TheCatalog() {
@@ -141,9 +119,9 @@ void GuiDeviceList::Refresh() {
     const Language& lang = CurrentLanguage();
     const k4store::Catalog* catalog = TheCatalog();
     m_list->clear();
-    for (const std::string& device : DeviceNames()) {
-        const std::string cpType = ValueOf(device, "CP_TYPE");
-        const std::string board = ValueOf(device, "DeviceID");
+    for (const std::string& device : K4PgpcDeviceNames()) {
+        const std::string cpType = K4PgpcValueOf(device, "CP_TYPE");
+        const std::string board = K4PgpcValueOf(device, "DeviceID");
         QString network = QString::fromStdString(cpType);
         QString boardText = QString::fromStdString(board);
         if (catalog) {

@@ -22,11 +22,11 @@
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/qt/QtScenarioHost.h"
 #include "platform/qt/QtUiHost.h"
+#include "host/k4pgpc/K4pgpcDevices.h"
 #include "platform/win/Library.h"
 
 namespace {
 
-constexpr char kModuleName[] = "K4EPMPIX.DLL";
 constexpr char kEntryName[] = "DllEntryFkt";
 using DllEntryFn = std::int32_t (*)(HWND, LPCSTR, LPCSTR);
 
@@ -57,19 +57,6 @@ int NoDisplayList(char* program) {
            "For the window start k4pgpc on a desktop, or without one: xvfb-run k4pgpc\n"
            "Headless, a property sheet runs from a script: k4pgpc run DEVICE --script FILE\n";
     return code == K4PGPC_OK ? K4PGPC_OK : code;
-}
-
-HMODULE LoadModule() {
-    if (HMODULE h = LoadLibraryA(kModuleName))
-        return h;
-    char exe[4096] = {};
-    GetModuleFileNameA(nullptr, exe, sizeof exe);
-    std::string dir = exe;
-    dir.erase(dir.find_last_of('/') + 1);
-    for (const char* relative : {"../lib/", "../lib/k4epmpix/"})
-        if (HMODULE h = LoadLibraryA((dir + relative + kModuleName).c_str()))
-            return h;
-    return nullptr;
 }
 
 struct Options {
@@ -168,26 +155,7 @@ int OpenSheet(qthost::QtUiHost& host, DllEntryFn entry, const Options& o) {
     afx::scenario::ScenarioRunner runner(playing, out, &adapter);
     if (!runner.Parse())
         return K4PGPC_SCRIPT_ERROR;
-    const int observer = K4StoreAddObserver([&runner](K4StoreChange change, const std::string& dev,
-                                                      const std::string& name, const std::string& value) {
-        switch (change) {
-        case K4StoreChange::Write:
-            runner.Write(dev, name, value);
-            break;
-        case K4StoreChange::Delete:
-            runner.Delete(dev, name);
-            break;
-        case K4StoreChange::WriteNdi:
-            runner.WriteNdi(dev, name, value);
-            break;
-        case K4StoreChange::DeleteNdi:
-            runner.DeleteNdi(dev, name);
-            break;
-        case K4StoreChange::DeleteDevice:
-            runner.Event("deletedevice " + dev);
-            break;
-        }
-    });
+    const int observer = K4PgpcObserveStore(runner);
     const int result = runner.Run([&] { return entry(nullptr, o.device.c_str(), o.caption.c_str()); });
     K4StoreRemoveObserver(observer);
     if (!o.screenshot.empty() && !adapter.Save()) {
@@ -243,10 +211,10 @@ extern "C" int K4PgpcGuiMain(int argc, char** argv) {
         });
     }
 
-    HMODULE hModule = LoadModule();
+    HMODULE hModule = K4PgpcLoadModule();
     auto entry = hModule ? reinterpret_cast<DllEntryFn>(GetProcAddress(hModule, kEntryName)) : nullptr;
     if (!entry) {
-        std::cerr << "k4pgpc: cannot load " << kModuleName << " with " << kEntryName << ": "
+        std::cerr << "k4pgpc: cannot load " << K4PGPC_MODULE_NAME << " with " << kEntryName << ": "
                   << K4LastLoadError() << "\n";
         AfxSetUiHost(nullptr);
         if (hModule)
