@@ -23,7 +23,6 @@
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/qt/QtUiHost.h"
 #include "host/k4pgpc/K4pgpcDevices.h"
-#include "platform/win/Registry.h"
 
 namespace {
 
