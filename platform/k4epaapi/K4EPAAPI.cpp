@@ -4,6 +4,7 @@
 
 #include "platform/k4epaapi/ReadCache.h"
 #include "platform/k4epaapi/StoreCore.h"
+#include "platform/win/Locale.h"
 #include "platform/win/Registry.h"
 
 #if __has_include("platform/win/Library.h")
@@ -668,14 +669,24 @@ K4STATUS GetLanguage(char& letter) {
         letter = static_cast<char>(std::toupper(static_cast<unsigned char>(setting[0])));
         return K4_STORE_OK;
     }
-    std::string locale;
-    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"})
-        if (const char* v = std::getenv(var); v != nullptr && *v != '\0') {
-            locale = v;
-            break;
-        }
-    const std::string lang = lowerAscii(locale.substr(0, 2));
-    letter = lang == "de" ? 'A' : lang == "fr" ? 'C' : lang == "es" ? 'D' : lang == "it" ? 'E' : 'B';
+    // Else the user's locale, read the one way the platform reads it.
+    switch (PRIMARYLANGID(GetUserDefaultLangID())) {
+    case LANG_GERMAN:
+        letter = 'A';
+        break;
+    case LANG_FRENCH:
+        letter = 'C';
+        break;
+    case LANG_SPANISH:
+        letter = 'D';
+        break;
+    case LANG_ITALIAN:
+        letter = 'E';
+        break;
+    default:
+        letter = 'B';
+        break;
+    }
     return K4_STORE_OK;
 }
 
