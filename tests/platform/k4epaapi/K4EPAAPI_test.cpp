@@ -5,8 +5,10 @@
 #include "platform/win/Library.h"
 #include "platform/win/Registry.h"
 
+#include <sqlite3.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -742,6 +744,49 @@ TEST_F(StoreTest, FailureSwitchesFromTheEnvironment) {
     makeDevice("Other", "L2", "*KVRB150");
     set("Other", "baudrate", "3");
     EXPECT_EQ(KVCF_LogDeviceEnumSetProfile("Other", "busparam", "1"), 0); // not switched
+}
+
+TEST_F(StoreTest, ALockedRegistryMakesCallsWaitThenFailWithoutHarm) {
+    set("Locked", "ts_adr", "3");
+    EXPECT_EQ(get("Locked", "ts_adr"), "3");
+    // No SQLite connection of this process may cross the fork: the child locks the file itself.
+    K4StoreShutdown();
+    K4RegistryReset();
+    int toChild[2], toParent[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(toParent), 0);
+    const std::string file = m_dir + "/registry.db";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        sqlite3* db = nullptr;
+        char go = 0;
+        if (sqlite3_open(file.c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, "BEGIN EXCLUSIVE; UPDATE vals SET data = 'garbled';", nullptr, nullptr,
+                         nullptr) != SQLITE_OK)
+            ::_exit(1);
+        [[maybe_unused]] auto w = ::write(toParent[1], "L", 1);
+        [[maybe_unused]] auto r = ::read(toChild[0], &go, 1);
+        ::_exit(0); // dies inside its transaction
+    }
+    char locked = 0;
+    ASSERT_EQ(::read(toParent[0], &locked, 1), 1);
+    ::setenv("K4_REGISTRY_BUSY_MS", "300", 1);
+    K4RegistryReset();
+    ChangeLog log;
+    const auto start = std::chrono::steady_clock::now();
+    const K4STATUS st = LogDeviceSetValue("Locked", "ts_adr", "4");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    const std::string during = get("Locked", "ts_adr");
+    [[maybe_unused]] auto w = ::write(toChild[1], "G", 1);
+    EXPECT_EQ(exitCode(pid), 0);
+    ::unsetenv("K4_REGISTRY_BUSY_MS");
+    EXPECT_EQ(st, ERROR_BUSY);
+    EXPECT_GE(waited, std::chrono::milliseconds(250)) << "did not wait";
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(during, "3"); // readers go on with the last committed state
+    EXPECT_EQ(get("Locked", "ts_adr"), "3");
+    ASSERT_EQ(LogDeviceSetValue("Locked", "ts_adr", "4"), 0);
+    EXPECT_EQ(get("Locked", "ts_adr"), "4");
 }
 
 TEST_F(StoreTest, ARegistryFileThatIsNoDatabaseGivesStatuses) {
