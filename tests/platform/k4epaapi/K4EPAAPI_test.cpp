@@ -550,6 +550,30 @@ TEST_F(StoreTest, SpecialValuesAndRegistryHelpers) {
     EXPECT_NE(K4RegDelKey(""), 0);
 }
 
+TEST_F(StoreTest, ValuesStoredAsDwordsReadAsDecimalText) {
+    // A value set with "k4reg set ... --type dword" or by another tool is a REG_DWORD.
+    set("Typed", "CP_TYPE", "L2");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kDevicesKey) + "\\Typed").c_str(), 0,
+                            KEY_ALL_ACCESS, &key),
+              0);
+    const DWORD address = 31, big = 4000000000u;
+    ASSERT_EQ(RegSetValueExA(key, "ts_adr", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&address), 4), 0);
+    ASSERT_EQ(RegSetValueExA(key, "tslot", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&big), 4), 0);
+    RegCloseKey(key);
+    EXPECT_EQ(get("Typed", "ts_adr"), "31");
+    EXPECT_EQ(get("Typed", "tslot"), "4000000000");
+    std::string text;
+    ASSERT_EQ(KVCF_RegGetValue("Typed", "ts_adr", text), 0);
+    EXPECT_EQ(text, "31");
+    char name[260], data[260];
+    unsigned long nl = sizeof name, dl = sizeof data;
+    ASSERT_EQ(KVCF_LogDeviceGetEnumValue("Typed", nullptr, 1, name, &nl, data, &dl), 0);
+    EXPECT_STREQ(name, "ts_adr");
+    EXPECT_STREQ(data, "31");
+    EXPECT_EQ(LogDeviceCheckValue("Typed", "ts_adr", get("Typed", "ts_adr").c_str()), 0);
+}
+
 TEST_F(StoreTest, FailureSwitchStopsTheNamedCall) {
     makeDevice("Bus", "L2", "*KVRB150");
     makeDevice("Other", "L2", "*KVRB150");
