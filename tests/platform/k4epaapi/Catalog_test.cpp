@@ -31,11 +31,13 @@ TEST_P(BrokenCatalog, MessageNamesFilePlaceAndFault) {
         EXPECT_NE(error.find(part), std::string::npos) << "missing '" << part << "' in: " << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, BrokenCatalog,
-                         ::testing::Values(BrokenCase{"syntax_error.json", {":5:", "syntax error"}},
-                                           BrokenCase{"unknown_attribute.json",
-                                                      {"/boards/*KVRB999/attributes/Colour",
-                                                       "unknown attribute 'Colour'"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, BrokenCatalog,
+    ::testing::Values(BrokenCase{"syntax_error.json", {":5:", "syntax error"}},
+                      BrokenCase{"unknown_attribute.json",
+                                 {"/boards/*KVRB999/attributes/Colour", "unknown attribute 'Colour'"}},
+                      BrokenCase{"unknown_descriptor.json",
+                                 {"/networks/L2/parameters/ts_adr/maximum", "unknown attribute 'maximum'"}}));
 
 class BrokenStore : public StoreTest {
     std::string catalog() const override { return fixturePath("unknown_attribute.json"); }
