@@ -667,9 +667,19 @@ TEST_F(StoreTest, PortListFromTheMachinesSerialPorts) {
     ::setenv("K4_DEV_ROOT", dev.c_str(), 1);
     std::vector<std::string> list;
     const K4STATUS st = GetPortList(list, 0);
+    // The port combo boxes read the same map with the registry helper, kernel name to port name.
+    std::vector<std::string> map;
+    for (unsigned long i = 0;; ++i) {
+        std::string name, data;
+        if (K4RegEnumValue("Hardware\\DeviceMap\\SerialComm", i, name, data) != 0)
+            break;
+        map.push_back(name + "=" + data);
+    }
     ::unsetenv("K4_SYSFS_ROOT");
     ::unsetenv("K4_DEV_ROOT");
     ASSERT_EQ(st, 0);
+    EXPECT_EQ(map, (std::vector<std::string>{"\\Device\\ttyS0=COM1", "\\Device\\ttyUSB0=COM2",
+                                             "\\Device\\ttyACM0=COM3"}));
     const bool root = ::geteuid() == 0; // root opens everything: no "*" marker then
     EXPECT_EQ(list,
               (std::vector<std::string>{"COM1,#ttyS0 (serial port)", "COM2,ttyUSB0 (USB serial adapter)",
