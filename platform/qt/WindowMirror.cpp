@@ -519,10 +519,11 @@ void WindowMirror::sync(HWND hwnd) {
             le->setText(t);
         const bool ro = (s->style & ES_READONLY) != 0;
         le->setReadOnly(ro);
-        // A read-only field looks like the dialog behind it, as on the platform.
+        // A read-only or disabled field looks like the dialog behind it, as on the platform.
+        const bool grey = ro || (s->style & WS_DISABLED) != 0;
         QPalette pal = le->palette();
-        pal.setColor(QPalette::Base, ro ? w->parentWidget()->palette().color(QPalette::Window)
-                                        : QApplication::palette().color(QPalette::Base));
+        pal.setColor(QPalette::Base, grey ? w->parentWidget()->palette().color(QPalette::Window)
+                                          : QApplication::palette().color(QPalette::Base));
         le->setPalette(pal);
         le->setMaxLength(s->limit > 0 ? s->limit : 32767);
         le->setFrame((s->style & WS_BORDER) || (s->exStyle & kExClientEdge));
