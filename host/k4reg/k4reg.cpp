@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -355,6 +357,15 @@ json valueJson(const Value& v) {
     return j;
 }
 
+// The serial port map is made from the machine when read: an export that carried it could not be
+// imported (the key refuses writes) and would hold another machine's ports.
+bool isComputedKey(const std::string& full) {
+    std::string lower = full;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower == "hkey_local_machine\\hardware\\devicemap\\serialcomm";
+}
+
 json keyJsonOf(HKEY h, const std::string& where) {
     json j;
     j["values"] = json::array();
@@ -362,6 +373,8 @@ json keyJsonOf(HKEY h, const std::string& where) {
         j["values"].push_back(valueJson(v));
     j["subkeys"] = json::array();
     for (const auto& name : subkeys(h, where)) {
+        if (isComputedKey(where + "\\" + name))
+            continue;
         HKEY sub = nullptr;
         check(RegOpenKeyExA(h, name.c_str(), 0, KEY_READ, &sub), where + "\\" + name);
         json child;

@@ -425,6 +425,20 @@ bool isHardwareParent(const KeyRef& k) {
     return k.root == 2 && (k.lpath == "hardware" || k.lpath == "hardware\\devicemap");
 }
 
+// The computed key and its parents stand in the tree whether they are stored or not: the subkey
+// of a key that enumeration lists besides the stored ones.
+const char* computedChildOf(const KeyRef& k) {
+    if (k.root != 2)
+        return nullptr;
+    if (k.lpath.empty())
+        return "HARDWARE";
+    if (k.lpath == "hardware")
+        return "DEVICEMAP";
+    if (k.lpath == "hardware\\devicemap")
+        return "SERIALCOMM";
+    return nullptr;
+}
+
 bool hasSubkeys(int root, const std::string& lpath) {
     Query q("SELECT 1 FROM keys WHERE root = ?1 AND lparent = ?2 LIMIT 1");
     q.bind(1, root).bind(2, lpath);
@@ -869,12 +883,30 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LP
             return ERROR_INVALID_HANDLE;
         if (!findKey(k.root, k.lpath) && !isHardwareParent(k) && !isSerialComm(k))
             return ERROR_KEY_DELETED;
-        Query q("SELECT name FROM keys WHERE root = ?1 AND lparent = ?2 AND lpath <> ''"
-                " ORDER BY lpath LIMIT 1 OFFSET ?3");
-        q.bind(1, k.root).bind(2, k.lpath).bind(3, static_cast<sqlite3_int64>(dwIndex));
-        if (!q.row())
+        const char* computed = computedChildOf(k);
+        if (computed == nullptr) {
+            Query q("SELECT name FROM keys WHERE root = ?1 AND lparent = ?2 AND lpath <> ''"
+                    " ORDER BY lpath LIMIT 1 OFFSET ?3");
+            q.bind(1, k.root).bind(2, k.lpath).bind(3, static_cast<sqlite3_int64>(dwIndex));
+            if (!q.row())
+                return ERROR_NO_MORE_ITEMS;
+            name = q.text(0);
+            return ERROR_SUCCESS;
+        }
+        // The few keys here are merged with the computed one in the same (lower-case) order.
+        std::vector<std::string> names;
+        Query q("SELECT name FROM keys WHERE root = ?1 AND lparent = ?2 AND lpath <> '' ORDER BY lpath");
+        q.bind(1, k.root).bind(2, k.lpath);
+        while (q.row())
+            names.push_back(q.text(0));
+        const auto at = std::find_if(names.begin(), names.end(), [&](const std::string& n) {
+            return lowerAscii(n) >= lowerAscii(computed);
+        });
+        if (at == names.end() || !equalNoCase(*at, computed))
+            names.insert(at, computed);
+        if (dwIndex >= names.size())
             return ERROR_NO_MORE_ITEMS;
-        name = q.text(0);
+        name = names[dwIndex];
         return ERROR_SUCCESS;
     });
     if (st != ERROR_SUCCESS)

@@ -55,6 +55,9 @@ TEST_F(K4regTest, SetGetListDeleteExportImportRoundTrip) {
     ASSERT_EQ(exported.exit, 0) << exported.err;
     EXPECT_NE(exported.out.find("\"path\": \"HKEY_CURRENT_USER\""), std::string::npos);
     dir.write("saved.json", exported.out);
+    // The computed port map is listed but never exported: it belongs to the machine.
+    EXPECT_NE(k4reg({"list", "HKLM\\Hardware\\DeviceMap"}).out.find("SERIALCOMM\\"), std::string::npos);
+    EXPECT_EQ(exported.out.find("SERIALCOMM"), std::string::npos) << exported.out;
     // One key: that key with its subkeys, nothing of the other root.
     const Outcome one = k4reg({"export", dev});
     ASSERT_EQ(one.exit, 0) << one.err;

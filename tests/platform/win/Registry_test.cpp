@@ -502,6 +502,20 @@ TEST_F(SerialCommTest, RealPortsGetStableComNumbers) {
                           "\\Device\\ttyACM0=COM3"}));
 }
 
+TEST_F(SerialCommTest, ComputedKeyIsListedWithItsParents) {
+    using V = std::vector<std::string>;
+    ASSERT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvant", "v", "1"), ERROR_SUCCESS);
+    EXPECT_EQ(subkeyNames(HKEY_LOCAL_MACHINE, ""), (V{"HARDWARE", "SOFTWARE"}));
+    EXPECT_EQ(subkeyNames(HKEY_LOCAL_MACHINE, "Hardware"), V{"DEVICEMAP"});
+    EXPECT_EQ(subkeyNames(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap"), V{"SERIALCOMM"});
+    EXPECT_EQ(subkeyNames(HKEY_CURRENT_USER, ""), V{});
+    // Stored keys beside them keep their order and spelling; a stored parent is not listed twice.
+    ASSERT_EQ(setSz(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\Video", "v", "1"), ERROR_SUCCESS);
+    ASSERT_EQ(setSz(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\Keyboard", "v", "1"), ERROR_SUCCESS);
+    EXPECT_EQ(subkeyNames(HKEY_LOCAL_MACHINE, ""), (V{"Hardware", "SOFTWARE"}));
+    EXPECT_EQ(subkeyNames(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap"), (V{"Keyboard", "SERIALCOMM", "Video"}));
+}
+
 TEST_F(SerialCommTest, ComputedKeyIsReadOnly) {
     HKEY h = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm", 0, KEY_READ, &h),
