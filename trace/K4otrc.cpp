@@ -5,13 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <dlfcn.h>
-#include <pthread.h>
 #include <string>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include "K4otrcState.h"
+#include "platform/win/FileTime.h"
+#include "platform/win/Library.h"
+#include "platform/win/SysInfo.h"
 
 namespace trc {
 constinit Facility g_facility;
@@ -47,32 +46,11 @@ char s_moduleBaseName[64];
 
 std::int64_t (*s_calendarClock)() = nullptr;
 
-// Thread and process ids are cached per thread; a fork clears the forking thread's copy.
-thread_local int t_pid = 0;
-thread_local int t_tid = 0;
-thread_local char t_idsText[24]; // "P%09dT%09d" of the two, made once per thread
+// "P%09dT%09d" of the process and thread id, made once per thread; a forked child, whose process
+// id differs, makes it again.
+thread_local DWORD t_idsProcess = 0;
+thread_local char t_idsText[24];
 thread_local std::size_t t_idsLength = 0;
-pthread_once_t s_atforkOnce = PTHREAD_ONCE_INIT;
-
-void clearIds() {
-    t_pid = 0;
-    t_tid = 0;
-    t_idsLength = 0;
-}
-
-void installAtfork() {
-    pthread_atfork(nullptr, nullptr, clearIds);
-}
-
-void currentIds(int& pid, int& tid) {
-    if (t_pid == 0) {
-        pthread_once(&s_atforkOnce, installAtfork);
-        t_pid = static_cast<int>(::getpid());
-        t_tid = static_cast<int>(::syscall(SYS_gettid));
-    }
-    pid = t_pid;
-    tid = t_tid;
-}
 
 const char* levelCode(std::uint32_t level) {
     switch (level) {
@@ -165,39 +143,39 @@ inline char* putValues(char* d, std::uint32_t level, int valueA, int valueB) {
 
 // Local time as "HH:MM:SS,mmm"; the broken-down time is computed once per second.
 char* putLocalTime(char* d) {
+    constexpr std::uint64_t kTicksPerSecond = 10000000ull; // file times count 100 ns
     // Per thread, since lines are built before the lock is taken.
-    thread_local std::time_t s_second = -1;
+    thread_local std::uint64_t s_second = ~0ull;
     thread_local char s_hms[8];
-    timespec ts{};
-    if (::clock_gettime(CLOCK_REALTIME, &ts) != 0) {
-        std::memcpy(d, "00:00:00,000", 12);
-        return d + 12;
-    }
-    if (ts.tv_sec != s_second) {
-        std::tm tm{};
-        if (::localtime_r(&ts.tv_sec, &tm) == nullptr) {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const std::uint64_t ticks = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    const std::uint64_t second = ticks / kTicksPerSecond;
+    if (second != s_second) {
+        FILETIME local;
+        SYSTEMTIME parts;
+        if (!FileTimeToLocalFileTime(&now, &local) || !FileTimeToSystemTime(&local, &parts)) {
             std::memcpy(d, "00:00:00,000", 12);
             return d + 12;
         }
-        putDecimal(s_hms, static_cast<unsigned>(tm.tm_hour), 2);
+        putDecimal(s_hms, parts.wHour, 2);
         s_hms[2] = ':';
-        putDecimal(s_hms + 3, static_cast<unsigned>(tm.tm_min), 2);
+        putDecimal(s_hms + 3, parts.wMinute, 2);
         s_hms[5] = ':';
-        putDecimal(s_hms + 6, static_cast<unsigned>(tm.tm_sec), 2);
-        s_second = ts.tv_sec;
+        putDecimal(s_hms + 6, parts.wSecond, 2);
+        s_second = second;
     }
     std::memcpy(d, s_hms, 8);
     d[8] = ',';
-    return putDecimal(d + 9, static_cast<unsigned long>(ts.tv_nsec / 1000000), 3);
+    return putDecimal(d + 9, static_cast<unsigned long>(ticks / 10000u % 1000u), 3);
 }
 
 // The last 12 characters of the counter in seconds as "%027.6f": five digits of whole seconds, the
 // point and the microseconds.
 char* putCounterSeconds(char* d) {
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    const std::uint64_t ticks =
-        static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(ts.tv_nsec);
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    const auto ticks = static_cast<std::uint64_t>(counter.QuadPart);
     const std::uint64_t f = g_facility.counterFrequency.load(std::memory_order_relaxed);
     const std::uint64_t freq = f != 0 ? f : 1;
     const std::uint64_t micros = (ticks % freq * 1000000ull + freq / 2) / freq;
@@ -219,13 +197,11 @@ const char* fileNameOf(const char* path) {
 // extension; worked out once.
 const char* defaultModuleBaseName() {
     static const std::string name = [] {
-        Dl_info info{};
-        const char* path = nullptr;
-        if (::dladdr(reinterpret_cast<void*>(&g_trcLevelMask), &info) != 0 && info.dli_fname != nullptr &&
-            info.dli_fname[0] != '\0')
-            path = info.dli_fname;
-        else
-            path = program_invocation_short_name;
+        char path[4096] = "";
+        // The executable when this copy is linked into it.
+        const HMODULE self = K4ModuleFromAddress(reinterpret_cast<const void*>(&g_trcLevelMask));
+        if (GetModuleFileNameA(self, path, sizeof path) == 0)
+            GetModuleFileNameA(nullptr, path, sizeof path);
         const char* base = fileNameOf(path);
         return std::string(base, std::strcspn(base, "."));
     }();
@@ -252,16 +228,15 @@ int buildLine(char* out, const char* tag, std::uint32_t level, const char* modul
     d = putRight(d, tag, kTagChars);
     *d++ = ' ';
     if (format == TRC_FORMAT_STANDARD) {
-        if (t_idsLength == 0) {
-            int pid = 0;
-            int tid = 0;
-            currentIds(pid, tid);
+        const DWORD pid = GetCurrentProcessId();
+        if (pid != t_idsProcess) {
             char* p = t_idsText;
             *p++ = 'P';
-            p = putDecimal(p, static_cast<unsigned long>(pid), 9);
+            p = putDecimal(p, pid, 9);
             *p++ = 'T';
-            p = putDecimal(p, static_cast<unsigned long>(tid), 9);
+            p = putDecimal(p, GetCurrentThreadId(), 9);
             t_idsLength = static_cast<std::size_t>(p - t_idsText);
+            t_idsProcess = pid;
         }
         std::memcpy(d, t_idsText, t_idsLength);
         d += t_idsLength;

@@ -1,16 +1,12 @@
 // Start and stop of the trace facility, its settings, the objects shared by all tracing processes
 // (lock, section with the change count, ring) and the writers of the output kinds.
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <mutex>
 #include <string>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "K4TraceEngine.h"
 #include "K4otrcState.h"
@@ -21,7 +17,9 @@
 #include "platform/win/Library.h"
 #include "platform/win/NamedObject.h"
 #include "platform/win/Paths.h"
+#include "platform/win/Process.h"
 #include "platform/win/Registry.h"
+#include "platform/win/SysInfo.h"
 
 using trc::g_facility;
 
@@ -39,7 +37,6 @@ constexpr DWORD kSettingBytes = 260;
 
 constexpr std::uint32_t kDefaultSmSize = 2000000;
 constexpr std::uint32_t kDefaultBytesPerFile = 2097152;
-constexpr std::uint64_t kCounterFrequency = 1000000000ull;
 
 constexpr std::uint32_t kRingHeaderBytes = 64;
 constexpr std::uint32_t kRingSpareBytes = 4;
@@ -105,7 +102,7 @@ std::string s_fileBase;
 // FILE
 HANDLE s_fileStateMapping = nullptr;
 SharedFileState* s_fileState = nullptr;
-int s_fd = -1;
+HANDLE s_file = INVALID_HANDLE_VALUE;
 int s_fileCurrent = 1; // used when the shared file state is not available
 std::uint32_t s_fileGeneration = 0;
 
@@ -113,7 +110,7 @@ std::uint32_t s_fileGeneration = 0;
 HANDLE s_ring = nullptr;
 unsigned char* s_ringView = nullptr;
 std::uint64_t s_ringMapSize = 0;
-pid_t s_ringPid = 0; // a forked child shares the view but not the attachment
+DWORD s_ringPid = 0; // a forked child shares the view but not the attachment
 
 // VXD
 HANDLE s_device = INVALID_HANDLE_VALUE;
@@ -171,6 +168,13 @@ bool readSetting(HKEY key, const char* name, char (&value)[kSettingBytes + 1]) {
     return value[0] != '\0';
 }
 
+bool sameIgnoringCase(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
 int outputKindOf(const char* name) {
     static const struct {
         const char* name;
@@ -179,7 +183,7 @@ int outputKindOf(const char* name) {
                  {"PIPE", TRC_OUTPUT_PIPE}, {"FILE", TRC_OUTPUT_FILE},           {"SM", TRC_OUTPUT_SM},
                  {"DBG", TRC_OUTPUT_DBG},   {"K4TRACEENGINE", TRC_OUTPUT_ENGINE}};
     for (const auto& k : kinds)
-        if (::strcasecmp(name, k.name) == 0)
+        if (sameIgnoringCase(name, k.name))
             return k.kind;
     return TRC_OUTPUT_FILE;
 }
@@ -253,60 +257,62 @@ std::string traceFileName(int number) {
 
 // Opens a trace file for appending, never through a symbolic link and only as a regular file (a
 // fixed name in a shared folder must not let another user point the trace elsewhere).
-int openTraceFile(int number, std::uint64_t& size) {
-    const std::string name = traceFileName(number);
-    const int fd = ::open(
-        name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
+HANDLE openTraceFile(int number, std::uint64_t& size) {
+    const HANDLE file =
+        CreateFileA(traceFileName(number).c_str(), FILE_APPEND_DATA,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return INVALID_HANDLE_VALUE;
+    LARGE_INTEGER length{};
+    if (!GetFileSizeEx(file, &length)) {
+        CloseHandle(file);
+        return INVALID_HANDLE_VALUE;
     }
-    size = static_cast<std::uint64_t>(st.st_size);
-    return fd;
+    size = static_cast<std::uint64_t>(length.QuadPart);
+    return file;
 }
 
-bool fileSize(int number, std::uint64_t& size, timespec* mtime = nullptr) {
-    struct stat st {};
-    if (::lstat(traceFileName(number).c_str(), &st) != 0)
+// The name's own size and time: a link at a trace file's name is looked at, not followed.
+bool fileSize(int number, std::uint64_t& size, FILETIME* written = nullptr) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(traceFileName(number).c_str(), GetFileExInfoStandard, &data))
         return false;
-    size = static_cast<std::uint64_t>(st.st_size);
-    if (mtime != nullptr)
-        *mtime = st.st_mtim;
+    size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    if (written != nullptr)
+        *written = data.ftLastWriteTime;
     return true;
 }
 
 // Both files: the one written last (file 1 when they tie); only file 2: file 2; else file 1.
 int findCurrentFile() {
     std::uint64_t size = 0;
-    timespec t1{};
-    timespec t2{};
+    FILETIME t1;
+    FILETIME t2;
     const bool has1 = fileSize(1, size, &t1);
     const bool has2 = fileSize(2, size, &t2);
     if (has1 && has2)
-        return (t2.tv_sec > t1.tv_sec || (t2.tv_sec == t1.tv_sec && t2.tv_nsec > t1.tv_nsec)) ? 2 : 1;
+        return CompareFileTime(&t2, &t1) > 0 ? 2 : 1;
     return has2 ? 2 : 1;
 }
 
 // Opens the current file; one that is already above the limit hands over to the other one, and
 // when that is full too the first one starts anew.
-int openCurrentFile(int& current, std::uint64_t& size) {
-    int fd = openTraceFile(current, size);
-    if (fd >= 0 && size > s_bytesPerFile) {
-        ::close(fd);
+HANDLE openCurrentFile(int& current, std::uint64_t& size) {
+    HANDLE file = openTraceFile(current, size);
+    if (file != INVALID_HANDLE_VALUE && size > s_bytesPerFile) {
+        CloseHandle(file);
         const int first = current;
         current = 3 - current;
-        fd = openTraceFile(current, size);
-        if (fd >= 0 && size > s_bytesPerFile) {
-            ::close(fd);
+        file = openTraceFile(current, size);
+        if (file != INVALID_HANDLE_VALUE && size > s_bytesPerFile) {
+            CloseHandle(file);
             current = first;
-            ::unlink(traceFileName(current).c_str());
-            fd = openTraceFile(current, size);
+            DeleteFileA(traceFileName(current).c_str());
+            file = openTraceFile(current, size);
         }
     }
-    return fd;
+    return file;
 }
 
 // After a line: a file above the limit hands over to the other one, which is emptied if full.
@@ -316,38 +322,30 @@ void rotateAfterWrite(int& current, std::uint64_t size) {
     current = 3 - current;
     std::uint64_t otherSize = 0;
     if (fileSize(current, otherSize) && otherSize > s_bytesPerFile)
-        ::unlink(traceFileName(current).c_str());
+        DeleteFileA(traceFileName(current).c_str());
 }
 
-bool writeAll(int fd, const char* data, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, data, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        data += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
+bool writeAll(HANDLE file, const char* data, std::size_t n) {
+    DWORD written = 0;
+    return WriteFile(file, data, static_cast<DWORD>(n), &written, nullptr) != FALSE;
 }
 
 void closeTraceFile() {
-    if (s_fd >= 0)
-        ::close(s_fd);
-    s_fd = -1;
+    if (s_file != INVALID_HANDLE_VALUE)
+        CloseHandle(s_file);
+    s_file = INVALID_HANDLE_VALUE;
 }
 
 // Without the shared state every line opens, appends and closes, which shares rotation through
 // the files themselves.
 void writeFileLineAlone(const char* text, std::size_t n) {
     std::uint64_t size = 0;
-    const int fd = openCurrentFile(s_fileCurrent, size);
-    if (fd < 0)
+    const HANDLE file = openCurrentFile(s_fileCurrent, size);
+    if (file == INVALID_HANDLE_VALUE)
         return;
-    if (writeAll(fd, text, n))
+    if (writeAll(file, text, n))
         size += n;
-    ::close(fd);
+    CloseHandle(file);
     rotateAfterWrite(s_fileCurrent, size);
 }
 
@@ -370,12 +368,12 @@ void writeFileLine(const char* line, int length) {
         ++st->generation;
         closeTraceFile();
     }
-    if (s_fd < 0 || s_fileGeneration != st->generation) {
+    if (s_file == INVALID_HANDLE_VALUE || s_fileGeneration != st->generation) {
         closeTraceFile();
         int current = st->current == 2 ? 2 : 1;
         std::uint64_t size = 0;
-        s_fd = openCurrentFile(current, size);
-        if (s_fd < 0)
+        s_file = openCurrentFile(current, size);
+        if (s_file == INVALID_HANDLE_VALUE)
             return;
         if (static_cast<std::uint32_t>(current) != st->current) {
             st->current = static_cast<std::uint32_t>(current);
@@ -384,7 +382,7 @@ void writeFileLine(const char* line, int length) {
         st->size = size;
         s_fileGeneration = st->generation;
     }
-    if (writeAll(s_fd, text, n + 1))
+    if (writeAll(s_file, text, n + 1))
         st->size += n + 1;
     if (st->size > s_bytesPerFile) {
         int current = static_cast<int>(st->current);
@@ -431,14 +429,19 @@ void prepareFile() {
     }
 }
 
+// Unmaps a view and closes its mapping; either may be missing.
+template <class View> void releaseView(View*& view, HANDLE& mapping) {
+    if (view != nullptr)
+        UnmapViewOfFile(view);
+    if (mapping != nullptr)
+        CloseHandle(mapping);
+    view = nullptr;
+    mapping = nullptr;
+}
+
 void releaseFile() {
     closeTraceFile();
-    if (s_fileState != nullptr)
-        UnmapViewOfFile(s_fileState);
-    if (s_fileStateMapping != nullptr)
-        CloseHandle(s_fileStateMapping);
-    s_fileState = nullptr;
-    s_fileStateMapping = nullptr;
+    releaseView(s_fileState, s_fileStateMapping);
 }
 
 // ---- SM ------------------------------------------------------------------------------------
@@ -486,19 +489,16 @@ void attachRing(const SECURITY_ATTRIBUTES* sa) {
     s_ring = h;
     s_ringView = static_cast<unsigned char*>(view);
     s_ringMapSize = mapSize;
-    s_ringPid = ::getpid();
+    s_ringPid = GetCurrentProcessId();
 }
 
 void detachRing() {
     if (s_ringView == nullptr)
         return;
     std::uint32_t* hdr = ringHeader();
-    if (s_ringPid == ::getpid() && hdr[kRingAttached] > 0)
+    if (s_ringPid == GetCurrentProcessId() && hdr[kRingAttached] > 0)
         --hdr[kRingAttached];
-    UnmapViewOfFile(s_ringView);
-    CloseHandle(s_ring);
-    s_ringView = nullptr;
-    s_ring = nullptr;
+    releaseView(s_ringView, s_ring);
     s_ringMapSize = 0;
 }
 
@@ -687,8 +687,12 @@ void TrcStart(const SECURITY_ATTRIBUTES* sa) {
     g_facility.format = TRC_FORMAT_STANDARD;
     g_facility.consultSeconds = 0;
     g_facility.output = TRC_OUTPUT_FILE;
-    if (g_facility.counterFrequency.load(std::memory_order_relaxed) != kCounterFrequency)
-        g_facility.counterFrequency = kCounterFrequency;
+    LARGE_INTEGER frequency{};
+    const std::uint64_t hz = QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0
+                                 ? static_cast<std::uint64_t>(frequency.QuadPart)
+                                 : 1;
+    if (g_facility.counterFrequency.load(std::memory_order_relaxed) != hz)
+        g_facility.counterFrequency = hz;
     for (TrcPatternList& list : g_facility.lists)
         list.clear();
     s_engineOpenReported = false;
@@ -754,12 +758,7 @@ void TrcStop() {
     g_pTrcChangeCount = &trc::g_ownChangeCount;
     g_trcLevelMask = 0;
     g_trcSeenCount = trc::g_ownChangeCount;
-    if (s_sectionView != nullptr)
-        UnmapViewOfFile(s_sectionView);
-    if (s_section != nullptr)
-        CloseHandle(s_section);
-    s_sectionView = nullptr;
-    s_section = nullptr;
+    releaseView(s_sectionView, s_section);
     errno = savedErrno;
 }
 

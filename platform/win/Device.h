@@ -1,18 +1,28 @@
-// Devices in the Win32 shape: CreateFileA of a device name "\\.\NAME" opens the device node, and
-// DeviceIoControl is an ioctl on it. Only the bus driver's device "\\.\K4ONLINX.VXD" is known.
+// Files and devices in the Win32 shape: CreateFileA of a device name "\\.\NAME" opens the device
+// node and DeviceIoControl is an ioctl on it; any other name is a regular file, written with
+// WriteFile. Only the bus driver's device "\\.\K4ONLINX.VXD" is known.
 #pragma once
 
 #include <cstdint>
 
+#include "FileTime.h"
 #include "NamedObject.h"
 #include "Security.h"
 #include "win32.h"
 
+constexpr DWORD FILE_APPEND_DATA = 0x0004;
 constexpr DWORD FILE_SHARE_READ = 0x1;
 constexpr DWORD FILE_SHARE_WRITE = 0x2;
+constexpr DWORD FILE_SHARE_DELETE = 0x4;
 constexpr DWORD CREATE_NEW = 1;
 constexpr DWORD CREATE_ALWAYS = 2;
 constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD OPEN_ALWAYS = 4;
+constexpr DWORD TRUNCATE_EXISTING = 5;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
+constexpr DWORD FILE_FLAG_OPEN_REPARSE_POINT = 0x00200000;
 constexpr DWORD FILE_FLAG_DELETE_ON_CLOSE = 0x04000000;
 constexpr LONG ERROR_GEN_FAILURE = 31;
 
@@ -28,9 +38,39 @@ struct K4DeviceIoBuffer {
 // The device node of "\\.\K4ONLINX.VXD": K4_VXD_DEVICE, default /dev/k4onlinx. A node that is not
 // a character device cannot take device control and fails with ERROR_NOT_SUPPORTED. The device is
 // never created, whatever the creation disposition says.
+//
+// Any other name is a file path as this system writes it (K4PosixPath maps Windows ones), opened
+// only when it is a regular file (a pipe or device behind a file name fails with
+// ERROR_ACCESS_DENIED, without waiting for a peer). FILE_APPEND_DATA without GENERIC_WRITE appends
+// every write at the end, also when other processes write the same file. With
+// FILE_FLAG_OPEN_REPARSE_POINT a symbolic link is not followed: the call fails with
+// ERROR_ACCESS_DENIED. New files get the mode bits of the attributes, without attributes 0666
+// narrowed by the umask. OPEN_ALWAYS and CREATE_ALWAYS set ERROR_ALREADY_EXISTS when the file was
+// there. Sharing modes are not enforced; FILE_FLAG_DELETE_ON_CLOSE is refused for files.
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    const SECURITY_ATTRIBUTES* lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
 // ENOTTY (the node does not know the request) is ERROR_NOT_SUPPORTED.
 BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer, DWORD nInBufferSize,
                      LPVOID lpOutBuffer, DWORD nOutBufferSize, LPDWORD lpBytesReturned, LPVOID lpOverlapped);
+
+// Writes all bytes to a file (one write() unless a signal or a full disk splits it); overlapped
+// writing is not supported. FALSE when not all of them were written.
+BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
+               LPVOID lpOverlapped);
+BOOL GetFileSizeEx(HANDLE hFile, LARGE_INTEGER* lpFileSize);
+// Removes the name; handles that are open keep working. A symbolic link is removed itself.
+BOOL DeleteFileA(LPCSTR lpFileName);
+
+enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard = 0 };
+struct WIN32_FILE_ATTRIBUTE_DATA {
+    DWORD dwFileAttributes = 0;
+    FILETIME ftCreationTime{}; // the status change time: this system keeps no creation time
+    FILETIME ftLastAccessTime{};
+    FILETIME ftLastWriteTime{};
+    DWORD nFileSizeHigh = 0;
+    DWORD nFileSizeLow = 0;
+};
+// The name's own attributes: a symbolic link reports FILE_ATTRIBUTE_REPARSE_POINT with its own
+// times and size, as on the original platform.
+BOOL GetFileAttributesExA(LPCSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation);

@@ -19,7 +19,12 @@ constexpr LONG ERROR_NOT_OWNER = 288;
 
 // Every handle of this layer points to one of these; CloseHandle destroys it.
 struct K4KernelObject {
-    enum class Kind : std::uint32_t { Mutex = 0x4B344D58, Mapping = 0x4B344D50, Device = 0x4B344456 };
+    enum class Kind : std::uint32_t {
+        Mutex = 0x4B344D58,
+        Mapping = 0x4B344D50,
+        Device = 0x4B344456,
+        File = 0x4B344646
+    };
     explicit K4KernelObject(Kind k) : kind(k) {}
     virtual ~K4KernelObject() = default;
     K4KernelObject(const K4KernelObject&) = delete;
