@@ -14,32 +14,6 @@ namespace {
 // An idle handler that keeps saying it acted while nothing happens would spin for ever.
 constexpr int kMaxIdleRounds = 1000000;
 
-std::vector<int> buttonsOf(UINT style) {
-    std::vector<int> b;
-    switch (style & MB_TYPEMASK) {
-    case MB_OKCANCEL:
-        b = {IDOK, IDCANCEL};
-        break;
-    case MB_ABORTRETRYIGNORE:
-        b = {IDABORT, IDRETRY, IDIGNORE};
-        break;
-    case MB_YESNOCANCEL:
-        b = {IDYES, IDNO, IDCANCEL};
-        break;
-    case MB_YESNO:
-        b = {IDYES, IDNO};
-        break;
-    case MB_RETRYCANCEL:
-        b = {IDRETRY, IDCANCEL};
-        break;
-    default:
-        b = {IDOK};
-        break;
-    }
-    if (style & MB_HELP)
-        b.push_back(IDHELP);
-    return b;
-}
 } // namespace
 
 HeadlessHost::HeadlessHost() = default;
@@ -151,9 +125,8 @@ int HeadlessHost::MessageBox(const MessageBoxRequest& request) {
     rec.style = request.style;
     rec.helpId = request.helpId;
     rec.languageId = request.languageId;
-    std::vector<int> buttons = buttonsOf(request.style);
-    std::size_t def = (request.style & MB_DEFMASK) >> 8;
-    int fallback = buttons[def < buttons.size() ? def : 0];
+    const std::vector<int> buttons = MessageBoxButtons(request.style);
+    const int fallback = MessageBoxDefaultButton(request.style);
     int answer = 0;
     while (!m_answers.empty()) {
         int a = m_answers.front();
@@ -177,7 +150,7 @@ int HeadlessHost::MessageBox(const MessageBoxRequest& request) {
         break;
     }
     if (answer == 0)
-        answer = fallback == IDHELP ? buttons.front() : fallback;
+        answer = fallback;
     rec.answer = answer;
     m_boxes.push_back(rec);
     if (m_listener)

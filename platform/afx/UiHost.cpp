@@ -19,3 +19,37 @@ UiHost* AfxGetUiHost() {
 void AfxSetUiHost(UiHost* pHost) {
     g_host = pHost;
 }
+
+std::vector<int> MessageBoxButtons(UINT style) {
+    std::vector<int> b;
+    switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        b = {IDOK, IDCANCEL};
+        break;
+    case MB_ABORTRETRYIGNORE:
+        b = {IDABORT, IDRETRY, IDIGNORE};
+        break;
+    case MB_YESNOCANCEL:
+        b = {IDYES, IDNO, IDCANCEL};
+        break;
+    case MB_YESNO:
+        b = {IDYES, IDNO};
+        break;
+    case MB_RETRYCANCEL:
+        b = {IDRETRY, IDCANCEL};
+        break;
+    default:
+        b = {IDOK};
+        break;
+    }
+    if (style & MB_HELP)
+        b.push_back(IDHELP);
+    return b;
+}
+
+int MessageBoxDefaultButton(UINT style) {
+    const std::vector<int> b = MessageBoxButtons(style);
+    const std::size_t n = (style & MB_DEFMASK) >> 8;
+    const int id = b[n < b.size() ? n : 0];
+    return id == IDHELP ? b.front() : id;
+}

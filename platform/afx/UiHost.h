@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/afx/WinUser.h"
 
@@ -59,6 +60,12 @@ public:
     // Every change of the model; called on the UI thread.
     virtual void OnModelEvent(const ModelEvent& event) {}
 };
+
+// The buttons of a message box of this style, in the platform's order, Help last when asked for.
+std::vector<int> MessageBoxButtons(UINT style);
+// The button that Return, or a box without a scripted answer, takes: MB_DEFBUTTONn (the first when
+// there are fewer buttons), never Help, which only opens the help.
+int MessageBoxDefaultButton(UINT style);
 
 // The host in use; a HeadlessHost owned by afx until a host is set. Not owned.
 UiHost* AfxGetUiHost();

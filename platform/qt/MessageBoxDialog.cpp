@@ -91,37 +91,11 @@ QStyle::StandardPixmap iconOf(UINT style) {
 } // namespace
 
 std::vector<int> MessageBoxDialog::ButtonsOf(UINT style) {
-    std::vector<int> b;
-    switch (style & MB_TYPEMASK) {
-    case MB_OKCANCEL:
-        b = {IDOK, IDCANCEL};
-        break;
-    case MB_ABORTRETRYIGNORE:
-        b = {IDABORT, IDRETRY, IDIGNORE};
-        break;
-    case MB_YESNOCANCEL:
-        b = {IDYES, IDNO, IDCANCEL};
-        break;
-    case MB_YESNO:
-        b = {IDYES, IDNO};
-        break;
-    case MB_RETRYCANCEL:
-        b = {IDRETRY, IDCANCEL};
-        break;
-    default:
-        b = {IDOK};
-        break;
-    }
-    if (style & MB_HELP)
-        b.push_back(IDHELP);
-    return b;
+    return MessageBoxButtons(style);
 }
 
 int MessageBoxDialog::DefaultOf(UINT style) {
-    const std::vector<int> b = ButtonsOf(style);
-    const std::size_t n = (style & MB_DEFMASK) >> 8;
-    const int id = b[n < b.size() ? n : 0];
-    return id == IDHELP ? b.front() : id;
+    return MessageBoxDefaultButton(style);
 }
 
 MessageBoxDialog::MessageBoxDialog(const MessageBoxRequest& request, QWidget* parent)
