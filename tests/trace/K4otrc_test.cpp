@@ -6,6 +6,7 @@
 #include <regex>
 #include <string>
 #include <sys/syscall.h>
+#include <thread>
 
 #include "TraceEnv.h"
 #include "trace/K4otrc.h"
@@ -99,6 +100,27 @@ TEST_F(TraceRecords, StandardLayoutWithIdsTimeFileAndLine) {
     EXPECT_EQ(lines[0].substr(60), " averyverylon,00042 DllEntryFkt:  << return");
     EXPECT_EQ(lines[1].substr(0, 48), "L     test " + ids() + " FA SSP " + kNoValues + " ");
     EXPECT_EQ(lines[1].substr(60), " ShtProps.cpp,99999 OnDestroy:  >> start");
+}
+
+// Ids are kept per thread; a thread of its own and a child forked after the parent traced must
+// show their own, not the ones kept before.
+TEST_F(TraceRecords, IdsAreThoseOfTheWritingProcessAndThread) {
+    useDebugger();
+    const auto traceOwnIds = [] { K4TRACE(TRC_INFO, "Ids: ", "%s", ids().c_str()); };
+    traceOwnIds();
+    std::thread(traceOwnIds).join();
+    EXPECT_EQ(inChild([&] {
+                  traceOwnIds();
+                  std::thread(traceOwnIds).join();
+                  return 0;
+              }),
+              0);
+    traceOwnIds();
+    const auto lines = written();
+    ASSERT_EQ(lines.size(), 5u);
+    for (const std::string& l : lines)
+        EXPECT_EQ(l.substr(11, 20), l.substr(l.size() - 20)) << l;
+    EXPECT_NE(lines[0].substr(11, 20), lines[2].substr(11, 20)) << "the child is another process";
 }
 
 TEST_F(TraceRecords, TimeLayoutShowsCounterSeconds) {
