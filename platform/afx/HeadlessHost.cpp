@@ -3,7 +3,6 @@
 #include "platform/afx/HeadlessHost.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "platform/afx/CWnd.h"
 #include "platform/afx/WindowModel.h"
@@ -23,62 +22,15 @@ void HeadlessHost::QueueAnswer(int answer) {
     m_answers.push_back(answer);
 }
 
-bool HeadlessHost::deliverOnePosted() {
-    Posted p{};
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_posted.empty())
-            return false;
-        p = m_posted.front();
-        m_posted.pop_front();
-    }
-    // A message for a window that is gone is dropped, as the platform's queue does.
-    if (WindowModel::Instance().Exists(p.hwnd))
-        WindowModel::Instance().Send(p.hwnd, p.message, p.wParam, p.lParam);
-    return true;
-}
-
-bool HeadlessHost::fireOneDueTimer() {
-    auto due = m_timers.end();
-    for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
-        if (it->due <= m_now &&
-            (due == m_timers.end() || it->due < due->due || (it->due == due->due && it->seq < due->seq)))
-            due = it;
-    }
-    if (due == m_timers.end())
-        return false;
-    HWND hwnd = due->hwnd;
-    UINT_PTR id = due->id;
-    due->due += std::max<UINT>(due->interval, 1);
-    if (WindowModel::Instance().Exists(hwnd))
-        WindowModel::Instance().Send(hwnd, WM_TIMER, id, 0);
-    return true;
-}
-
 int HeadlessHost::Pump() {
     int n = 0;
-    while (deliverOnePosted() || fireOneDueTimer())
+    while (m_queue.DeliverOnePosted() || m_queue.FireOneDue(m_now))
         ++n;
     return n;
 }
 
 void HeadlessHost::Advance(ULONGLONG ms) {
-    ULONGLONG target = m_now + ms;
-    for (;;) {
-        while (deliverOnePosted()) {
-        }
-        // The earliest timer that falls due within the step fires at its own time.
-        const Timer* next = nullptr;
-        for (const Timer& t : m_timers) {
-            if (t.due <= target && (!next || t.due < next->due || (t.due == next->due && t.seq < next->seq)))
-                next = &t;
-        }
-        if (!next)
-            break;
-        m_now = std::max(m_now, next->due);
-        fireOneDueTimer();
-    }
-    m_now = target;
+    m_queue.AdvanceTo(m_now + ms, m_now);
 }
 
 int HeadlessHost::RunModalLoop(CWnd* pWnd) {
@@ -86,7 +38,7 @@ int HeadlessHost::RunModalLoop(CWnd* pWnd) {
     std::size_t index = m_loops.size() - 1;
     int idleRounds = 0;
     while (!m_loops[index].ended) {
-        if (deliverOnePosted() || fireOneDueTimer()) {
+        if (m_queue.DeliverOnePosted() || m_queue.FireOneDue(m_now)) {
             idleRounds = 0;
             continue;
         }
@@ -159,34 +111,19 @@ int HeadlessHost::MessageBox(const MessageBoxRequest& request) {
 }
 
 void HeadlessHost::SetTimer(HWND hWnd, UINT_PTR id, UINT ms) {
-    for (Timer& t : m_timers) {
-        if (t.hwnd == hWnd && t.id == id) {
-            t.interval = ms;
-            t.due = m_now + ms;
-            t.seq = ++m_timerSeq;
-            return;
-        }
-    }
-    m_timers.push_back(Timer{hWnd, id, ms, m_now + ms, ++m_timerSeq});
+    m_queue.SetTimer(hWnd, id, ms, m_now);
 }
 
 void HeadlessHost::KillTimer(HWND hWnd, UINT_PTR id) {
-    m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
-                                  [&](const Timer& t) { return t.hwnd == hWnd && t.id == id; }),
-                   m_timers.end());
+    m_queue.KillTimer(hWnd, id);
 }
 
 void HeadlessHost::PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_posted.push_back(Posted{hWnd, message, wParam, lParam});
-    }
-    m_wake.notify_all();
+    m_queue.Post(hWnd, message, wParam, lParam);
 }
 
 bool HeadlessHost::WaitForPosted(DWORD timeoutMs) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_wake.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !m_posted.empty(); });
+    return m_queue.WaitForPosted(timeoutMs);
 }
 
 void HeadlessHost::Sleep(DWORD ms) {
@@ -211,9 +148,7 @@ void HeadlessHost::EndWaitCursor() {
 
 void HeadlessHost::OnModelEvent(const ModelEvent& event) {
     if (event.kind == ModelEventKind::WindowDestroyed)
-        m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
-                                      [&](const Timer& t) { return t.hwnd == event.hwnd; }),
-                       m_timers.end());
+        m_queue.KillTimers(event.hwnd);
     if (m_listener)
         m_listener->OnModelEvent(event);
 }

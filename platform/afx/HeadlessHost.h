@@ -3,13 +3,12 @@
 // the loop has nothing to do it asks the idle handler (a test or a script) to act.
 #pragma once
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/afx/HostQueue.h"
 #include "platform/afx/UiHost.h"
 
 namespace afx {
@@ -69,7 +68,7 @@ public:
     // For an idle handler that waits on another thread: blocks (real time) until a message was
     // posted or the time-out passed; true when one is waiting.
     bool WaitForPosted(DWORD timeoutMs);
-    bool HasTimers() const { return !m_timers.empty(); }
+    bool HasTimers() const { return m_queue.HasTimers(); }
 
     // UiHost
     int RunModalLoop(CWnd* pWnd) override;
@@ -86,27 +85,11 @@ public:
     void OnModelEvent(const ModelEvent& event) override;
 
 private:
-    struct Timer {
-        HWND hwnd;
-        UINT_PTR id;
-        UINT interval;
-        ULONGLONG due;
-        ULONGLONG seq; // set order breaks ties
-    };
-    struct Posted {
-        HWND hwnd;
-        UINT message;
-        WPARAM wParam;
-        LPARAM lParam;
-    };
     struct Loop {
         CWnd* wnd;
         bool ended;
         int result;
     };
-
-    bool deliverOnePosted();
-    bool fireOneDueTimer();
 
     IdleHandler m_idle;
     Listener* m_listener = nullptr;
@@ -117,13 +100,9 @@ private:
     int m_waitCursor = 0;
     int m_waitCursorTotal = 0;
     ULONGLONG m_now = 0;
-    ULONGLONG m_timerSeq = 0;
-    std::vector<Timer> m_timers;
     std::vector<Loop> m_loops;
 
-    std::mutex m_mutex; // guards m_posted only: PostMessage may come from any thread
-    std::condition_variable m_wake;
-    std::deque<Posted> m_posted;
+    HostQueue m_queue; // posted messages (from any thread) and window timers
 };
 
 } // namespace afx

@@ -132,8 +132,7 @@ void QtUiHost::SetScriptClock(bool on) {
     if (on)
         m_scriptNow = before;
     const ULONGLONG after = NowMs();
-    for (Timer& t : m_timers)
-        t.due = t.due + after - before;
+    m_queue.Shift(before, after);
     armTimerWake();
 }
 
@@ -142,81 +141,41 @@ ULONGLONG QtUiHost::NowMs() {
 }
 
 void QtUiHost::SetTimer(HWND hWnd, UINT_PTR id, UINT ms) {
-    const ULONGLONG now = NowMs();
-    auto it = std::find_if(m_timers.begin(), m_timers.end(),
-                           [&](const Timer& t) { return t.hwnd == hWnd && t.id == id; });
-    if (it != m_timers.end())
-        *it = Timer{hWnd, id, ms, now + ms, ++m_timerSeq};
-    else
-        m_timers.push_back(Timer{hWnd, id, ms, now + ms, ++m_timerSeq});
+    m_queue.SetTimer(hWnd, id, ms, NowMs());
     armTimerWake();
 }
 
 void QtUiHost::KillTimer(HWND hWnd, UINT_PTR id) {
-    m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
-                                  [&](const Timer& t) { return t.hwnd == hWnd && t.id == id; }),
-                   m_timers.end());
+    m_queue.KillTimer(hWnd, id);
     armTimerWake();
 }
 
 void QtUiHost::armTimerWake() {
     // On the script's clock timers fire when the script lets time pass; in real time the event
     // loop wakes at the earliest due timer.
-    if (m_scriptClock || m_timers.empty()) {
+    const afx::HostQueue::Timer* next = m_scriptClock ? nullptr : m_queue.NextDue(~0ULL);
+    if (!next) {
         m_timerWake->stop();
         return;
     }
-    ULONGLONG due = m_timers.front().due;
-    for (const Timer& t : m_timers)
-        due = std::min(due, t.due);
+    const ULONGLONG due = next->due;
     const ULONGLONG now = NowMs();
     m_timerWake->start(static_cast<int>(due > now ? std::min<ULONGLONG>(due - now, 0x7fffffff) : 0));
 }
 
 bool QtUiHost::fireOneDueTimer() {
-    const ULONGLONG now = NowMs();
-    auto due = m_timers.end();
-    for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
-        if (it->due <= now &&
-            (due == m_timers.end() || it->due < due->due || (it->due == due->due && it->seq < due->seq)))
-            due = it;
-    }
-    if (due == m_timers.end())
-        return false;
-    const HWND hwnd = due->hwnd;
-    const UINT_PTR id = due->id;
-    // The next one is due an interval after this one was, not after it fired: a slow handler
-    // does not stretch the rhythm.
-    due->due += std::max<UINT>(due->interval, 1);
-    if (!m_scriptClock && due->due <= now)
-        due->due = now + std::max<UINT>(due->interval, 1);
-    if (afx::WindowModel::Instance().Exists(hwnd))
-        afx::WindowModel::Instance().Send(hwnd, WM_TIMER, id, 0);
-    return true;
+    // In real time a timer that fell behind is not fired again at once for every missed interval.
+    return m_queue.FireOneDue(NowMs(), !m_scriptClock);
 }
 
 void QtUiHost::PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_posted.push_back(Posted{hWnd, message, wParam, lParam});
-    }
+    { m_queue.Post(hWnd, message, wParam, lParam); }
     // One event per message: Qt delivers events posted to one object in the order they came.
     QCoreApplication::postEvent(m_dispatcher.get(), new QEvent(kPostedEvent));
 }
 
 bool QtUiHost::deliverOnePosted() {
-    Posted p{};
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_posted.empty())
-            return false;
-        p = m_posted.front();
-        m_posted.pop_front();
-    }
-    // A message for a window that is gone is dropped, as the platform's queue does.
-    if (afx::WindowModel::Instance().Exists(p.hwnd))
-        afx::WindowModel::Instance().Send(p.hwnd, p.message, p.wParam, p.lParam);
-    return true;
+    return m_queue.DeliverOnePosted();
 }
 
 int QtUiHost::Pump() {
@@ -237,21 +196,7 @@ void QtUiHost::Sleep(DWORD ms) {
 void QtUiHost::Wait(unsigned ms) {
     if (m_scriptClock) {
         // As the headless host lets time pass: each timer that falls due fires at its own time.
-        const ULONGLONG target = m_scriptNow + ms;
-        for (;;) {
-            while (deliverOnePosted()) {
-            }
-            const Timer* next = nullptr;
-            for (const Timer& t : m_timers)
-                if (t.due <= target &&
-                    (!next || t.due < next->due || (t.due == next->due && t.seq < next->seq)))
-                    next = &t;
-            if (!next)
-                break;
-            m_scriptNow = std::max(m_scriptNow, next->due);
-            fireOneDueTimer();
-        }
-        m_scriptNow = target;
+        m_queue.AdvanceTo(m_scriptNow + ms, m_scriptNow);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         return;
     }
@@ -381,10 +326,7 @@ int QtUiHost::MessageBox(const MessageBoxRequest& request) {
         --m_holdDelivery;
         // What arrived meanwhile is delivered now, in order.
         std::size_t waiting = 0;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            waiting = m_posted.size();
-        }
+        waiting = m_queue.PostedCount();
         for (std::size_t i = 0; i < waiting; ++i)
             QCoreApplication::postEvent(m_dispatcher.get(), new QEvent(kPostedEvent));
         if (m_stepDeferred) {
@@ -436,9 +378,7 @@ bool QtUiHost::QueryEndSession() {
 
 void QtUiHost::OnModelEvent(const ModelEvent& event) {
     if (event.kind == ModelEventKind::WindowDestroyed)
-        m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
-                                      [&](const Timer& t) { return t.hwnd == event.hwnd; }),
-                       m_timers.end());
+        m_queue.KillTimers(event.hwnd);
     m_mirror->OnModelEvent(event);
     if (m_listener)
         m_listener->OnModelEvent(event);

@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QPointer>
 
+#include "platform/afx/HostQueue.h"
 #include "platform/afx/UiHost.h"
 
 #include <QWidget>
@@ -96,19 +97,6 @@ public:
     void OnModelEvent(const ModelEvent& event) override;
 
 private:
-    struct Timer {
-        HWND hwnd;
-        UINT_PTR id;
-        UINT interval;
-        ULONGLONG due;
-        ULONGLONG seq;
-    };
-    struct Posted {
-        HWND hwnd;
-        UINT message;
-        WPARAM wParam;
-        LPARAM lParam;
-    };
     struct Loop {
         CWnd* wnd;
         QEventLoop* loop;
@@ -135,17 +123,13 @@ private:
     Listener* m_listener = nullptr;
     std::deque<int> m_answers;
     std::vector<Loop> m_loops;
-    std::vector<Timer> m_timers;
-    ULONGLONG m_timerSeq = 0;
+    afx::HostQueue m_queue; // posted messages (from any thread) and window timers
     bool m_scriptClock = false;
     ULONGLONG m_scriptNow = 0;
     QElapsedTimer m_clock;
     int m_waitCursor = 0;
     int m_holdDelivery = 0;      // a scripted message box: nothing else runs meanwhile
     bool m_stepDeferred = false; // a step came while a scripted box was up
-
-    std::mutex m_mutex; // guards m_posted: PostMessage may come from any thread
-    std::deque<Posted> m_posted;
 };
 
 } // namespace qthost
