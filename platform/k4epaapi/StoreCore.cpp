@@ -4,6 +4,7 @@
 
 #include "platform/k4epaapi/ReadCache.h"
 
+#include "platform/win/Locale.h"
 #include "platform/win/DebugOutput.h"
 #include "platform/win/Registry.h"
 
@@ -267,18 +268,7 @@ K4STATUS deliver(const std::string& text, char* buffer, unsigned long* length) {
 std::string languageCode() {
     char letter = 'B';
     GetLanguage(letter);
-    switch (letter) {
-    case 'A':
-        return "de";
-    case 'C':
-        return "fr";
-    case 'D':
-        return "es";
-    case 'E':
-        return "it";
-    default:
-        return "en";
-    }
+    return K4LanguageCodeOfLetter(letter);
 }
 
 K4STATUS begin(const char* operation, const char* target1, const char* target2,

@@ -13,24 +13,15 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "platform/win/Locale.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-// The language letters of the language libraries and help files.
+// The help folder of a language letter.
 std::string languageFolder(char letter) {
-    switch (std::toupper(static_cast<unsigned char>(letter))) {
-    case 'A':
-        return "de";
-    case 'C':
-        return "fr";
-    case 'D':
-        return "es";
-    case 'E':
-        return "it";
-    default:
-        return "en";
-    }
+    return K4LanguageCodeOfLetter(letter);
 }
 
 bool numeric(const std::string& s) {

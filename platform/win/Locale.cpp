@@ -121,3 +121,22 @@ LANGID GetUserDefaultLangID() {
 LCID GetUserDefaultLCID() {
     return GetUserDefaultLangID();
 }
+
+const char* K4LanguageCodeOfLetter(char letter) {
+    switch (letter) {
+    case 'A':
+    case 'a':
+        return "de";
+    case 'C':
+    case 'c':
+        return "fr";
+    case 'D':
+    case 'd':
+        return "es";
+    case 'E':
+    case 'e':
+        return "it";
+    default:
+        return "en";
+    }
+}

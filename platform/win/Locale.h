@@ -14,3 +14,6 @@ BOOL IsValidLocale(LCID Locale, DWORD dwFlags);
 // when none is set or the language is not one of the five.
 LANGID GetUserDefaultLangID();
 LCID GetUserDefaultLCID();
+// The ISO 639-1 code of a language letter of the store's setting (A de, B en, C fr, D es, E it,
+// either case); "en" for any other letter. Catalog texts and help folders are kept under it.
+const char* K4LanguageCodeOfLetter(char letter);
