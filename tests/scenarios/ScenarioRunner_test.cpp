@@ -154,8 +154,9 @@ TEST(ScenarioRunner, FaultsStopTheRun) {
         EXPECT_EQ(LastLine(o.transcript), c.error) << o.transcript;
         EXPECT_EQ(o.transcript.find("result"), std::string::npos) << o.transcript;
         // A parse error writes nothing else at all; a run-time error nothing after itself.
-        if (!c.opened)
+        if (!c.opened) {
             EXPECT_EQ(o.transcript, std::string(c.error) + "\n");
+        }
     }
 }
 
