@@ -1,6 +1,7 @@
 // Trace points and records: the four layouts column by column, the level mask, the filters and the
 // settings with their defaults, as a process sees them through the debugger channel.
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <regex>
@@ -236,6 +237,21 @@ TEST_F(TraceRecords, FourListsMustAllAccept) {
     TrcSetProcessTag("other");
     record("D: ", 64, 0, 0, "f", 1, "Wert 7");
     EXPECT_EQ(env.debugOutput(), "A:  Wert 5 \n");
+}
+
+// Until the start-up sets it, the process tag is the base name of the module the facility is
+// linked into (here the test program). Run in a fresh copy of the program: the other tests set
+// the tag.
+TEST(TraceProcessTag, IsTheModuleBaseNameUntilSet) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(std::string(TrcProcessTag()) == "K4otrc_test" ? 0 : 1),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            TrcSetProcessTag("1f3,2a4c");
+            std::_Exit(std::string(TrcProcessTag()) == "1f3,2a4c" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(TraceFilter, PatternMatching) {
