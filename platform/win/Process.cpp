@@ -1,44 +1,32 @@
-// Process and thread ids from the kernel, asked once per thread: on the original platform both are
-// a read of the thread's own block, and the trace facility asks at every record. A forked child
-// asks again (only the forking thread lives on in it).
+// Process and thread ids from the kernel, asked once per thread: the trace facility reads them at
+// every record. A forked child asks again (only the forking thread lives on in it).
 #include "platform/win/Process.h"
 
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+__thread DWORD k4_tlsProcessId __attribute__((tls_model("initial-exec"))) = 0;
+__thread DWORD k4_tlsThreadId __attribute__((tls_model("initial-exec"))) = 0;
+
 namespace {
 
-// Initial-exec: read at a fixed offset from the thread pointer, not through the loader's lookup.
-[[gnu::tls_model("initial-exec")]] thread_local DWORD t_processId = 0;
-[[gnu::tls_model("initial-exec")]] thread_local DWORD t_threadId = 0;
 pthread_once_t s_forkHandlerOnce = PTHREAD_ONCE_INIT;
 
 void forgetIds() {
-    t_processId = 0;
-    t_threadId = 0;
+    k4_tlsProcessId = 0;
+    k4_tlsThreadId = 0;
 }
 
 void installForkHandler() {
     ::pthread_atfork(nullptr, nullptr, forgetIds);
 }
 
-void learnIds() {
-    ::pthread_once(&s_forkHandlerOnce, installForkHandler);
-    t_processId = static_cast<DWORD>(::getpid());
-    t_threadId = static_cast<DWORD>(::syscall(SYS_gettid));
-}
-
 } // namespace
 
-DWORD GetCurrentProcessId() {
-    if (t_processId == 0)
-        learnIds();
-    return t_processId;
-}
-
-DWORD GetCurrentThreadId() {
-    if (t_threadId == 0)
-        learnIds();
-    return t_threadId;
+DWORD K4LearnCurrentIds() {
+    ::pthread_once(&s_forkHandlerOnce, installForkHandler);
+    k4_tlsProcessId = static_cast<DWORD>(::getpid());
+    k4_tlsThreadId = static_cast<DWORD>(::syscall(SYS_gettid));
+    return k4_tlsProcessId;
 }
