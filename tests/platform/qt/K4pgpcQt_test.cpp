@@ -35,6 +35,11 @@ protected:
     }
     void TearDown() override {
         std::error_code ec;
+        // The trace objects the programs made under the test's prefix stay in /dev/shm otherwise.
+        const std::string prefix = m_dir.filename().string();
+        for (const auto& entry : fs::directory_iterator("/dev/shm", ec))
+            if (entry.path().filename().string().rfind(prefix, 0) == 0)
+                fs::remove(entry.path(), ec);
         fs::remove_all(m_dir, ec);
     }
 
