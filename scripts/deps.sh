@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config   # build
+  binutils                           # objdump: a test reads the code of a disabled trace point
   libsqlite3-dev                     # the registry
   nlohmann-json3-dev                 # the device catalog reader
   libgtest-dev libgmock-dev          # tests
