@@ -60,7 +60,9 @@ bool parseLong(const CString& text, long& out) {
 }
 } // namespace
 
-void DDX_Text(CDataExchange* pDX, int nIDC, int& value) {
+namespace {
+// The integer forms of DDX_Text: the text of the control as a number, or the number as its text.
+template <typename T> void ddxInteger(CDataExchange* pDX, int nIDC, T& value, bool bUnsigned) {
     HWND h = pDX->PrepareCtrl(nIDC);
     if (!h)
         return;
@@ -68,32 +70,23 @@ void DDX_Text(CDataExchange* pDX, int nIDC, int& value) {
         CString text;
         CWnd::FromHandle(h)->GetWindowText(text);
         long v = 0;
-        if (!parseLong(text, v))
-            failWith(pDX, "Enter an integer.");
-        value = static_cast<int>(v);
+        if (!parseLong(text, v) || (bUnsigned && v < 0))
+            failWith(pDX, bUnsigned ? "Enter a positive integer." : "Enter an integer.");
+        value = static_cast<T>(v);
     } else {
         CString text;
-        text.Format("%d", value);
+        text.Format(bUnsigned ? "%u" : "%d", value);
         ::SetWindowTextA(h, text);
     }
 }
+} // namespace
+
+void DDX_Text(CDataExchange* pDX, int nIDC, int& value) {
+    ddxInteger(pDX, nIDC, value, false);
+}
 
 void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value) {
-    HWND h = pDX->PrepareCtrl(nIDC);
-    if (!h)
-        return;
-    if (pDX->m_bSaveAndValidate) {
-        CString text;
-        CWnd::FromHandle(h)->GetWindowText(text);
-        long v = 0;
-        if (!parseLong(text, v) || v < 0)
-            failWith(pDX, "Enter a positive integer.");
-        value = static_cast<UINT>(v);
-    } else {
-        CString text;
-        text.Format("%u", value);
-        ::SetWindowTextA(h, text);
-    }
+    ddxInteger(pDX, nIDC, value, true);
 }
 
 void DDX_Radio(CDataExchange* pDX, int nIDC, int& value) {
