@@ -108,8 +108,8 @@ int nMessageBox(CWnd* pParent, CString sText, CString sTitle, UINT nStyle, UINT 
 
 int nMessageBox(CWnd* pParent, CString sText, CString sTitle, UINT nStyle, UINT nHelpId, char cLanguage) {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    K4TRACE(TRC_START, ">>nMessageBox: ", "Titel '%s' Stil 0x%x Hilfe %u Sprache '%c'", sTitle.GetString(),
-            nStyle, nHelpId, cLanguage);
+    K4TRACE(TRC_START, "nMessageBox: ", ">> start: Titel '%s' Stil 0x%x Hilfe %u Sprache '%c'",
+            sTitle.GetString(), nStyle, nHelpId, cLanguage);
     MSGBOXPARAMSA params;
     params.cbSize = sizeof(params);
     params.hwndOwner = pParent != nullptr ? pParent->GetSafeHwnd() : nullptr;
@@ -128,7 +128,7 @@ int nMessageBox(CWnd* pParent, CString sText, CString sTitle, UINT nStyle, UINT 
     }
     params.dwLanguageId = wLanguage;
     const int nResult = MessageBoxIndirectA(&params);
-    K4TRACE(TRC_RETURN, "<<nMessageBox: ", "Ergebnis %d", nResult);
+    K4TRACE(TRC_RETURN, "nMessageBox: ", "<< return: Ergebnis %d", nResult);
     return nResult;
 }
 

@@ -12,6 +12,6 @@ CPgeAuto::~CPgeAuto() = default;
 BOOL CPgeAuto::OnInitDialog() {
     CPropertyPage::OnInitDialog();
     m_pSheet = dynamic_cast<CPropSheetProperties*>(GetParent());
-    K4TRACE(TRC_START, ">>CPgeAuto::OnInitDialog: ", "Blatt %s", m_pSheet != nullptr ? "da" : "fehlt");
+    K4TRACE(TRC_START, "OnInitDialog: ", ">> start: Blatt %s", m_pSheet != nullptr ? "da" : "fehlt");
     return TRUE;
 }

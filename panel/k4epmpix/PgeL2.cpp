@@ -12,6 +12,6 @@ CPropPageL2::~CPropPageL2() = default;
 BOOL CPropPageL2::OnInitDialog() {
     CPropertyPage::OnInitDialog();
     m_pSheet = dynamic_cast<CPropSheetProperties*>(GetParent());
-    K4TRACE(TRC_START, ">>CPropPageL2::OnInitDialog: ", "Blatt %s", m_pSheet != nullptr ? "da" : "fehlt");
+    K4TRACE(TRC_START, "OnInitDialog: ", ">> start: Blatt %s", m_pSheet != nullptr ? "da" : "fehlt");
     return TRUE;
 }

@@ -15,8 +15,7 @@ CPropPageMpiQuenservice::~CPropPageMpiQuenservice() = default;
 BOOL CPropPageMpiQuenservice::OnInitDialog() {
     CPropertyPage::OnInitDialog();
     m_pSheet = dynamic_cast<CPropSheetProperties*>(GetParent());
-    K4TRACE(TRC_START, ">>CPropPageMpiQuenservice::OnInitDialog: ", "Blatt %s",
-            m_pSheet != nullptr ? "da" : "fehlt");
+    K4TRACE(TRC_START, "OnInitDialog: ", ">> start: Blatt %s", m_pSheet != nullptr ? "da" : "fehlt");
     return TRUE;
 }
 
@@ -25,7 +24,7 @@ void CPropPageMpiQuenservice::ShowAdapterRateHint() {
         return;
     std::string sDevice;
     LogDeviceGetValue(m_pSheet->m_sLogDevice, "Device", sDevice);
-    K4TRACE(TRC_START, ">>CPropPageMpiQuenservice::ShowAdapterRateHint: ", "Device '%s'", sDevice.c_str());
+    K4TRACE(TRC_START, "ShowAdapterRateHint: ", ">> start: Device '%s'", sDevice.c_str());
     if (CString(sDevice).CompareNoCase("255") == 0)
         return;
     CString sText;

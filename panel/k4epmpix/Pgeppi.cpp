@@ -12,6 +12,6 @@ CPropPagePPI::~CPropPagePPI() = default;
 BOOL CPropPagePPI::OnInitDialog() {
     CPropertyPage::OnInitDialog();
     m_pSheet = dynamic_cast<CPropSheetProperties*>(GetParent());
-    K4TRACE(TRC_START, ">>CPropPagePPI::OnInitDialog: ", "Blatt %s", m_pSheet != nullptr ? "da" : "fehlt");
+    K4TRACE(TRC_START, "OnInitDialog: ", ">> start: Blatt %s", m_pSheet != nullptr ? "da" : "fehlt");
     return TRUE;
 }

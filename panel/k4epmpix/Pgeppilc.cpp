@@ -12,7 +12,6 @@ CPropPagePpiCable::~CPropPagePpiCable() = default;
 BOOL CPropPagePpiCable::OnInitDialog() {
     CPropertyPage::OnInitDialog();
     m_pSheet = dynamic_cast<CPropSheetProperties*>(GetParent());
-    K4TRACE(TRC_START, ">>CPropPagePpiCable::OnInitDialog: ", "Blatt %s",
-            m_pSheet != nullptr ? "da" : "fehlt");
+    K4TRACE(TRC_START, "OnInitDialog: ", ">> start: Blatt %s", m_pSheet != nullptr ? "da" : "fehlt");
     return TRUE;
 }

@@ -80,7 +80,7 @@ END_MESSAGE_MAP()
 CPropSheetProperties::CPropSheetProperties(LPCSTR lpszLogDevice, LPCSTR lpszCaption, CWnd* pParentWnd,
                                            UINT iSelectPage)
     : CPropertySheet(lpszCaption, pParentWnd, iSelectPage) {
-    K4TRACE(TRC_START, ">>CPropSheetProperties: ", "Gerät '%s'", lpszLogDevice ? lpszLogDevice : "");
+    K4TRACE(TRC_START, "CPropSheetProperties: ", ">> start: Gerät '%s'", lpszLogDevice ? lpszLogDevice : "");
     m_bReadOnly = FALSE;
     m_sLogDevice = lpszLogDevice;
     ReadValue(m_sLogDevice, "DeviceID", m_sDeviceID);
@@ -95,7 +95,7 @@ CPropSheetProperties::CPropSheetProperties(LPCSTR lpszLogDevice, LPCSTR lpszCapt
     KVCF_LogDeviceGetNdi(m_sLogDevice, "KVCF_Register#", sRegister);
     // The platform's sheet opens the first page when the index lies beyond the last one.
     m_psh.nStartPage = static_cast<UINT>(std::strtoul(sRegister.c_str(), nullptr, 10));
-    K4TRACE(TRC_RETURN, "<<CPropSheetProperties: ", "%d Seiten, Startseite %u", GetPageCount(),
+    K4TRACE(TRC_RETURN, "CPropSheetProperties: ", "<< return: %d Seiten, Startseite %u", GetPageCount(),
             m_psh.nStartPage);
 }
 
@@ -181,7 +181,7 @@ bool CPropSheetProperties::HasAllButtons() const {
 }
 
 BOOL CPropSheetProperties::OnInitDialog() {
-    K4TRACE(TRC_START, ">>CPropSheetProperties::OnInitDialog: ", "Gerät '%s'", m_sLogDevice.GetString());
+    K4TRACE(TRC_START, "OnInitDialog: ", ">> start: Gerät '%s'", m_sLogDevice.GetString());
     const BOOL bResult = CPropertySheet::OnInitDialog();
 
     if (HasAllButtons())
@@ -203,7 +203,7 @@ BOOL CPropSheetProperties::OnInitDialog() {
     } else if (CWnd* pDefault = SheetButton(IDC_SHEET_DEFAULT)) {
         pDefault->EnableWindow(TRUE);
     }
-    K4TRACE(TRC_RETURN, "<<CPropSheetProperties::OnInitDialog: ", "Nur lesen %d", m_bReadOnly);
+    K4TRACE(TRC_RETURN, "OnInitDialog: ", "<< return: Nur lesen %d", m_bReadOnly);
     return bResult;
 }
 
@@ -290,10 +290,10 @@ BOOL CPropSheetProperties::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CPropSheetProperties::OnStandard() {
-    K4TRACE(TRC_START, ">>CPropSheetProperties::OnStandard: ", "Gerät '%s'", m_sLogDevice.GetString());
+    K4TRACE(TRC_START, "OnStandard: ", ">> start: Gerät '%s'", m_sLogDevice.GetString());
     const int nActive = GetActiveIndex();
     if (KVCF_SpecialSetValue("LoadDefault", "true") != 0) {
-        K4TRACE(TRC_ANOMALY, "<<CPropSheetProperties::OnStandard: ", "LoadDefault nicht setzbar");
+        K4TRACE(TRC_ANOMALY, "OnStandard: ", "<< return: LoadDefault nicht setzbar");
         return;
     }
     LogDeviceCreateFromDef(m_sLogDevice);
@@ -309,23 +309,24 @@ void CPropSheetProperties::OnStandard() {
     EnableDefaultButton();
     KVCF_SpecialSetValue("LoadDefault", "");
     SetActivePage(nActive);
-    K4TRACE(TRC_RETURN, "<<CPropSheetProperties::OnStandard: ", "Seite %d", nActive);
+    K4TRACE(TRC_RETURN, "OnStandard: ", "<< return: Seite %d", nActive);
 }
 
 K4STATUS CPropSheetProperties::LogDeviceCreateFromDef(LPCSTR lpszLogDevice) {
-    K4TRACE(TRC_START, ">>LogDeviceCreateFromDef: ", "Gerät '%s'", lpszLogDevice);
+    K4TRACE(TRC_START, "LogDeviceCreateFromDef: ", ">> start: Gerät '%s'", lpszLogDevice);
     BeginWaitCursor();
     const CString sDevice = lpszLogDevice;
     const CString sTemplate = ReadNdi(sDevice, "DefLogDevice");
     CString sCpType, sDeviceID;
     if (!ReadValue(sDevice, "CP_TYPE", sCpType) || !ReadValue(sDevice, "DeviceID", sDeviceID)) {
-        K4TRACE(TRC_ANOMALY, "<<LogDeviceCreateFromDef: ", "CP_TYPE oder DeviceID nicht lesbar");
+        K4TRACE(TRC_ANOMALY, "LogDeviceCreateFromDef: ", "<< return: CP_TYPE oder DeviceID nicht lesbar");
         EndWaitCursor();
         return K4_STATUS_NO_DEVICE_TYPE;
     }
     // Nothing may be removed before we know that the template can be copied in its place.
     if (sTemplate.IsEmpty() || TemplateExists(kTemplateCollection, sTemplate, 0) != 0) {
-        K4TRACE(TRC_ANOMALY, "<<LogDeviceCreateFromDef: ", "Vorlage '%s' fehlt", sTemplate.GetString());
+        K4TRACE(TRC_ANOMALY, "LogDeviceCreateFromDef: ", "<< return: Vorlage '%s' fehlt",
+                sTemplate.GetString());
         EndWaitCursor();
         return K4_STATUS_NO_TEMPLATE;
     }
@@ -357,16 +358,17 @@ K4STATUS CPropSheetProperties::LogDeviceCreateFromDef(LPCSTR lpszLogDevice) {
     }
     KVCF_LogDeviceSetNdi(sDevice, "is_default", "true");
     EndWaitCursor();
-    K4TRACE(TRC_RETURN, "<<LogDeviceCreateFromDef: ", "Vorlage '%s' übernommen", sTemplate.GetString());
+    K4TRACE(TRC_RETURN, "LogDeviceCreateFromDef: ", "<< return: Vorlage '%s' übernommen",
+            sTemplate.GetString());
     return 0;
 }
 
 void CPropSheetProperties::OnDestroy() {
     const int nActive = GetActiveIndex();
-    K4TRACE(TRC_START, ">>CPropSheetProperties::OnDestroy: ", "Aktive Seite %d", nActive);
+    K4TRACE(TRC_START, "OnDestroy: ", ">> start: Aktive Seite %d", nActive);
     CPropertySheet::OnDestroy();
     if (m_bReadOnly) {
-        K4TRACE(TRC_RETURN, "<<CPropSheetProperties::OnDestroy: ", "Nur lesen, nichts geschrieben");
+        K4TRACE(TRC_RETURN, "OnDestroy: ", "<< return: Nur lesen, nichts geschrieben");
         return;
     }
     CString sNew;
@@ -374,18 +376,18 @@ void CPropSheetProperties::OnDestroy() {
     const CString sOld = ReadNdi(m_sLogDevice, "KVCF_Register#");
     if (sOld.CompareNoCase(sNew) != 0)
         KVCF_LogDeviceSetNdi(m_sLogDevice, "KVCF_Register#", sNew);
-    K4TRACE(TRC_RETURN, "<<CPropSheetProperties::OnDestroy: ", "KVCF_Register# alt '%s' neu '%s'",
-            sOld.GetString(), sNew.GetString());
+    K4TRACE(TRC_RETURN, "OnDestroy: ", "<< return: KVCF_Register# alt '%s' neu '%s'", sOld.GetString(),
+            sNew.GetString());
 }
 
 BOOL CPropSheetProperties::OnQueryEndSession() {
-    K4TRACE(TRC_START, ">>CPropSheetProperties::OnQueryEndSession: ", "Gerät '%s'", m_sLogDevice.GetString());
+    K4TRACE(TRC_START, "OnQueryEndSession: ", ">> start: Gerät '%s'", m_sLogDevice.GetString());
     if (!Default()) {
-        K4TRACE(TRC_RETURN, "<<CPropSheetProperties::OnQueryEndSession: ", "Abgelehnt");
+        K4TRACE(TRC_RETURN, "OnQueryEndSession: ", "<< return: Abgelehnt");
         return FALSE;
     }
     EndDialog(3);
-    K4TRACE(TRC_RETURN, "<<CPropSheetProperties::OnQueryEndSession: ", "Sitzungsende, Blatt endet mit 3");
+    K4TRACE(TRC_RETURN, "OnQueryEndSession: ", "<< return: Sitzungsende, Blatt endet mit 3");
     return TRUE;
 }
 
@@ -397,8 +399,8 @@ LPCSTR CPropSheetProperties::HelpTopicOf(DWORD dwContext) {
 }
 
 void CPropSheetProperties::WinHelp(DWORD dwData, UINT nCmd) {
-    K4TRACE(TRC_START, ">>CPropSheetProperties::WinHelp: ", "Kontext 0x%lx Befehl %u",
-            static_cast<unsigned long>(dwData), nCmd);
+    K4TRACE(TRC_START, "WinHelp: ", ">> start: Kontext 0x%lx Befehl %u", static_cast<unsigned long>(dwData),
+            nCmd);
     CWinApp* pApp = AfxGetApp();
     const CString sHelpFile =
         (pApp != nullptr && pApp->m_pszHelpFilePath != nullptr) ? pApp->m_pszHelpFilePath : "";
@@ -406,11 +408,11 @@ void CPropSheetProperties::WinHelp(DWORD dwData, UINT nCmd) {
     HWND hOwner = pMain != nullptr ? pMain->GetSafeHwnd() : nullptr;
     if (nCmd == HELP_QUIT) {
         HtmlHelpA(hOwner, sHelpFile, kHtmlHelpOpenFile, 0);
-        K4TRACE(TRC_RETURN, "<<CPropSheetProperties::WinHelp: ", "Hilfedatei '%s'", sHelpFile.GetString());
+        K4TRACE(TRC_RETURN, "WinHelp: ", "<< return: Hilfedatei '%s'", sHelpFile.GetString());
         return;
     }
     CString sAddress;
     sAddress.Format("%s::/%s", sHelpFile.GetString(), HelpTopicOf(dwData));
     HtmlHelpA(hOwner, sAddress, kHtmlHelpOpenTopic, 0);
-    K4TRACE(TRC_RETURN, "<<CPropSheetProperties::WinHelp: ", "Thema '%s'", sAddress.GetString());
+    K4TRACE(TRC_RETURN, "WinHelp: ", "<< return: Thema '%s'", sAddress.GetString());
 }

@@ -24,12 +24,12 @@ constexpr const char* kSupportAddressChk = "SupportAddressChk";
 } // namespace
 
 int CParamCheckBox::Read(CString sLogDevice, CString sParamName) {
-    K4TRACE(TRC_START, ">>CParamCheckBox::Read: ", "Gerät '%s' Parameter '%s'", sLogDevice.GetString(),
+    K4TRACE(TRC_START, "Read: ", ">> start: Gerät '%s' Parameter '%s'", sLogDevice.GetString(),
             sParamName.GetString());
     m_sLogDevice = sLogDevice;
     m_sParamName = sParamName;
     const int nState = ReadValue();
-    K4TRACE(TRC_RETURN, "<<CParamCheckBox::Read: ", "Zustand %d", nState);
+    K4TRACE(TRC_RETURN, "Read: ", "<< return: Zustand %d", nState);
     return nState;
 }
 
@@ -37,17 +37,17 @@ int CParamCheckBox::ReadValue() {
     const CString sValue = k4param::ReadValue(m_sLogDevice, m_sParamName, k4param::kFalse);
     const int nState = sValue.CompareNoCase(k4param::kTrue) == 0 ? BST_CHECKED : BST_UNCHECKED;
     SetCheck(nState);
-    K4TRACE(TRC_INFO, "CParamCheckBox::ReadValue: ", "'%s' = '%s', Zustand %d", m_sParamName.GetString(),
-            sValue.GetString(), nState);
+    K4TRACE(TRC_INFO, "ReadValue: ", "'%s' = '%s', Zustand %d", m_sParamName.GetString(), sValue.GetString(),
+            nState);
     return nState;
 }
 
 void CParamCheckBox::Write() {
-    K4TRACE(TRC_START, ">>CParamCheckBox::Write: ", "Parameter '%s'", m_sParamName.GetString());
+    K4TRACE(TRC_START, "Write: ", ">> start: Parameter '%s'", m_sParamName.GetString());
     // An indeterminate box stores "false" like an unchecked one.
     const CString sNew = GetCheck() == BST_CHECKED ? k4param::kTrue : k4param::kFalse;
     const bool bWritten = k4param::WriteIfDifferent(m_sLogDevice, m_sParamName, sNew);
-    K4TRACE(TRC_RETURN, "<<CParamCheckBox::Write: ", "'%s' %s", sNew.GetString(),
+    K4TRACE(TRC_RETURN, "Write: ", "<< return: '%s' %s", sNew.GetString(),
             bWritten ? "geschrieben" : "unverändert");
 }
 
@@ -56,15 +56,15 @@ int CParamCheckBoxInvers::ReadValue() {
     const bool bOn = sValue.CompareNoCase(kSoftEntryOn) == 0 || sValue == kInversWriteUnchecked;
     const int nState = bOn ? BST_UNCHECKED : BST_CHECKED;
     SetCheck(nState);
-    K4TRACE(TRC_INFO, "CParamCheckBoxInvers::ReadValue: ", "'%s' = '%s', Zustand %d",
-            m_sParamName.GetString(), sValue.GetString(), nState);
+    K4TRACE(TRC_INFO, "ReadValue: ", "'%s' = '%s', Zustand %d", m_sParamName.GetString(), sValue.GetString(),
+            nState);
     return nState;
 }
 
 void CParamCheckBoxInvers::Write() {
     // Written on every OK, without asking what is stored.
     const char* pszNew = GetCheck() == BST_CHECKED ? kInversWriteChecked : kInversWriteUnchecked;
-    K4TRACE(TRC_INFO, "CParamCheckBoxInvers::Write: ", "'%s' = '%s'", m_sParamName.GetString(), pszNew);
+    K4TRACE(TRC_INFO, "Write: ", "'%s' = '%s'", m_sParamName.GetString(), pszNew);
     LogDeviceSetValue(m_sLogDevice, m_sParamName, pszNew);
 }
 
@@ -86,7 +86,7 @@ bool CParamCheckBoxChkAddr::IsAvailable(const CString& sLogDevice) {
 }
 
 int CParamCheckBoxChkAddr::Read(CString sLogDevice, CString sParamName) {
-    K4TRACE(TRC_START, ">>CParamCheckBoxChkAddr::Read: ", "Gerät '%s' Parameter '%s'", sLogDevice.GetString(),
+    K4TRACE(TRC_START, "Read: ", ">> start: Gerät '%s' Parameter '%s'", sLogDevice.GetString(),
             sParamName.GetString());
     const bool bAvailable = IsAvailable(sLogDevice);
     bool bRead = false;
@@ -94,7 +94,7 @@ int CParamCheckBoxChkAddr::Read(CString sLogDevice, CString sParamName) {
     const bool bFixed = bRead && sSoftEntry.CompareNoCase(kSoftEntryFixed) == 0;
     if (!bAvailable) {
         ShowWindow(SW_HIDE);
-        K4TRACE(TRC_RETURN, "<<CParamCheckBoxChkAddr::Read: ", "nicht verfügbar, ausgeblendet");
+        K4TRACE(TRC_RETURN, "Read: ", "<< return: nicht verfügbar, ausgeblendet");
         return 1;
     }
     if (bFixed) {
@@ -102,19 +102,18 @@ int CParamCheckBoxChkAddr::Read(CString sLogDevice, CString sParamName) {
         m_sLogDevice = sLogDevice;
         m_sParamName = sParamName;
         EnableWindow(FALSE);
-        K4TRACE(TRC_RETURN, "<<CParamCheckBoxChkAddr::Read: ", "fest (soft_entry '%s'), gesperrt",
-                sSoftEntry.GetString());
+        K4TRACE(TRC_RETURN, "Read: ", "<< return: fest (soft_entry '%s'), gesperrt", sSoftEntry.GetString());
         return 1;
     }
     const int nState = CParamCheckBox::Read(sLogDevice, sParamName);
-    K4TRACE(TRC_RETURN, "<<CParamCheckBoxChkAddr::Read: ", "Zustand %d", nState);
+    K4TRACE(TRC_RETURN, "Read: ", "<< return: Zustand %d", nState);
     return nState;
 }
 
 void CParamCheckBoxChkAddr::Write() {
     if (!IsAvailable(m_sLogDevice)) {
         ShowWindow(SW_HIDE);
-        K4TRACE(TRC_INFO, "CParamCheckBoxChkAddr::Write: ", "nicht verfügbar, nichts geschrieben");
+        K4TRACE(TRC_INFO, "Write: ", "nicht verfügbar, nichts geschrieben");
         return;
     }
     CParamCheckBox::Write();

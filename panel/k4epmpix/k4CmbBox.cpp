@@ -15,8 +15,8 @@ using k4param::kBusparamParam;
 CString CParamComboBox::ReadValue() {
     const CString sValue = k4param::ReadValue(m_sLogDevice, m_sParamName);
     if (SelectValue(sValue) < 0 && GetCount() > 0) {
-        K4TRACE(TRC_INFO, "CParamComboBox::ReadValue: ", "'%s' = '%s' ohne Eintrag, erster gewählt",
-                m_sParamName.GetString(), sValue.GetString());
+        K4TRACE(TRC_INFO, "ReadValue: ", "'%s' = '%s' ohne Eintrag, erster gewählt", m_sParamName.GetString(),
+                sValue.GetString());
         SetCurSel(0);
     }
     return sValue;
@@ -25,14 +25,14 @@ CString CParamComboBox::ReadValue() {
 void CParamComboBox::Write() {
     CString sNew;
     if (!k4param::SelectedChoice(*this, sNew)) {
-        K4TRACE(TRC_INFO, "CParamComboBox::Write: ", "'%s' ohne Auswahl", m_sParamName.GetString());
+        K4TRACE(TRC_INFO, "Write: ", "'%s' ohne Auswahl", m_sParamName.GetString());
         return;
     }
     // The value goes to the store even when it equals the stored one ignoring case: a stored
     // older form ("abc" for "ABC") takes the form of the list.
     const CString sOld = k4param::ReadValue(m_sLogDevice, m_sParamName);
-    K4TRACE(TRC_INFO, "CParamComboBox::Write: ", "'%s': '%s' -> '%s'", m_sParamName.GetString(),
-            sOld.GetString(), sNew.GetString());
+    K4TRACE(TRC_INFO, "Write: ", "'%s': '%s' -> '%s'", m_sParamName.GetString(), sOld.GetString(),
+            sNew.GetString());
     LogDeviceSetValue(m_sLogDevice, m_sParamName, sNew);
 }
 
@@ -40,12 +40,12 @@ void CParamComboBox::WriteProfile() {
     CString sValue;
     if (!k4param::SelectedChoice(*this, sValue))
         return;
-    K4TRACE(TRC_START, ">>CParamComboBox::WriteProfile: ", "'%s' = '%s'", m_sParamName.GetString(),
+    K4TRACE(TRC_START, "WriteProfile: ", ">> start: '%s' = '%s'", m_sParamName.GetString(),
             sValue.GetString());
-    if (!k4param::ApplyProfile(this, m_sLogDevice, m_sParamName, sValue, "CParamComboBox::WriteProfile: "))
+    if (!k4param::ApplyProfile(this, m_sLogDevice, m_sParamName, sValue, "WriteProfile: "))
         return;
     Write();
-    K4TRACE(TRC_RETURN, "<<CParamComboBox::WriteProfile: ", "gesetzt");
+    K4TRACE(TRC_RETURN, "WriteProfile: ", "<< return: gesetzt");
 }
 
 void CParamComboBox::Clear() {
@@ -72,7 +72,7 @@ CString CParamComboBoxSpecializedList::Read(CString sLogDevice, CString sParamNa
 }
 
 CString CParamComboBoxBaudrate::ReadBaudrate(CString sLogDevice) {
-    K4TRACE(TRC_START, ">>CParamComboBoxBaudrate::ReadBaudrate: ", "Gerät '%s'", sLogDevice.GetString());
+    K4TRACE(TRC_START, "ReadBaudrate: ", ">> start: Gerät '%s'", sLogDevice.GetString());
     m_sLogDevice = sLogDevice;
     m_sParamName = kBaudrateParam;
     Clear();
@@ -86,12 +86,11 @@ CString CParamComboBoxBaudrate::ReadBaudrate(CString sLogDevice) {
         if (k4param::ProfileAdmitsRate(sProfile, sValue)) {
             AddEntry(CString(sEntry));
         } else {
-            K4TRACE(TRC_INFO, "CParamComboBoxBaudrate::ReadBaudrate: ", "Rate '%s' nicht in Profil '%s'",
-                    sValue.GetString(), sProfile.GetString());
+            K4TRACE(TRC_INFO, "ReadBaudrate: ", "Rate '%s' nicht in Profil '%s'", sValue.GetString(),
+                    sProfile.GetString());
         }
     }
     const CString sValue = ReadValue();
-    K4TRACE(TRC_RETURN, "<<CParamComboBoxBaudrate::ReadBaudrate: ", "%d Raten, Wert '%s'", GetCount(),
-            sValue.GetString());
+    K4TRACE(TRC_RETURN, "ReadBaudrate: ", "<< return: %d Raten, Wert '%s'", GetCount(), sValue.GetString());
     return sValue;
 }

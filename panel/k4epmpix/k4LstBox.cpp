@@ -62,14 +62,13 @@ CString CParamListBox::ReadValue() {
     CString sValue = k4param::ReadValue(m_sLogDevice, m_sParamName);
     if (m_sParamName.CompareNoCase(kBusparamParam) == 0)
         if (const char* pszCode = CodeOfName(sValue, kStoredProfileNames)) {
-            K4TRACE(TRC_INFO, "CParamListBox::ReadValue: ", "Profilname '%s' ist '%s'", sValue.GetString(),
-                    pszCode);
+            K4TRACE(TRC_INFO, "ReadValue: ", "Profilname '%s' ist '%s'", sValue.GetString(), pszCode);
             sValue = pszCode;
         }
     // Unlike the combo box there is no fall-back to the first item: an unknown value stays unselected
     // and is then not overwritten on OK.
     if (SelectValue(sValue) < 0)
-        K4TRACE(TRC_INFO, "CParamListBox::ReadValue: ", "'%s' = '%s' ohne Eintrag", m_sParamName.GetString(),
+        K4TRACE(TRC_INFO, "ReadValue: ", "'%s' = '%s' ohne Eintrag", m_sParamName.GetString(),
                 sValue.GetString());
     return sValue;
 }
@@ -77,7 +76,7 @@ CString CParamListBox::ReadValue() {
 void CParamListBox::Write() {
     CString sNew;
     if (!k4param::SelectedChoice(*this, sNew)) {
-        K4TRACE(TRC_INFO, "CParamListBox::Write: ", "'%s' ohne Auswahl", m_sParamName.GetString());
+        K4TRACE(TRC_INFO, "Write: ", "'%s' ohne Auswahl", m_sParamName.GetString());
         return;
     }
     k4param::WriteIfDifferent(m_sLogDevice, m_sParamName, sNew);
@@ -88,12 +87,12 @@ void CParamListBox::WriteProfile() {
     if (!k4param::SelectedChoice(*this, sValue))
         return;
     const CString sCode = ProfileCode(sValue);
-    K4TRACE(TRC_START, ">>CParamListBox::WriteProfile: ", "'%s' = '%s' (Code '%s')", m_sParamName.GetString(),
+    K4TRACE(TRC_START, "WriteProfile: ", ">> start: '%s' = '%s' (Code '%s')", m_sParamName.GetString(),
             sValue.GetString(), sCode.GetString());
-    if (!k4param::ApplyProfile(this, m_sLogDevice, m_sParamName, sCode, "CParamListBox::WriteProfile: "))
+    if (!k4param::ApplyProfile(this, m_sLogDevice, m_sParamName, sCode, "WriteProfile: "))
         return;
     Write();
-    K4TRACE(TRC_RETURN, "<<CParamListBox::WriteProfile: ", "gesetzt");
+    K4TRACE(TRC_RETURN, "WriteProfile: ", "<< return: gesetzt");
 }
 
 void CParamListBox::Clear() {
@@ -118,7 +117,7 @@ CString CParamListBox::ProfileCode(CString sProfile) {
 }
 
 CString CParamListBoxBusProfile::ReadProfiles(CString sLogDevice) {
-    K4TRACE(TRC_START, ">>CParamListBoxBusProfile::ReadProfiles: ", "Gerät '%s'", sLogDevice.GetString());
+    K4TRACE(TRC_START, "ReadProfiles: ", ">> start: Gerät '%s'", sLogDevice.GetString());
     m_sLogDevice = sLogDevice;
     m_sParamName = kBusparamParam;
     Clear();
@@ -134,12 +133,10 @@ CString CParamListBoxBusProfile::ReadProfiles(CString sLogDevice) {
         if (nStatus != 0)
             break;
         if (!bAllowed)
-            K4TRACE(TRC_INFO, "CParamListBoxBusProfile::ReadProfiles: ", "Profil %s nicht erlaubt",
-                    sIndex.GetString());
+            K4TRACE(TRC_INFO, "ReadProfiles: ", "Profil %s nicht erlaubt", sIndex.GetString());
     }
     const CString sValue = ReadValue();
-    K4TRACE(TRC_RETURN, "<<CParamListBoxBusProfile::ReadProfiles: ", "%d Profile, Wert '%s'", GetCount(),
-            sValue.GetString());
+    K4TRACE(TRC_RETURN, "ReadProfiles: ", "<< return: %d Profile, Wert '%s'", GetCount(), sValue.GetString());
     return sValue;
 }
 

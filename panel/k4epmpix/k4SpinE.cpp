@@ -51,7 +51,7 @@ void ReadNumericAttribute(const CString& sLogDevice, const CString& sParamName, 
     std::string sText;
     if (LogDeviceGetParamDesc(sLogDevice, sParamName, pszAttribute, sText) == 0) {
         nValue = static_cast<LONG>(k4param::DecimalValue(CString(sText)));
-        K4TRACE(TRC_INFO, "CParamSpinEdit::Read: ", "%s = %s", pszAttribute, sText.c_str());
+        K4TRACE(TRC_INFO, "Read: ", "%s = %s", pszAttribute, sText.c_str());
     }
 }
 
@@ -88,7 +88,7 @@ void CParamSpinEdit::SetSpinRange() {
 }
 
 CString CParamSpinEdit::Read(CString sLogDevice, CString sParamName, CSpinButtonCtrl* pSpin, CWnd* pLabel) {
-    K4TRACE(TRC_START, ">>CParamSpinEdit::Read: ", "Gerät '%s' Parameter '%s'", sLogDevice.GetString(),
+    K4TRACE(TRC_START, "Read: ", ">> start: Gerät '%s' Parameter '%s'", sLogDevice.GetString(),
             sParamName.GetString());
     m_sLogDevice = sLogDevice;
     m_sParamName = sParamName;
@@ -103,8 +103,8 @@ CString CParamSpinEdit::Read(CString sLogDevice, CString sParamName, CSpinButton
     std::string sType;
     if (LogDeviceGetParamDesc(m_sLogDevice, m_sParamName, kAttrType, sType) == 0 && !sType.empty() &&
         CString(sType).CompareNoCase(kTypeInt) != 0) {
-        K4TRACE(TRC_ANOMALY, "CParamSpinEdit::Read: ", "'%s' hat den Typ '%s', kein int",
-                m_sParamName.GetString(), sType.c_str());
+        K4TRACE(TRC_ANOMALY, "Read: ", "'%s' hat den Typ '%s', kein int", m_sParamName.GetString(),
+                sType.c_str());
         MessageBox(kTypeMessage, kTypeCaption, MB_ICONSTOP);
     }
 
@@ -124,8 +124,7 @@ CString CParamSpinEdit::Read(CString sLogDevice, CString sParamName, CSpinButton
         m_nBase = kDefaultBase;
     if (m_nDisplayMultiplier == 0) {
         // The shown value is divided by the multiplier; a 0 would take the field down with it.
-        K4TRACE(TRC_ANOMALY, "CParamSpinEdit::Read: ", "'%s' mit Multiplikator 0, 1 genommen",
-                m_sParamName.GetString());
+        K4TRACE(TRC_ANOMALY, "Read: ", "'%s' mit Multiplikator 0, 1 genommen", m_sParamName.GetString());
         m_nDisplayMultiplier = kDefaultMultiplier;
     }
     const LONGLONG nMinDisplayStep = static_cast<LONGLONG>(m_nStep) * m_nDisplayMultiplier;
@@ -143,8 +142,7 @@ CString CParamSpinEdit::Read(CString sLogDevice, CString sParamName, CSpinButton
     }
 
     const CString sShown = ReadValue();
-    K4TRACE(TRC_RETURN,
-            "<<CParamSpinEdit::Read: ", "[%ld - %ld] Schritt %ld Basis %ld Multiplikator %ld: '%s'",
+    K4TRACE(TRC_RETURN, "Read: ", "<< return: [%ld - %ld] Schritt %ld Basis %ld Multiplikator %ld: '%s'",
             static_cast<long>(m_nMin), static_cast<long>(m_nMax), static_cast<long>(m_nStep),
             static_cast<long>(m_nBase), static_cast<long>(m_nDisplayMultiplier), sShown.GetString());
     return sShown;
@@ -165,7 +163,7 @@ CString CParamSpinEdit::ReadValue() {
     }
     SetWindowText(sShown);
     SetModify(FALSE);
-    K4TRACE(TRC_INFO, "CParamSpinEdit::ReadValue: ", "'%s' = '%s', gezeigt '%s'", m_sParamName.GetString(),
+    K4TRACE(TRC_INFO, "ReadValue: ", "'%s' = '%s', gezeigt '%s'", m_sParamName.GetString(),
             sStored.GetString(), sShown.GetString());
     return sShown;
 }
@@ -195,9 +193,8 @@ int CParamSpinEdit::Validate() {
     if (nResult == K4_SPIN_VALID)
         return K4_SPIN_VALID;
 
-    K4TRACE(TRC_INFO, "CParamSpinEdit::Validate: ", "'%s': '%s' außerhalb [%lld - %lld]",
-            m_sParamName.GetString(), sText.GetString(), static_cast<long long>(nLower),
-            static_cast<long long>(nUpper));
+    K4TRACE(TRC_INFO, "Validate: ", "'%s': '%s' außerhalb [%lld - %lld]", m_sParamName.GetString(),
+            sText.GetString(), static_cast<long long>(nLower), static_cast<long long>(nUpper));
     const UINT nMessage = nResult == K4_SPIN_TOO_SMALL ? IDS_VALUE_TOO_SMALL : IDS_VALUE_TOO_LARGE;
     CString sMessage;
     sMessage.Format(sLoadResString(nMessage), m_sLabel.GetString(), static_cast<long>(nLower),
@@ -209,7 +206,7 @@ int CParamSpinEdit::Validate() {
 }
 
 void CParamSpinEdit::Write(BOOL* pbModified) {
-    K4TRACE(TRC_START, ">>CParamSpinEdit::Write: ", "Parameter '%s'", m_sParamName.GetString());
+    K4TRACE(TRC_START, "Write: ", ">> start: Parameter '%s'", m_sParamName.GetString());
     if (pbModified != nullptr)
         *pbModified |= GetModify();
     CString sText;
@@ -229,7 +226,7 @@ void CParamSpinEdit::Write(BOOL* pbModified) {
         sNew = k4param::FormatLong(static_cast<long>(nStored));
     }
     const bool bWritten = k4param::WriteIfDifferent(m_sLogDevice, m_sParamName, sNew);
-    K4TRACE(TRC_RETURN, "<<CParamSpinEdit::Write: ", "'%s' %s", sNew.GetString(),
+    K4TRACE(TRC_RETURN, "Write: ", "<< return: '%s' %s", sNew.GetString(),
             bWritten ? "geschrieben" : "unverändert");
 }
 
@@ -238,8 +235,8 @@ void CParamSpinEdit::SetMax(CString sMax) {
     GetWindowText(sKept);
     if (sMax.IsEmpty())
         return;
-    K4TRACE(TRC_START, ">>CParamSpinEdit::SetMax: ", "'%s' Obergrenze '%s', Feld '%s'",
-            m_sParamName.GetString(), sMax.GetString(), sKept.GetString());
+    K4TRACE(TRC_START, "SetMax: ", ">> start: '%s' Obergrenze '%s', Feld '%s'", m_sParamName.GetString(),
+            sMax.GetString(), sKept.GetString());
     // The new limit comes with the spin button: a field without one keeps its maximum, and so does
     // its later Validate.
     const BOOL bModified = GetModify();
@@ -259,5 +256,5 @@ void CParamSpinEdit::SetMax(CString sMax) {
         SetFocus();
         SetSel(0, -1);
     }
-    K4TRACE(TRC_RETURN, "<<CParamSpinEdit::SetMax: ", "Obergrenze %ld", static_cast<long>(m_nMax));
+    K4TRACE(TRC_RETURN, "SetMax: ", "<< return: Obergrenze %ld", static_cast<long>(m_nMax));
 }

@@ -35,12 +35,12 @@ CK4epmpixApp::CK4epmpixApp() : CWinApp("K4EPMPIX") {}
 
 BOOL CK4epmpixApp::InitInstance() {
     if (!InitializeSecurityDescriptor(&g_sdModule, SECURITY_DESCRIPTOR_REVISION)) {
-        K4TRACE(TRC_RETURN, "CK4epmpixApp::InitInstance: ", "<<return InitSD failed!");
+        K4TRACE(TRC_RETURN, "InitInstance: ", "<< return InitSD failed!");
         return FALSE;
     }
     K4InitAuthenticatedUsersAcl(&g_aclModule, kSynchronize | GENERIC_READ | GENERIC_WRITE);
     if (!SetSecurityDescriptorDacl(&g_sdModule, TRUE, &g_aclModule, FALSE)) {
-        K4TRACE(TRC_RETURN, "CK4epmpixApp::InitInstance: ", "<<return SetSDDacl  failed!");
+        K4TRACE(TRC_RETURN, "InitInstance: ", "<< return SetSDDacl  failed!");
         return FALSE;
     }
     // The block's length is its own size (12 bytes on the 32-bit original).
@@ -55,18 +55,18 @@ BOOL CK4epmpixApp::InitInstance() {
 
     char szExe[4096] = {};
     GetModuleFileNameA(nullptr, szExe, sizeof szExe);
-    K4TRACE(TRC_INFO, "CK4epmpixApp::InitInstance: ", "Programm '%s'", szExe);
+    K4TRACE(TRC_INFO, "InitInstance: ", "Programm '%s'", szExe);
 
     GetAppLanguage();
     const BOOL bResult = CWinApp::InitInstance();
-    K4TRACE(TRC_RETURN, "<<CK4epmpixApp::InitInstance: ", "Ergebnis %d", bResult);
+    K4TRACE(TRC_RETURN, "InitInstance: ", "<< return: Ergebnis %d", bResult);
     return bResult;
 }
 
 K4STATUS CK4epmpixApp::GetAppLanguage() {
     char cLanguage = 'B';
     const K4STATUS nLanguage = GetLanguage(cLanguage);
-    K4TRACE(TRC_START, ">>CK4epmpixApp::GetAppLanguage: ", "Sprache '%c' (Status %d)", cLanguage, nLanguage);
+    K4TRACE(TRC_START, "GetAppLanguage: ", ">> start: Sprache '%c' (Status %d)", cLanguage, nLanguage);
     const CString sBase = m_pszExeName != nullptr ? m_pszExeName : "";
     const CString sLangDllName = LanguageLibraryName(sBase, cLanguage);
 
@@ -77,16 +77,16 @@ K4STATUS CK4epmpixApp::GetAppLanguage() {
         const CString sPath = ReplaceHelpFileName(m_pszHelpFilePath, sBase, m_sHelpFile);
         std::memcpy(const_cast<char*>(m_pszHelpFilePath), sPath.GetString(), sPath.GetLength() + 1);
     }
-    K4TRACE(TRC_INFO, "CK4epmpixApp::GetAppLanguage: ", "Sprache '%c' Bibliothek '%s' Hilfe '%s'", cLanguage,
+    K4TRACE(TRC_INFO, "GetAppLanguage: ", "Sprache '%c' Bibliothek '%s' Hilfe '%s'", cLanguage,
             sLangDllName.GetString(), m_pszHelpFilePath != nullptr ? m_pszHelpFilePath : "");
 
     if (sLangDllName.Find('\\') >= 0) {
-        K4TRACE(TRC_ANOMALY, "<<CK4epmpixApp::GetAppLanguage: ", "DLL name suspicious");
+        K4TRACE(TRC_ANOMALY, "GetAppLanguage: ", "<< return: DLL name suspicious");
         return K4_STATUS_NO_LANGUAGE_LIBRARY;
     }
     m_hLangDll = LoadLibraryA(sLangDllName);
     if (m_hLangDll == nullptr) {
-        K4TRACE(TRC_RETURN, "<<CK4epmpixApp::GetAppLanguage: ", "'%s' nicht geladen, eigene Ressourcen",
+        K4TRACE(TRC_RETURN, "GetAppLanguage: ", "<< return: '%s' nicht geladen, eigene Ressourcen",
                 sLangDllName.GetString());
         return K4_STATUS_NO_LANGUAGE_LIBRARY;
     }
@@ -96,32 +96,31 @@ K4STATUS CK4epmpixApp::GetAppLanguage() {
     if (m_hLangDll == AfxGetInstanceHandle()) {
         FreeLibrary(m_hLangDll);
         m_hLangDll = nullptr;
-        K4TRACE(TRC_ANOMALY,
-                "<<CK4epmpixApp::GetAppLanguage: ", "'%s' ist das Modul selbst, eigene Ressourcen",
+        K4TRACE(TRC_ANOMALY, "GetAppLanguage: ", "<< return: '%s' ist das Modul selbst, eigene Ressourcen",
                 sLangDllName.GetString());
         return K4_STATUS_NO_LANGUAGE_LIBRARY;
     }
     AfxSetResourceHandle(m_hLangDll);
-    K4TRACE(TRC_RETURN, "<<CK4epmpixApp::GetAppLanguage: ", "'%s' geladen", sLangDllName.GetString());
+    K4TRACE(TRC_RETURN, "GetAppLanguage: ", "<< return: '%s' geladen", sLangDllName.GetString());
     return 0;
 }
 
 int CK4epmpixApp::ExitInstance() {
-    K4TRACE(TRC_START, ">>CK4epmpixApp::ExitInstance: ", "Sprachbibliothek %p",
-            static_cast<void*>(m_hLangDll));
+    K4TRACE(TRC_START, "ExitInstance: ", ">> start: Sprachbibliothek %p", static_cast<void*>(m_hLangDll));
     AfxSetResourceHandle(AfxGetInstanceHandle());
     if (m_hLangDll != nullptr && FreeLibrary(m_hLangDll))
         m_hLangDll = nullptr;
     // The last record before the facility stops; nothing can be traced after it.
-    K4TRACE(TRC_RETURN, "<<CK4epmpixApp::ExitInstance: ", "Trace wird beendet");
+    K4TRACE(TRC_RETURN, "ExitInstance: ", "<< return: Trace wird beendet");
     TrcStop();
     return CWinApp::ExitInstance();
 }
 
 extern "C" std::int32_t DllEntryFkt(HWND hOwnerWnd, LPCSTR lpszLogDeviceName, LPCSTR lpszCaption) {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    K4TRACE(TRC_START, ">>DllEntryFkt: ", "Besitzer %p Gerät '%s' Titel '%s'", static_cast<void*>(hOwnerWnd),
-            lpszLogDeviceName ? lpszLogDeviceName : "", lpszCaption ? lpszCaption : "");
+    K4TRACE(TRC_START, "DllEntryFkt: ", ">> start: Besitzer %p Gerät '%s' Titel '%s'",
+            static_cast<void*>(hOwnerWnd), lpszLogDeviceName ? lpszLogDeviceName : "",
+            lpszCaption ? lpszCaption : "");
 
     CWnd* pParent = hOwnerWnd != nullptr ? AfxGetMainWnd() : nullptr;
     if (hOwnerWnd != nullptr)
@@ -137,7 +136,7 @@ extern "C" std::int32_t DllEntryFkt(HWND hOwnerWnd, LPCSTR lpszLogDeviceName, LP
             ::BringWindowToTop(hOwnerWnd);
             ::EnableWindow(hOwnerWnd, TRUE);
         }
-        K4TRACE(TRC_RETURN, "<<DllEntryFkt: ", "Ergebnis %d", nResult);
+        K4TRACE(TRC_RETURN, "DllEntryFkt: ", "<< return: Ergebnis %d", nResult);
     }
     return nResult;
 }

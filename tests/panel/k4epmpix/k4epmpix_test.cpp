@@ -211,11 +211,11 @@ TEST_F(ModuleTest, StartUpTracesTheHostProgramWithTheProcessTag) {
     // The host program's executable, not the module, at the information level.
     const std::string exe = fs::canonical("/proc/self/exe").string();
     EXPECT_TRUE(AnyLine(lines, " FM SSP", "InitInstance:  Programm '" + exe + "'")) << Joined(lines);
-    EXPECT_TRUE(AnyLine(lines, " FA SSP", ">>DllEntryFkt:  Besitzer (nil) Gerät 'PC Adapter(PPI)'"))
+    EXPECT_TRUE(AnyLine(lines, " FA SSP", "DllEntryFkt:  >> start: Besitzer (nil) Gerät 'PC Adapter(PPI)'"))
         << Joined(lines);
-    EXPECT_TRUE(AnyLine(lines, " FE SSP", "<<DllEntryFkt:  Ergebnis 1")) << Joined(lines);
+    EXPECT_TRUE(AnyLine(lines, " FE SSP", "DllEntryFkt:  << return: Ergebnis 1")) << Joined(lines);
     // Shut-down writes its last record before the facility stops.
-    EXPECT_NE(lines.back().find("<<CK4epmpixApp::ExitInstance:"), std::string::npos) << Joined(lines);
+    EXPECT_NE(lines.back().find("ExitInstance:  << return"), std::string::npos) << Joined(lines);
 
     // The trace facility made its shared objects with the module's attributes: every local user
     // may open, read and write them.
@@ -255,7 +255,7 @@ TEST_F(ModuleTest, BackslashInTheLanguageLibraryNameLoadsNoLibrary) {
     ::dlclose(handle);
 
     const std::vector<std::string> lines = DebugLines(m_dir / "debug.txt");
-    EXPECT_TRUE(AnyLine(lines, " FR SSP", "GetAppLanguage:  DLL name suspicious")) << Joined(lines);
+    EXPECT_TRUE(AnyLine(lines, " FR SSP", "GetAppLanguage:  << return: DLL name suspicious")) << Joined(lines);
 }
 
 // Drives one sheet of the loaded module on a headless host: `look` runs once when the sheet's loop
