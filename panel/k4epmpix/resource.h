@@ -51,3 +51,44 @@ constexpr int IDC_SHEET_DEFAULT = 12321; // the Apply button, serving as Default
 
 // Help contexts: 0x20000 plus the dialog template id
 constexpr unsigned HID_BASE_RESOURCE = 0x20000;
+
+// Bus parameter page (template 200): label, edit and spin button of each bus parameter, and the
+// statics of the derived times.
+constexpr int IDC_L2OPT_TSLOT_LABEL = 1012;
+constexpr int IDC_L2OPT_TSLOT = 1013;
+constexpr int IDC_L2OPT_TSLOT_SPIN = 1015;
+constexpr int IDC_L2OPT_MAXTSDR_LABEL = 1018;
+constexpr int IDC_L2OPT_MAXTSDR = 1019;
+constexpr int IDC_L2OPT_MAXTSDR_SPIN = 1020;
+constexpr int IDC_L2OPT_MINTSDR_LABEL = 1014;
+constexpr int IDC_L2OPT_MINTSDR = 1016;
+constexpr int IDC_L2OPT_MINTSDR_SPIN = 1017;
+constexpr int IDC_L2OPT_TSET_LABEL = 1021;
+constexpr int IDC_L2OPT_TSET = 1022;
+constexpr int IDC_L2OPT_TSET_SPIN = 1023;
+constexpr int IDC_L2OPT_TQUI_LABEL = 1024;
+constexpr int IDC_L2OPT_TQUI = 1025;
+constexpr int IDC_L2OPT_TQUI_SPIN = 1026;
+constexpr int IDC_L2OPT_TGAP_LABEL = 1027;
+constexpr int IDC_L2OPT_TGAP = 1028;
+constexpr int IDC_L2OPT_TGAP_SPIN = 1029;
+constexpr int IDC_L2OPT_RETRIES_LABEL = 1030;
+constexpr int IDC_L2OPT_RETRIES = 1031;
+constexpr int IDC_L2OPT_RETRIES_SPIN = 1032;
+constexpr int IDC_L2OPT_TTR_LABEL = 1048;
+constexpr int IDC_L2OPT_TTR = 1049;
+constexpr int IDC_L2OPT_TTR_SPIN = 1068;
+constexpr int IDC_L2OPT_TTR_UNIT = 1063;
+constexpr int IDC_L2OPT_TTR_EQUALS = 1041;
+constexpr int IDC_L2OPT_TTR_MS = 1052;
+constexpr int IDC_L2OPT_TTR_MS_UNIT = 1064;
+constexpr int IDC_L2OPT_WATCHDOG_LABEL = 1054;
+constexpr int IDC_L2OPT_WATCHDOG = 1055;
+constexpr int IDC_L2OPT_WATCHDOG_SPIN = 1069;
+constexpr int IDC_L2OPT_WATCHDOG_MS = 1058;
+constexpr int IDC_L2OPT_TRDY_LABEL = 1039;
+constexpr int IDC_L2OPT_TRDY = 1040;
+constexpr int IDC_L2OPT_TID1 = 1043;
+constexpr int IDC_L2OPT_TID2 = 1044;
+// No control has this id: a read-only page sets it as its default button so that Enter does nothing.
+constexpr int IDC_L2OPT_NO_DEFAULT = 8;

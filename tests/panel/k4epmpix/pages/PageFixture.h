@@ -1,0 +1,181 @@
+// The setting of the page tests: the real store on a fresh registry with the shipped catalog, and
+// a sheet of the module run in this process under a scenario script on the headless host. The
+// transcript has the script runner's lines and every write of the store, as `k4pgpc run` prints.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "platform/afx/scenario/ScenarioRunner.h"
+#include "platform/k4epaapi/K4EPAAPI.h"
+#include "platform/k4epaapi/K4StoreHooks.h"
+#include "platform/win/RegistryFile.h"
+
+namespace pages_test {
+
+constexpr const char* kDevice = "T";
+constexpr const char* kMissing = "<missing>";
+
+struct Transcript {
+    int exitCode = -1;
+    std::vector<std::string> lines;
+
+    bool Has(const std::string& line) const {
+        for (const std::string& l : lines)
+            if (l == line)
+                return true;
+        return false;
+    }
+    // The first line that begins with prefix, or empty.
+    std::string Find(const std::string& prefix) const {
+        for (const std::string& l : lines)
+            if (l.compare(0, prefix.size(), prefix) == 0)
+                return l;
+        return std::string();
+    }
+    // Every line that begins with prefix, in order.
+    std::vector<std::string> All(const std::string& prefix) const {
+        std::vector<std::string> found;
+        for (const std::string& l : lines)
+            if (l.compare(0, prefix.size(), prefix) == 0)
+                found.push_back(l);
+        return found;
+    }
+    // What the store was told to change: "write", "delete", "writendi" and "deletendi" lines.
+    std::vector<std::string> Changes() const {
+        std::vector<std::string> found;
+        for (const std::string& l : lines)
+            if (l.rfind("write ", 0) == 0 || l.rfind("delete ", 0) == 0 || l.rfind("writendi ", 0) == 0 ||
+                l.rfind("deletendi ", 0) == 0 || l.rfind("deletedevice ", 0) == 0)
+                found.push_back(l);
+        return found;
+    }
+    // The last "dump" line of control id.
+    std::string Ctl(int id) const {
+        const std::string prefix = "ctl " + std::to_string(id) + " ";
+        std::string last;
+        for (const std::string& l : lines)
+            if (l.compare(0, prefix.size(), prefix) == 0)
+                last = l;
+        return last;
+    }
+    std::string Text() const {
+        std::string all;
+        for (const std::string& l : lines)
+            all += l + "\n";
+        return all;
+    }
+};
+
+// A "write" line of the transcript.
+inline std::string Written(const std::string& name, const std::string& value) {
+    return std::string("write ") + kDevice + " " + name + " \"" + value + "\"";
+}
+
+// Whether the dump line of a control shows attribute=value (e.g. "enabled=0", "text=\"11\"").
+inline bool Shows(const std::string& ctlLine, const std::string& attribute) {
+    return ctlLine.find(" " + attribute) != std::string::npos;
+}
+
+class PageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "k4pages_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        ::setenv("K4_REGISTRY", (m_dir / "registry.db").c_str(), 1);
+        ::setenv("K4_DEBUG_OUTPUT", (m_dir / "debug.txt").c_str(), 1);
+        ::setenv("LANG", "en_US.UTF-8", 1);
+        ::unsetenv("LC_ALL");
+        ::unsetenv("LC_MESSAGES");
+        ::unsetenv("K4_CATALOG");
+        K4StoreShutdown();
+        K4RegistryReset();
+        K4StoreClearFailures();
+        ASSERT_EQ(K4StoreStart(), 0) << K4StoreStartMessage();
+    }
+    void TearDown() override {
+        K4StoreShutdown();
+        K4StoreClearFailures();
+        K4RegistryReset();
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+
+    // The device kDevice made from a template of the catalog, then the given values set (an empty
+    // value deletes the parameter).
+    static void MakeDevice(const char* templ,
+                           std::initializer_list<std::pair<const char*, const char*>> values = {}) {
+        K4RegDelKey((std::string("SOFTWARE\\Korvant\\Norix\\LogDevices\\") + kDevice).c_str());
+        for (unsigned long i = 0;; ++i) {
+            char name[260] = {}, data[260] = {};
+            unsigned long nl = 260, dl = 260;
+            if (TemplateGetEnumValue("DefaultLogDevices", templ, i, name, &nl, data, &dl) != 0)
+                break;
+            ASSERT_EQ(LogDeviceSetValue(kDevice, name, data), 0) << name;
+        }
+        ASSERT_EQ(KVCF_LogDeviceSetNdi(kDevice, "DefLogDevice", templ), 0);
+        for (const auto& [name, value] : values)
+            Set(name, value);
+    }
+    static void Set(const char* name, const char* value) {
+        if (*value == '\0')
+            LogDeviceDelValue(kDevice, name);
+        else
+            ASSERT_EQ(LogDeviceSetValue(kDevice, name, value), 0) << name << " " << value;
+    }
+    static void SetNdi(const char* name, const char* value) {
+        ASSERT_EQ(KVCF_LogDeviceSetNdi(kDevice, name, value), 0);
+    }
+    static std::string Get(const char* name) {
+        std::string value;
+        return LogDeviceGetValue(kDevice, name, value) == 0 ? value : kMissing;
+    }
+
+    // Runs openUi under the script; the store's changes go into the transcript.
+    static Transcript Run(const std::string& script, const std::function<int()>& openUi) {
+        std::istringstream in(script);
+        std::ostringstream out;
+        afx::scenario::ScenarioRunner runner(in, out);
+        const int observer = K4StoreAddObserver([&runner](K4StoreChange change, const std::string& dev,
+                                                          const std::string& name, const std::string& value) {
+            switch (change) {
+            case K4StoreChange::Write:
+                runner.Write(dev, name, value);
+                break;
+            case K4StoreChange::Delete:
+                runner.Delete(dev, name);
+                break;
+            case K4StoreChange::WriteNdi:
+                runner.WriteNdi(dev, name, value);
+                break;
+            case K4StoreChange::DeleteNdi:
+                runner.DeleteNdi(dev, name);
+                break;
+            case K4StoreChange::DeleteDevice:
+                runner.Event("deletedevice " + dev);
+                break;
+            }
+        });
+        Transcript t;
+        t.exitCode = runner.Run(openUi);
+        K4StoreRemoveObserver(observer);
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);)
+            t.lines.push_back(line);
+        return t;
+    }
+
+    std::filesystem::path m_dir;
+};
+
+} // namespace pages_test
