@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -41,10 +43,11 @@ std::string exePath() {
     return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
+// The folder of a path; empty for a bare name, which has no folder of its own.
 std::string dirOf(const std::string& path) {
     const auto pos = path.rfind('/');
     if (pos == std::string::npos)
-        return ".";
+        return std::string();
     return pos == 0 ? "/" : path.substr(0, pos);
 }
 
@@ -62,8 +65,12 @@ std::string sharedObjectName(const std::string& file) {
     return file;
 }
 
-// The file in a folder whose name equals `name` ignoring case; exact spelling preferred.
+// The file in a folder whose name equals `name` ignoring case; exact spelling preferred. Only an
+// absolute folder is searched: a relative one would be the current folder's, and whoever can
+// place a file where the user starts a program must not get it loaded.
 std::string findInDir(const std::string& dir, const std::string& name) {
+    if (dir.empty() || dir[0] != '/')
+        return std::string();
     const std::string exact = dir + "/" + name;
     if (isFile(exact))
         return exact;
@@ -154,8 +161,21 @@ std::string resolveName(const std::string& dir, const std::string& name) {
     // A bare name left to dlopen would be searched with the run path of whoever calls dlopen,
     // which is not ours when a sanitizer's interceptor sits in between.
     std::string platform = findInDir(dirOfAddress(reinterpret_cast<const void*>(&resolveName)), so);
-    // Not found there either: the library path decides.
-    return platform.empty() ? so : platform;
+    if (!platform.empty())
+        return platform;
+    // Then the library path, searched here and not by dlopen: the dynamic loader reads an empty
+    // or relative entry as the current folder, and such entries are skipped.
+    if (const char* env = std::getenv("LD_LIBRARY_PATH")) {
+        const std::string list = env;
+        for (std::size_t from = 0; from <= list.size();) {
+            const std::size_t to = std::min(list.find(':', from), list.size());
+            std::string found = findInDir(list.substr(from, to - from), so);
+            if (!found.empty())
+                return found;
+            from = to + 1;
+        }
+    }
+    return std::string();
 }
 
 HMODULE loadFrom(const std::string& dir, LPCSTR name) {
@@ -167,6 +187,12 @@ HMODULE loadFrom(const std::string& dir, LPCSTR name) {
     // A Windows path (a settings folder with a backslash tail such as bin\NAME.dll) is mapped first.
     const std::string given = std::strchr(name, '\\') != nullptr ? K4PosixPath(name) : std::string(name);
     const std::string path = resolveName(dir, given);
+    if (path.empty()) {
+        t_loadError = sharedObjectName(given) +
+                      ": not beside the loading module, the platform libraries or on the library path";
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
     std::lock_guard lock(g_mutex);
     void* h = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (h == nullptr) {

@@ -1,7 +1,8 @@
 // Loading libraries by their Windows names over dlopen, with the attach and detach routine.
 //
 // Name rule: "NAME.DLL" (any case), or a bare "NAME", is the shared object "NAME.so", looked up
-// beside the loading module (the file name matched ignoring case), then on the library path. A name
+// beside the loading module (the file name matched ignoring case), then beside the platform
+// libraries, then in the absolute folders of LD_LIBRARY_PATH; never in the current folder. A name
 // with a directory part is used as given (still with .DLL read as .so when the file is missing).
 // The first successful load calls the library's own exported
 //     extern "C" BOOL K4DllMain(HINSTANCE, DWORD reason, LPVOID)

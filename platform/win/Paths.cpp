@@ -45,7 +45,7 @@ std::string K4CommonFilesFolder() {
     if (const char* env = std::getenv("K4_COMMON_FILES"); env != nullptr && *env != '\0')
         return env;
     std::string lib = winLibraryDir();
-    // Installed: <prefix>/lib/k4epmpix/libwin.so; in the build tree: build/<preset>/lib/libwin.so.
+    // <prefix>/lib/k4epmpix/libwin.so, installed and in the build tree (build/<preset> is its prefix).
     if (baseOf(lib) == "k4epmpix")
         lib = dirOf(lib);
     std::string prefix = dirOf(lib);

@@ -142,11 +142,20 @@ TEST_F(K4pgpcTest, EveryCommandExplainsItself) {
 }
 
 TEST_F(K4pgpcTest, RunEndsWithOneWhenTheModuleCannotBeLoaded) {
-    // A copy of the program beside a file under the module's name that is no library.
+    // A copy of the program in a tree of the installed layout, with the platform libraries in
+    // their folder (found through the program's run path) and, under the module's name, a file
+    // that is no library.
     const fs::path bin = m_dir / "bin";
+    const fs::path lib = m_dir / "lib" / "k4epmpix";
     fs::create_directories(bin);
+    fs::create_directories(lib);
     fs::copy_file(K4PGPC_PATH, bin / "k4pgpc");
+    for (const auto& e :
+         fs::directory_iterator(fs::path(K4PGPC_PATH).parent_path() / ".." / "lib" / "k4epmpix"))
+        if (e.path().extension() == ".so" && e.path().filename() != "K4EPMPIX.so")
+            fs::create_symlink(e.path(), lib / e.path().filename());
     std::ofstream(bin / "K4EPMPIX.so") << "no library\n";
+    std::ofstream(lib / "K4EPMPIX.so") << "no library\n";
     const RunResult run = Pgpc({"run", "PC Adapter(PPI)"}, (bin / "k4pgpc").c_str());
     EXPECT_EQ(run.exitCode, 1) << run.Text();
     EXPECT_TRUE(run.HasPrefix("k4pgpc: cannot load K4EPMPIX.DLL")) << run.Text();

@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -59,6 +60,37 @@ TEST_F(LibraryTest, WindowsNamesResolveBesideTheLoadingModule) {
     ASSERT_NE(mod, nullptr) << K4LastLoadError();
     EXPECT_TRUE(FreeLibrary(mod));
     EXPECT_EQ(LoadLibraryBesideA(nullptr, "K4TSTMOD.DLL"), nullptr);
+}
+
+TEST_F(LibraryTest, TheCurrentFolderIsNeverSearched) {
+    // A copy of the module where the user starts the program, and library path entries that the
+    // dynamic loader reads as the current folder (empty) or resolves from it (relative).
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path() / "sub");
+    fs::copy_file(kLibDir + "/K4TSTMOD.so", dir.path() / "K4TSTMOD.so");
+    fs::copy_file(kLibDir + "/K4TSTMOD.so", dir.path() / "sub" / "K4TSTMOD.so");
+    const fs::path before = fs::current_path();
+    const char* env = std::getenv("LD_LIBRARY_PATH");
+    const std::string saved = env != nullptr ? env : "";
+    fs::current_path(dir.path());
+    for (const char* path : {"", ":", "sub", ".:sub:", "sub/../sub"}) {
+        ::setenv("LD_LIBRARY_PATH", path, 1);
+        EXPECT_EQ(LoadLibraryA("K4TSTMOD.DLL"), nullptr) << "'" << path << "'";
+        EXPECT_EQ(LoadLibraryBesideA(nullptr, "K4TSTMOD.DLL"), nullptr) << "'" << path << "'";
+    }
+    // An absolute entry is the library path as it is meant to be.
+    ::setenv("LD_LIBRARY_PATH", (":sub:" + kLibDir).c_str(), 1);
+    HMODULE mod = LoadLibraryA("K4TSTMOD.DLL");
+    fs::current_path(before);
+    if (env != nullptr)
+        ::setenv("LD_LIBRARY_PATH", saved.c_str(), 1);
+    else
+        ::unsetenv("LD_LIBRARY_PATH");
+    ASSERT_NE(mod, nullptr) << K4LastLoadError();
+    char path[PATH_MAX];
+    ASSERT_GT(GetModuleFileNameA(mod, path, sizeof path), 0u);
+    EXPECT_EQ(std::string(path), kLibDir + "/K4TSTMOD.so");
+    EXPECT_TRUE(FreeLibrary(mod));
 }
 
 TEST_F(LibraryTest, AttachRunsOnFirstLoadAndDetachOnLastFree) {
