@@ -246,7 +246,7 @@ BOOL CPropPageL2Options::OnKillActive() {
         for (const Derived& d : derived) {
             CString sShown;
             GetDlgItemText(d.nStatic, sShown);
-            k4param::WriteIfDifferent(sDevice, d.pszParam, sShown);
+            LogDeviceSetValue(sDevice, d.pszParam, sShown);
         }
     }
     const BOOL bResult = CPropertyPage::OnKillActive();

@@ -92,3 +92,32 @@ constexpr int IDC_L2OPT_TID1 = 1043;
 constexpr int IDC_L2OPT_TID2 = 1044;
 // No control has this id: a read-only page sets it as its default button so that Enter does nothing.
 constexpr int IDC_L2OPT_NO_DEFAULT = 8;
+
+// PROFIBUS page (template 206)
+constexpr int IDC_L2_ONLY_MASTER = 1048;
+constexpr int IDC_L2_ADDRESS = 1044;
+constexpr int IDC_L2_ADDRESS_SPIN = 1047;
+constexpr int IDC_L2_ADDRESS_LABEL = 1045;
+constexpr int IDC_L2_CHECK_ADDRESS = 1109;
+constexpr int IDC_L2_TIMEOUT = 1075;
+constexpr int IDC_L2_BAUDRATE = 1006;
+constexpr int IDC_L2_HIGHEST_ADDRESS = 1002;
+constexpr int IDC_L2_PROFILE = 1007;
+constexpr int IDC_L2_BUS_PARAMETERS = 1001;
+constexpr int IDC_L2_NET_CONFIG_GROUP = 1092;
+constexpr int IDC_L2_USE_NET_CONFIG = 1051;
+constexpr int IDC_L2_MASTERS = 1049;
+constexpr int IDC_L2_MASTERS_SPIN = 1050;
+constexpr int IDC_L2_MASTERS_LABEL = 1046;
+constexpr int IDC_L2_SLAVES = 1055;
+constexpr int IDC_L2_SLAVES_SPIN = 1056;
+constexpr int IDC_L2_SLAVES_LABEL = 1054;
+
+// MPI page (template 210)
+constexpr int IDC_MPI_ADDRESS_LABEL = 1045;
+constexpr int IDC_MPI_ADDRESS_SPIN = 1047;
+constexpr int IDC_MPI_ADDRESS = 1044;
+constexpr int IDC_MPI_TIMEOUT = 1075;
+constexpr int IDC_MPI_HIGHEST_ADDRESS = 1002;
+constexpr int IDC_MPI_BAUDRATE = 1006;
+constexpr int IDC_MPI_ONLY_MASTER = 1048;

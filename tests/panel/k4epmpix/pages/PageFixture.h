@@ -59,6 +59,20 @@ struct Transcript {
                 found.push_back(l);
         return found;
     }
+    // The changes, leaving out those of the local connection page that shares some sheets with
+    // the pages under test (its port and modem values).
+    std::vector<std::string> ChangesBesidesLocalConnection() const {
+        std::vector<std::string> found;
+        for (const std::string& c : Changes()) {
+            // "KIND DEVICE NAME ...": the third word names the value.
+            std::istringstream words(c);
+            std::string kind, device, name;
+            words >> kind >> device >> name;
+            if (name != "ComPort" && name != "ComDriverName" && name != "UseModem" && name != "Device")
+                found.push_back(c);
+        }
+        return found;
+    }
     // The last "dump" line of control id.
     std::string Ctl(int id) const {
         const std::string prefix = "ctl " + std::to_string(id) + " ";

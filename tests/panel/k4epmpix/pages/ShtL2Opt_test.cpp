@@ -129,10 +129,11 @@ TEST_F(BusParameterSheetTest, UserDefinedProfileEditsAndOkReportsModifiedEvenUnc
     EXPECT_TRUE(Shows(t.Ctl(1040), "text=\"11\"")) << t.Ctl(1040);
     EXPECT_TRUE(Shows(t.Ctl(1043), "text=\"37\"")) << t.Ctl(1043);
     EXPECT_TRUE(Shows(t.Ctl(1044), "text=\"60\"")) << t.Ctl(1044);
-    // Nothing changed: only the display entries of the scaled fields are kept, as every write of
-    // such a field does; the stored values stay.
-    const std::vector<std::string> expected = {"writendi T KVCF_Display_ttr \"630784\"",
-                                               "writendi T KVCF_Display_DP_Watchdog \"3784704\""};
+    // Nothing changed: leaving the page stores the derived times as shown, and the scaled fields
+    // keep their display entries, as every write of such a field does; the stored values stay.
+    const std::vector<std::string> expected = {
+        Written("trdy", "11"), Written("tid1", "37"), Written("tid2", "60"),
+        "writendi T KVCF_Display_ttr \"630784\"", "writendi T KVCF_Display_DP_Watchdog \"3784704\""};
     EXPECT_EQ(t.Changes(), expected) << t.Text();
 }
 
@@ -148,12 +149,19 @@ TEST_F(BusParameterSheetTest, TypedValuesAreWrittenInOrderWithTheDerivedTimes) {
     EXPECT_TRUE(Shows(t.Ctl(1044), "text=\"150\"")) << t.Ctl(1044); // Max Tsdr
     // Leaving the page stores the derived times, then OK the nine fields in their order.
     const std::vector<std::string> expected = {
-        Written("tid1", "40"),    Written("tid2", "150"),
-        Written("tslot", "300"),  Written("MaxTsdr", "150"),
-        Written("MinTsdr", "12"), Written("tset", "2"),
-        Written("tqui", "1"),     Written("tgap", "20"),
-        Written("retries", "3"),  "writendi T KVCF_Display_ttr \"20480\"",
-        Written("ttr", "20"),     "writendi T KVCF_Display_DP_Watchdog \"3784704\"",
+        Written("trdy", "11"),
+        Written("tid1", "40"),
+        Written("tid2", "150"),
+        Written("tslot", "300"),
+        Written("MaxTsdr", "150"),
+        Written("MinTsdr", "12"),
+        Written("tset", "2"),
+        Written("tqui", "1"),
+        Written("tgap", "20"),
+        Written("retries", "3"),
+        "writendi T KVCF_Display_ttr \"20480\"",
+        Written("ttr", "20"),
+        "writendi T KVCF_Display_DP_Watchdog \"3784704\"",
     };
     EXPECT_EQ(t.Changes(), expected) << t.Text();
     EXPECT_EQ(m_modified, TRUE);

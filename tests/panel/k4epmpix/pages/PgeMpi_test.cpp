@@ -1,0 +1,183 @@
+// The MPI page driven as a user would in the main sheet: the rate stored as soon as it is chosen,
+// the writes when the page is left and on OK, the highest station address limiting the address,
+// the replication device removed on Cancel, and a read-only sheet that writes and deletes nothing.
+#include <gtest/gtest.h>
+
+#include "panel/k4epmpix/ShtProps.h"
+#include "tests/panel/k4epmpix/pages/PageFixture.h"
+
+namespace pages_test {
+namespace {
+
+constexpr const char* kAdapter = "PC Adapter(MPI)"; // the MPI page and the local connection page
+constexpr const char* kCard = "PROFIBUS card(MPI)"; // the MPI page alone
+constexpr const char* kReplication = "KVCF_TEMP_LOG_DEVICE____REPLICATION";
+
+class MpiPageTest : public PageTest {
+protected:
+    Transcript RunPage(const std::string& script) {
+        return Run(script, [] {
+            CPropSheetProperties sheet(kDevice, kDevice, nullptr, 0);
+            return static_cast<int>(sheet.DoModal());
+        });
+    }
+    static void MakeReplicationDevice() { ASSERT_EQ(LogDeviceSetValue(kReplication, "CP_TYPE", "MPI"), 0); }
+    static bool ReplicationDeviceExists() {
+        std::string value;
+        return LogDeviceGetValue(kReplication, "CP_TYPE", value) == 0;
+    }
+};
+
+// The writes of the MPI page's own parameters, in order.
+std::vector<std::string> MpiWrites(const Transcript& t) {
+    std::vector<std::string> writes;
+    for (const std::string& c : t.Changes())
+        for (const char* name : {"ts_adr", "soft_entry", "L4_TIMEOUT", "baudrate", "highest_adr"})
+            if (c.rfind(std::string("write T ") + name + " ", 0) == 0)
+                writes.push_back(c);
+    return writes;
+}
+
+TEST_F(MpiPageTest, BindsTheStoredValues) {
+    MakeDevice(kCard, {{"ts_adr", "5"}, {"soft_entry", "yes"}, {"L4_TIMEOUT", "30"}, {"baudrate", "7"}});
+    SetNdi("KVCF_Register#", "0");
+    const Transcript t = RunPage("dump\n");
+    EXPECT_TRUE(t.Has("sheet \"T\" pages=[\"MPI\"]")) << t.Text();
+    EXPECT_TRUE(Shows(t.Ctl(1044), "text=\"5\"")) << t.Ctl(1044);
+    EXPECT_TRUE(Shows(t.Ctl(1048), "checked=0")) << t.Ctl(1048);
+    EXPECT_TRUE(Shows(t.Ctl(1075), "text=\"30 s\"")) << t.Ctl(1075);
+    EXPECT_TRUE(Shows(t.Ctl(1006), "text=\"1.5 Mbit/s\"")) << t.Ctl(1006);
+    EXPECT_TRUE(Shows(t.Ctl(1006), "items=[\"19.2 kbit/s\",\"187.5 kbit/s\",\"1.5 Mbit/s\"]")) << t.Ctl(1006);
+    EXPECT_TRUE(Shows(t.Ctl(1002), "text=\"31\"")) << t.Ctl(1002);
+    EXPECT_TRUE(Shows(t.Ctl(1070), "text=\"Station Parameters\"")) << t.Text();
+    EXPECT_TRUE(Shows(t.Ctl(1071), "text=\"Network Parameters\"")) << t.Text();
+    EXPECT_TRUE(t.Changes().empty()) << t.Text();
+}
+
+TEST_F(MpiPageTest, NewRateIsStoredTheMomentItIsChosen) {
+    MakeDevice(kCard);
+    const Transcript t = RunPage("select 1006 1.5 Mbit/s\ndump 12321\n");
+    // The script ends with Cancel: the rate is in the store all the same (the store applies it as
+    // a profile, then the combo box writes its value once more).
+    const std::vector<std::string> writes = MpiWrites(t);
+    ASSERT_FALSE(writes.empty()) << t.Text();
+    for (const std::string& w : writes)
+        EXPECT_EQ(w, Written("baudrate", "7")) << t.Text();
+    EXPECT_EQ(Get("baudrate"), "7");
+    EXPECT_TRUE(Shows(t.Ctl(12321), "enabled=1")) << t.Ctl(12321);
+    EXPECT_EQ(t.lines.back(), "result 2");
+}
+
+TEST_F(MpiPageTest, LeavingThePageStoresItsValuesAndOkStoresThemAgain) {
+    MakeDevice(kAdapter);
+    SetNdi("KVCF_Register#", "0");
+    Transcript t = RunPage("type 1044 7\nclick 1048\nselect 1075 3 s\nselect 1002 63\ntab 1\n");
+    const std::vector<std::string> leave = {Written("ts_adr", "7"), Written("soft_entry", "1"),
+                                            Written("L4_TIMEOUT", "3"), Written("baudrate", "3"),
+                                            Written("highest_adr", "63")};
+    EXPECT_EQ(MpiWrites(t), leave) << t.Text();
+    EXPECT_EQ(Get("ts_adr"), "7");
+
+    MakeDevice(kAdapter);
+    t = RunPage("type 1044 9\nok\n");
+    // OK leaves the page first and then writes; the store derives its values at the end.
+    std::vector<std::string> expected = {
+        Written("ts_adr", "9"),      Written("soft_entry", "0"),   Written("L4_TIMEOUT", "10"),
+        Written("baudrate", "3"),    Written("highest_adr", "31"), Written("soft_entry", "0"),
+        Written("L4_TIMEOUT", "10"), Written("baudrate", "3"),     Written("highest_adr", "31")};
+    EXPECT_EQ(MpiWrites(t), expected) << t.Text();
+    EXPECT_EQ(t.lines.back(), "result 1");
+}
+
+TEST_F(MpiPageTest, HighestStationAddressBelowTheAddressWarnsAndLeavingIsRefused) {
+    MakeDevice(kCard, {{"ts_adr", "40"}, {"highest_adr", "126"}});
+    const Transcript t = RunPage("select 1002 31\ndump 1044\ndump 1047\nok\ndump 1044\n");
+    const std::vector<std::string> boxes = t.All("msgbox ");
+    ASSERT_EQ(boxes.size(), 2u) << t.Text();
+    const std::string range = "The value of 'Address:' is too large. It must lie within the range [0 - 31].";
+    EXPECT_NE(boxes[0].find("caption=\"Warning\" text=\"" + range), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[1].find("caption=\"Error\" text=\"" + range), std::string::npos) << boxes[1];
+    // The field keeps what it showed; the spin button stops at the new limit.
+    EXPECT_TRUE(Shows(t.Ctl(1044), "text=\"40\"")) << t.Ctl(1044);
+    EXPECT_TRUE(Shows(t.Ctl(1044), "focus=1")) << t.Ctl(1044);
+    EXPECT_TRUE(MpiWrites(t).empty()) << t.Text();
+    EXPECT_EQ(t.lines.back(), "result 2");
+}
+
+TEST_F(MpiPageTest, CancelRemovesTheReplicationDevice) {
+    MakeDevice(kCard);
+    MakeReplicationDevice();
+    Transcript t = RunPage("cancel\n");
+    EXPECT_TRUE(t.Has(std::string("deletedevice ") + kReplication)) << t.Text();
+    EXPECT_FALSE(ReplicationDeviceExists());
+    // Asked whether the key exists or not.
+    t = RunPage("cancel\n");
+    EXPECT_EQ(t.lines.back(), "result 2") << t.Text();
+    // OK leaves it.
+    MakeReplicationDevice();
+    t = RunPage("ok\n");
+    EXPECT_TRUE(ReplicationDeviceExists());
+}
+
+TEST_F(MpiPageTest, ReadOnlySheetWithAnAddressAboveTheLimitWritesAndDeletesNothing) {
+    MakeDevice(kAdapter, {{"ts_adr", "40"}, {"highest_adr", "31"}});
+    SetNdi("OpenConnection", "true");
+    SetNdi("KVCF_Register#", "0");
+    MakeReplicationDevice();
+    const Transcript t = RunPage("dump\ntab 1\ntab 0\ncancel\n");
+    EXPECT_EQ(t.exitCode, 0) << t.Text();
+    // Setting the limit at set-up warns; the field is disabled with everything else then, and a
+    // disabled field holds the user nowhere.
+    const std::vector<std::string> boxes = t.All("msgbox ");
+    ASSERT_EQ(boxes.size(), 1u) << t.Text();
+    EXPECT_NE(boxes[0].find("caption=\"Warning\""), std::string::npos) << boxes[0];
+    EXPECT_TRUE(Shows(t.Ctl(1044), "text=\"40\" enabled=0")) << t.Ctl(1044);
+    EXPECT_TRUE(Shows(t.Ctl(2), "text=\"&Close\"")) << t.Ctl(2);
+    EXPECT_TRUE(t.ChangesBesidesLocalConnection().empty()) << t.Text();
+    EXPECT_TRUE(ReplicationDeviceExists());
+    EXPECT_EQ(t.lines.back(), "result 2");
+}
+
+// A sheet that only knows it must not write, with its fields left as they are.
+class ReadOnlyFlagSheet : public CPropSheetProperties {
+public:
+    using CPropSheetProperties::CPropSheetProperties;
+    BOOL OnInitDialog() override {
+        const BOOL bResult = CPropSheetProperties::OnInitDialog();
+        m_bReadOnly = TRUE;
+        return bResult;
+    }
+};
+
+TEST_F(MpiPageTest, TheAddressIsCheckedAlsoWhenNothingMayBeWritten) {
+    MakeDevice(kAdapter, {{"ts_adr", "5"}, {"highest_adr", "31"}});
+    SetNdi("KVCF_Register#", "0");
+    MakeReplicationDevice();
+    const Transcript t = Run("type 1044 40\ntab 1\ndump 1044\ntype 1044 7\ntab 1\ncancel\n", [] {
+        ReadOnlyFlagSheet sheet(kDevice, kDevice, nullptr, 0);
+        return static_cast<int>(sheet.DoModal());
+    });
+    EXPECT_EQ(t.exitCode, 0) << t.Text();
+    const std::vector<std::string> boxes = t.All("msgbox ");
+    ASSERT_EQ(boxes.size(), 1u) << t.Text();
+    EXPECT_NE(boxes[0].find("caption=\"Error\" text=\"The value of 'Address:' is too large."),
+              std::string::npos)
+        << boxes[0];
+    EXPECT_TRUE(Shows(t.Ctl(1044), "focus=1")) << t.Ctl(1044);
+    EXPECT_TRUE(t.Has("page 1 \"Local Connection\" active")) << t.Text();
+    EXPECT_TRUE(t.ChangesBesidesLocalConnection().empty()) << t.Text();
+    EXPECT_TRUE(ReplicationDeviceExists());
+}
+
+TEST_F(MpiPageTest, ReadOnlySheetLeavesEveryValue) {
+    MakeDevice(kAdapter);
+    SetNdi("ConfiguredByXdb", "true");
+    SetNdi("KVCF_Register#", "0");
+    MakeReplicationDevice();
+    const Transcript t = RunPage("tab 1\ntab 0\ncancel\n");
+    EXPECT_TRUE(t.ChangesBesidesLocalConnection().empty()) << t.Text();
+    EXPECT_TRUE(ReplicationDeviceExists());
+}
+
+} // namespace
+} // namespace pages_test
