@@ -1,0 +1,18 @@
+// The port of a PPI cable: the serial ports and USB; on a computer without serial ports only USB,
+// which is then stored as soon as the box is bound.
+#pragma once
+
+#include "panel/k4epmpix/k4CmbBoxComUsbPort.h"
+
+class CParamComboBoxComUsbPCPPICableUSB : public CParamComboBoxComUsbPort {
+public:
+    CParamComboBoxComUsbPCPPICableUSB();
+    ~CParamComboBoxComUsbPCPPICableUSB() override = default;
+
+    // Binds the box; with USB as the only choice stores it at once (not while the sheet only
+    // shows). Returns the text stored before.
+    CString Read(CString sLogDevice, CString sParamName) override;
+    // Whether the USB cable can be used with the device. The store decides by the board (its
+    // LogDeviceCheckValue of "255"), so this answers yes.
+    BOOL IsUSBCompPresent(CString sLogDevice);
+};
