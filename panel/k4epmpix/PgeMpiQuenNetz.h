@@ -1,7 +1,8 @@
-// The network page of a remote adapter: only the timeout, the rest comes from the remote service.
-// For now the page shows its template and takes its sheet; its controls come with the page's own work.
+// The network page of a remote adapter: only the timeout; the network and the other station
+// parameters are assigned with the remote service.
 #pragma once
 
+#include "panel/k4epmpix/k4CmbBox.h"
 #include "platform/afx/afxwin.h"
 
 class CPropSheetProperties;
@@ -12,6 +13,15 @@ public:
     ~CPropPageMpiQuenNetz() override;
 
     BOOL OnInitDialog() override;
+    void OnOK() override;
+    void DoDataExchange(CDataExchange* pDX) override;
 
     CPropSheetProperties* m_pSheet = nullptr;
+    // The adapter's own list: over a modem only the long time-outs make sense.
+    CParamComboBoxSpecializedList m_cbTimeout;
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    afx_msg void OnSelchangeTimeout();
 };

@@ -182,11 +182,8 @@ bool CPropSheetProperties::HasAllButtons() const {
 
 BOOL CPropSheetProperties::OnInitDialog() {
     K4TRACE(TRC_START, "OnInitDialog: ", ">> start: Gerät '%s'", m_sLogDevice.GetString());
-    const BOOL bResult = CPropertySheet::OnInitDialog();
-
-    if (HasAllButtons())
-        ArrangeButtons();
-
+    // Whether the sheet only shows is known before the base creates the first page: a page binds
+    // and applies its rules when it is created and activated, and must not write then.
     const CString sOpenConnection = ReadNdi(m_sLogDevice, "OpenConnection");
     const CString sConfiguredByXdb = ReadNdi(m_sLogDevice, "ConfiguredByXdb");
 
@@ -194,11 +191,16 @@ BOOL CPropSheetProperties::OnInitDialog() {
     const K4STATUS nAccess = KVCF_RegOpen(kLogDevicesKey, &hKey, KEY_WRITE);
     if (hKey != nullptr)
         RegCloseKey(hKey);
-    if (nAccess == kAccessDenied)
+    if (nAccess == kAccessDenied || sOpenConnection.CompareNoCase("true") == 0 ||
+        sConfiguredByXdb.CompareNoCase("true") == 0)
         m_bReadOnly = TRUE;
 
-    if (sOpenConnection.CompareNoCase("true") == 0 || m_bReadOnly ||
-        sConfiguredByXdb.CompareNoCase("true") == 0) {
+    const BOOL bResult = CPropertySheet::OnInitDialog();
+
+    if (HasAllButtons())
+        ArrangeButtons();
+
+    if (m_bReadOnly) {
         EnterReadOnlyMode();
     } else if (CWnd* pDefault = SheetButton(IDC_SHEET_DEFAULT)) {
         pDefault->EnableWindow(TRUE);

@@ -121,3 +121,28 @@ constexpr int IDC_MPI_TIMEOUT = 1075;
 constexpr int IDC_MPI_HIGHEST_ADDRESS = 1002;
 constexpr int IDC_MPI_BAUDRATE = 1006;
 constexpr int IDC_MPI_ONLY_MASTER = 1048;
+
+// Remote adapter pages: local connection (template 204) and network (template 208).
+constexpr int IDC_QUENSERVICE_MODEM = 1061;
+constexpr int IDC_QUENSERVICE_DIRECT = 1062;
+constexpr int IDC_QUENSERVICE_PORT = 1063;
+constexpr int IDC_QUENSERVICE_RATE_LABEL = 1083;
+constexpr int IDC_QUENSERVICE_RATE = 1084;
+constexpr int IDC_QUENNETZ_TIMEOUT = 1075;
+constexpr int IDC_QUENNETZ_NOTE = 1086;
+
+// PPI page (template 211).
+constexpr int IDC_PPI_HIGHEST_ADDRESS = 1002;
+constexpr int IDC_PPI_BAUDRATE = 1006;
+constexpr int IDC_PPI_ADDRESS = 1044;
+constexpr int IDC_PPI_ADDRESS_LABEL = 1045;
+constexpr int IDC_PPI_ADDRESS_SPIN = 1047;
+constexpr int IDC_PPI_TIMEOUT = 1075;
+constexpr int IDC_PPI_MULTI_MASTER = 1087;
+constexpr int IDC_PPI_ADVANCED = 1090;
+
+// PPI cable page (template 212).
+constexpr int IDC_PPICABLE_MODEM = 1088;
+constexpr int IDC_PPICABLE_PORT = 1089;
+constexpr int IDC_PPICABLE_PORT_LABEL = 1091;
+constexpr int IDC_PPICABLE_MODEM_TEXT = 1093;
