@@ -2,18 +2,19 @@
 // line and column for a syntax error, the JSON pointer of the element for a fault of content.
 #include "platform/k4epaapi/Catalog.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/k4epaapi/CatalogDocument.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
+#include <string_view>
 
 namespace k4store {
 
-using Json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
 std::string lowerAscii(std::string s) {
@@ -76,106 +77,135 @@ struct Fault {
     std::string what;
 };
 
-std::string escapePointer(const std::string& key) {
-    std::string out;
-    for (char c : key) {
-        if (c == '~')
-            out += "~0";
-        else if (c == '/')
-            out += "~1";
-        else
-            out += c;
+// The place of an element: a chain of names up to the document, on the stack of the reader. The
+// pointer text is made only for a fault, not for every element read.
+struct Where {
+    const Where* parent = nullptr;
+    std::string_view key;
+    std::size_t index = 0;
+    bool isIndex = false;
+
+    std::string pointer() const {
+        std::vector<const Where*> chain;
+        for (const Where* w = this; w != nullptr && w->parent != nullptr; w = w->parent)
+            chain.push_back(w);
+        std::string out;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            out += "/" + ((*it)->isIndex ? std::to_string((*it)->index) : escapePointerKey((*it)->key));
+        return out;
     }
-    return out;
+};
+
+Where at(const Where& base, std::string_view key) {
+    return Where{&base, key};
 }
 
-std::string at(const std::string& base, const std::string& key) {
-    return base + "/" + escapePointer(key);
+Where at(const Where& base, std::size_t index) {
+    return Where{&base, {}, index, true};
+}
+
+[[noreturn]] void fail(const Where& where, std::string what) {
+    throw Fault{where.pointer(), std::move(what)};
 }
 
 bool isNote(const std::string& key) {
     return !key.empty() && key[0] == '_';
 }
 
-std::string scalarText(const Json& v, const std::string& where) {
-    if (v.is_string())
-        return v.get<std::string>();
-    if (v.is_number_integer())
-        return std::to_string(v.get<long long>());
-    if (v.is_number_unsigned())
-        return std::to_string(v.get<unsigned long long>());
-    if (v.is_boolean())
-        return v.get<bool>() ? "true" : "false";
-    throw Fault{where, "expected a text or a number"};
+std::string scalarText(const JsonValue& v, const Where& where) {
+    switch (v.kind) {
+    case JsonValue::Kind::String:
+        return v.text;
+    case JsonValue::Kind::Integer:
+        return std::to_string(v.number.integer);
+    case JsonValue::Kind::Unsigned:
+        return std::to_string(v.number.unsignedInteger);
+    case JsonValue::Kind::Boolean:
+        return v.number.boolean ? "true" : "false";
+    default:
+        fail(where, "expected a text or a number");
+    }
 }
 
 const std::set<std::string> kLanguages = {"en", "de", "fr", "es", "it"};
 
-LangText langText(const Json& v, const std::string& where) {
+LangText langText(const JsonValue& v, const Where& where) {
     LangText t;
-    if (v.is_object()) {
-        for (const auto& [lang, text] : v.items()) {
+    if (v.isObject()) {
+        for (const JsonValue& text : v.children) {
+            const std::string& lang = text.key;
             if (isNote(lang))
                 continue;
             if (!kLanguages.count(lang))
-                throw Fault{at(where, lang), "unknown language '" + lang + "' (en, de, fr, es, it)"};
-            if (!text.is_string())
-                throw Fault{at(where, lang), "expected a text"};
-            t.byLang[lang] = text.get<std::string>();
+                fail(at(where, lang), "unknown language '" + lang + "' (en, de, fr, es, it)");
+            if (!text.isString())
+                fail(at(where, lang), "expected a text");
+            t.byLang[lang] = text.text;
         }
         if (t.byLang.empty())
-            throw Fault{where, "a text needs at least one language"};
+            fail(where, "a text needs at least one language");
     } else {
         t.byLang["en"] = scalarText(v, where);
     }
     return t;
 }
 
-void requireObject(const Json& v, const std::string& where) {
-    if (!v.is_object())
-        throw Fault{where, "expected an object"};
+void requireObject(const JsonValue& v, const Where& where) {
+    if (!v.isObject())
+        fail(where, "expected an object");
 }
 
-EnumEntry enumEntry(const Json& v, const std::string& where) {
+// The items of a list of texts (aliases, alsoAccepts).
+std::vector<std::string> textList(const JsonValue& v, const Where& where) {
+    if (!v.isArray())
+        fail(where, "expected a list of texts");
+    std::vector<std::string> out;
+    out.reserve(v.children.size());
+    for (std::size_t i = 0; i < v.children.size(); ++i)
+        out.push_back(scalarText(v.children[i], at(where, i)));
+    return out;
+}
+
+EnumEntry enumEntry(const JsonValue& v, const Where& where) {
     EnumEntry e;
-    if (v.is_string()) {
+    if (v.isString()) {
         // "value/display text": the value ends at the first "/".
-        const std::string s = v.get<std::string>();
+        const std::string& s = v.text;
         const auto slash = s.find('/');
         e.value = s.substr(0, slash);
         e.text.byLang["en"] = slash == std::string::npos ? std::string() : s.substr(slash + 1);
         return e;
     }
     requireObject(v, where);
-    for (const auto& [key, item] : v.items()) {
-        const std::string here = at(where, key);
+    bool hasValue = false;
+    for (const JsonValue& item : v.children) {
+        const std::string& key = item.key;
+        const Where here = at(where, key);
         if (isNote(key))
             continue;
-        if (key == "value")
+        if (key == "value") {
             e.value = scalarText(item, here);
-        else if (key == "text")
+            hasValue = true;
+        } else if (key == "text")
             e.text = langText(item, here);
         else if (key == "aliases") {
-            if (!item.is_array())
-                throw Fault{here, "expected a list of texts"};
-            for (size_t i = 0; i < item.size(); ++i)
-                e.aliases.push_back(scalarText(item[i], at(here, std::to_string(i))));
+            e.aliases = textList(item, here);
         } else if (key == "implies") {
             requireObject(item, here);
-            for (const auto& [name, value] : item.items())
-                if (!isNote(name))
-                    e.implies.emplace_back(name, scalarText(value, at(here, name)));
+            for (const JsonValue& value : item.children)
+                if (!isNote(value.key))
+                    e.implies.emplace_back(value.key, scalarText(value, at(here, value.key)));
         } else if (key == "userDefined") {
-            if (!item.is_boolean())
-                throw Fault{here, "expected true or false"};
-            e.userDefined = item.get<bool>();
+            if (item.kind != JsonValue::Kind::Boolean)
+                fail(here, "expected true or false");
+            e.userDefined = item.number.boolean;
         } else
-            throw Fault{here, "unknown key '" + key + "' in an enumeration entry"};
+            fail(here, "unknown key '" + key + "' in an enumeration entry");
     }
-    if (!v.contains("value"))
-        throw Fault{where, "enumeration entry without \"value\""};
+    if (!hasValue)
+        fail(where, "enumeration entry without \"value\"");
     if (e.value.find('/') != std::string::npos)
-        throw Fault{at(where, "value"), "a stored value must not contain '/'"};
+        fail(at(where, "value"), "a stored value must not contain '/'");
     return e;
 }
 
@@ -185,66 +215,65 @@ const std::set<std::string> kTypes = {"int", "string", "bool", "enum", "port"};
 const std::set<std::string> kNumericAttributes = {"min",        "max", "step", "base", "DisplayMultiplier",
                                                   "DisplayStep"};
 
-ParamDef paramDef(const std::string& name, const Json& v, const std::string& where) {
+ParamDef paramDef(const std::string& name, const JsonValue& v, const Where& where) {
     requireObject(v, where);
     ParamDef d;
     d.name = name;
-    for (const auto& [key, item] : v.items()) {
-        const std::string here = at(where, key);
+    for (const JsonValue& item : v.children) {
+        const std::string& key = item.key;
+        const Where here = at(where, key);
         if (isNote(key))
             continue;
         if (kTextAttributes.count(key)) {
-            d.attributes[key] = langText(item, here);
+            LangText& attribute = d.attributes[key] = langText(item, here);
             if (kNumericAttributes.count(key)) {
-                const std::string t = d.attributes[key].get("en");
+                const std::string t = attribute.get("en");
                 char* end = nullptr;
                 std::strtol(t.c_str(), &end, 10);
                 if (t.empty() || *end != '\0')
-                    throw Fault{here, "expected a whole number"};
+                    fail(here, "expected a whole number");
             }
-            if (key == "type" && !kTypes.count(d.attributes[key].get("en")))
-                throw Fault{here, "unknown type '" + d.attributes[key].get("en") +
-                                      "' (int, string, bool, enum, port)"};
+            if (key == "type" && !kTypes.count(attribute.get("en")))
+                fail(here, "unknown type '" + attribute.get("en") + "' (int, string, bool, enum, port)");
         } else if (key == "enum") {
-            if (!item.is_array())
-                throw Fault{here, "expected a list of enumeration entries"};
+            if (!item.isArray())
+                fail(here, "expected a list of enumeration entries");
             d.hasEnum = true;
-            for (size_t i = 0; i < item.size(); ++i)
-                d.entries.push_back(enumEntry(item[i], at(here, std::to_string(i))));
+            d.entries.reserve(item.children.size());
+            for (std::size_t i = 0; i < item.children.size(); ++i)
+                d.entries.push_back(enumEntry(item.children[i], at(here, i)));
         } else if (key == "collection") {
             d.collection = scalarText(item, here);
         } else if (key == "alsoAccepts") {
-            if (!item.is_array())
-                throw Fault{here, "expected a list of texts"};
-            for (size_t i = 0; i < item.size(); ++i)
-                d.alsoAccepts.push_back(scalarText(item[i], at(here, std::to_string(i))));
+            d.alsoAccepts = textList(item, here);
         } else {
-            throw Fault{here, "unknown attribute '" + key + "'"};
+            fail(here, "unknown attribute '" + key + "'");
         }
     }
     return d;
 }
 
-void readLayer(Layer& layer, const Json& v, const std::string& where) {
+void readLayer(Layer& layer, const JsonValue& v, const Where& where) {
     requireObject(v, where);
-    for (const auto& [name, def] : v.items()) {
+    for (const JsonValue& def : v.children) {
+        const std::string& name = def.key;
         if (isNote(name))
             continue;
-        const std::string key = lowerAscii(name);
-        if (layer.params.count(key))
-            throw Fault{at(where, name), "parameter '" + name + "' is defined twice in this layer"};
-        layer.params.emplace(key, paramDef(name, def, at(where, name)));
+        const Where here = at(where, name);
+        auto [it, fresh] = layer.params.try_emplace(lowerAscii(name));
+        if (!fresh)
+            fail(here, "parameter '" + name + "' is defined twice in this layer");
+        it->second = paramDef(name, def, here);
     }
 }
 
 // The keys a network type and a board share: the display text and the layer of definitions.
 // False for any other key, which the caller reads itself or refuses.
-bool readCommonKey(const std::string& key, const Json& v, const std::string& where, LangText& text,
-                   Layer& layer) {
-    if (key == "text")
-        text = langText(v, at(where, key));
-    else if (key == "parameters")
-        readLayer(layer, v, at(where, key));
+bool readCommonKey(const JsonValue& v, const Where& where, LangText& text, Layer& layer) {
+    if (v.key == "text")
+        text = langText(v, at(where, v.key));
+    else if (v.key == "parameters")
+        readLayer(layer, v, at(where, v.key));
     else
         return false;
     return true;
@@ -253,190 +282,237 @@ bool readCommonKey(const std::string& key, const Json& v, const std::string& whe
 const std::set<std::string> kBoardAttributes = {"Alias",        "SupportAddressChk", "USBSupported",
                                                 "SupportModem", "L4_PPI_DRIVER",     "L4_PPI_DPT_DRIVER"};
 
-CollectionNode collectionNode(const Json& v, const std::string& where) {
+// Recursion is bounded: the document is nested at most kCatalogMaxDepth levels.
+CollectionNode collectionNode(const JsonValue& v, const Where& where) {
     requireObject(v, where);
     CollectionNode n;
     bool anyObject = false, anyScalar = false;
-    for (const auto& [key, item] : v.items()) {
-        if (isNote(key))
+    for (const JsonValue& item : v.children) {
+        if (isNote(item.key))
             continue;
-        (item.is_object() ? anyObject : anyScalar) = true;
+        (item.isObject() ? anyObject : anyScalar) = true;
     }
     if (anyObject && anyScalar)
-        throw Fault{where, "a node holds either a set of values or further keys, not both"};
+        fail(where, "a node holds either a set of values or further keys, not both");
     n.isSet = anyScalar;
-    for (const auto& [key, item] : v.items()) {
-        if (isNote(key))
+    for (const JsonValue& item : v.children) {
+        if (isNote(item.key))
             continue;
+        const Where here = at(where, item.key);
         if (n.isSet)
-            n.values.emplace_back(key, scalarText(item, at(where, key)));
+            n.values.emplace_back(item.key, scalarText(item, here));
         else
-            n.children.emplace(lowerAscii(key), collectionNode(item, at(where, key)));
+            n.children.emplace(lowerAscii(item.key), collectionNode(item, here));
     }
     return n;
 }
 
-std::string readText(const std::string& file, bool& ok) {
+// The whole file; false with `error` set when it cannot be read.
+bool readText(const std::string& file, std::string& text, std::string& error) {
+    errno = 0;
     std::ifstream in(file, std::ios::binary);
-    ok = static_cast<bool>(in);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    if (!in) {
+        error = file + ": cannot be read" +
+                (errno != 0 ? ": " + std::string(std::strerror(errno)) : std::string());
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0) {
+        text.resize(static_cast<std::size_t>(size));
+        in.read(text.data(), size);
+        text.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad()) {
+        error = file + ": cannot be read";
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
 bool Catalog::load(const std::string& path, std::string& error) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        std::vector<std::string> files;
-        for (const auto& e : fs::directory_iterator(path, ec))
-            if (e.is_regular_file() && e.path().extension() == ".json")
-                files.push_back(e.path().string());
-        std::sort(files.begin(), files.end());
-        if (files.empty()) {
-            error = path + ": no catalog files (*.json) in this folder";
+    // Any failure below is a fault of the catalog with its file, never an exception that ends the
+    // program: the store then refuses every call with the message at hand.
+    try {
+        std::error_code ec;
+        const fs::file_status st = fs::status(path, ec);
+        if (ec && ec != std::errc::no_such_file_or_directory) {
+            error = path + ": cannot be read: " + ec.message();
             return false;
         }
-        for (const std::string& f : files)
-            if (!loadFile(f, error))
+        if (fs::is_directory(st)) {
+            std::vector<std::string> files;
+            fs::directory_iterator it(path, ec), end;
+            for (; !ec && it != end; it.increment(ec)) {
+                if (it->path().extension() != ".json")
+                    continue;
+                // A file that cannot be looked at (a loop of symbolic links) is a fault of the
+                // catalog: leaving it out would start the store without its definitions.
+                std::error_code fec;
+                const bool regular = it->is_regular_file(fec);
+                if (fec) {
+                    error = it->path().string() + ": cannot be read: " + fec.message();
+                    return false;
+                }
+                if (regular)
+                    files.push_back(it->path().string());
+            }
+            if (ec) {
+                error = path + ": cannot be read: " + ec.message();
                 return false;
-        return true;
-    }
-    if (!fs::exists(path, ec)) {
-        error = path + ": no such catalog file or folder";
+            }
+            std::sort(files.begin(), files.end());
+            if (files.empty()) {
+                error = path + ": no catalog files (*.json) in this folder";
+                return false;
+            }
+            for (const std::string& f : files)
+                if (!loadFile(f, error))
+                    return false;
+            return true;
+        }
+        if (!fs::exists(st)) {
+            error = path + ": no such catalog file or folder";
+            return false;
+        }
+        if (!fs::is_regular_file(st)) {
+            // A FIFO or a device would block the reader or feed it without end.
+            error = path + ": not a regular file";
+            return false;
+        }
+        return loadFile(path, error);
+    } catch (const std::exception& e) {
+        error = path + ": " + e.what();
         return false;
     }
-    return loadFile(path, error);
 }
 
 bool Catalog::loadFile(const std::string& file, std::string& error) {
-    bool readable = false;
-    const std::string text = readText(file, readable);
-    if (!readable) {
-        error = file + ": cannot be read";
+    std::string text;
+    if (!readText(file, text, error))
         return false;
-    }
-    Json doc;
-    try {
-        doc = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        // The byte offset points just past the fault; count lines up to it.
-        size_t line = 1, column = 1;
-        const size_t end = std::min<size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
-        for (size_t i = 0; i < end; ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        std::string what = e.what();
-        if (auto p = what.find("syntax error"); p != std::string::npos)
-            what = what.substr(p);
-        error = file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + what;
+    return loadText(file, text, error);
+}
+
+bool Catalog::loadText(const std::string& file, std::string_view text, std::string& error) {
+    JsonValue doc;
+    std::string fault;
+    if (!parseCatalogDocument(text, doc, fault)) {
+        error = file + (fault.compare(0, 3, "at ") == 0 ? ": " : ":") + fault;
         return false;
     }
     try {
-        requireObject(doc, "");
-        auto claim = [&](const std::string& what, const std::string& where) {
+        const Where root;
+        requireObject(doc, root);
+        auto claim = [&](const std::string& what, const Where& where) {
             auto [it, fresh] = m_definedIn.emplace(lowerAscii(what), file);
             if (!fresh)
-                throw Fault{where, what + " is defined twice (also in " + it->second + ")"};
+                fail(where, what + " is defined twice (also in " + it->second + ")");
         };
-        for (const auto& [key, item] : doc.items()) {
-            const std::string here = at("", key);
+        for (const JsonValue& item : doc.children) {
+            const std::string& key = item.key;
+            const Where here = at(root, key);
             if (isNote(key))
                 continue;
             if (key == "parameters") {
                 requireObject(item, here);
-                for (const auto& [name, def] : item.items()) {
-                    if (isNote(name))
+                for (const JsonValue& def : item.children) {
+                    if (isNote(def.key))
                         continue;
-                    claim("global parameter " + name, at(here, name));
+                    claim("global parameter " + def.key, at(here, def.key));
                 }
                 readLayer(m_global, item, here);
             } else if (key == "networks") {
                 requireObject(item, here);
-                for (const auto& [id, net] : item.items()) {
-                    const std::string where = at(here, id);
+                for (const JsonValue& net : item.children) {
+                    const std::string& id = net.key;
+                    const Where where = at(here, id);
                     if (isNote(id))
                         continue;
                     requireObject(net, where);
                     claim("network " + id, where);
                     Network n;
                     n.id = id;
-                    for (const auto& [k, v] : net.items()) {
-                        if (isNote(k))
+                    for (const JsonValue& v : net.children) {
+                        if (isNote(v.key))
                             continue;
-                        if (!readCommonKey(k, v, where, n.text, n.layer))
-                            throw Fault{at(where, k), "unknown key '" + k + "' of a network type"};
+                        if (!readCommonKey(v, where, n.text, n.layer))
+                            fail(at(where, v.key), "unknown key '" + v.key + "' of a network type");
                     }
                     m_networks.emplace(lowerAscii(id), std::move(n));
                 }
             } else if (key == "boards") {
                 requireObject(item, here);
-                for (const auto& [id, brd] : item.items()) {
-                    const std::string where = at(here, id);
+                for (const JsonValue& brd : item.children) {
+                    const std::string& id = brd.key;
+                    const Where where = at(here, id);
                     if (isNote(id))
                         continue;
                     requireObject(brd, where);
                     claim("board " + id, where);
                     Board b;
                     b.id = id;
-                    for (const auto& [k, v] : brd.items()) {
-                        if (isNote(k))
+                    for (const JsonValue& v : brd.children) {
+                        if (isNote(v.key))
                             continue;
-                        if (readCommonKey(k, v, where, b.text, b.layer))
+                        if (readCommonKey(v, where, b.text, b.layer))
                             continue;
-                        if (k == "attributes") {
-                            requireObject(v, at(where, k));
-                            for (const auto& [attr, value] : v.items()) {
-                                const std::string ahere = at(at(where, k), attr);
+                        const Where vhere = at(where, v.key);
+                        if (v.key == "attributes") {
+                            requireObject(v, vhere);
+                            for (const JsonValue& value : v.children) {
+                                const std::string& attr = value.key;
+                                const Where ahere = at(vhere, attr);
                                 if (isNote(attr))
                                     continue;
                                 if (!kBoardAttributes.count(attr))
-                                    throw Fault{ahere, "unknown attribute '" + attr + "'"};
+                                    fail(ahere, "unknown attribute '" + attr + "'");
                                 b.attributes[attr] = scalarText(value, ahere);
                             }
                         } else
-                            throw Fault{at(where, k), "unknown key '" + k + "' of a board"};
+                            fail(vhere, "unknown key '" + v.key + "' of a board");
                     }
                     m_boards.emplace(lowerAscii(id), std::move(b));
                 }
             } else if (key == "collections") {
                 requireObject(item, here);
-                for (const auto& [name, node] : item.items()) {
-                    if (isNote(name))
+                for (const JsonValue& node : item.children) {
+                    if (isNote(node.key))
                         continue;
-                    claim("collection " + name, at(here, name));
-                    m_collections.emplace(lowerAscii(name), collectionNode(node, at(here, name)));
+                    const Where where = at(here, node.key);
+                    claim("collection " + node.key, where);
+                    m_collections.emplace(lowerAscii(node.key), collectionNode(node, where));
                 }
             } else if (key == "templates") {
                 requireObject(item, here);
-                for (const auto& [coll, list] : item.items()) {
-                    const std::string where = at(here, coll);
+                for (const JsonValue& list : item.children) {
+                    const std::string& coll = list.key;
+                    const Where where = at(here, coll);
                     if (isNote(coll))
                         continue;
                     requireObject(list, where);
                     auto& target = m_templates[lowerAscii(coll)];
-                    for (const auto& [name, values] : list.items()) {
+                    for (const JsonValue& values : list.children) {
+                        const std::string& name = values.key;
                         if (isNote(name))
                             continue;
-                        claim("template " + coll + "\\" + name, at(where, name));
-                        requireObject(values, at(where, name));
+                        const Where there = at(where, name);
+                        claim("template " + coll + "\\" + name, there);
+                        requireObject(values, there);
                         Template t;
                         t.name = name;
-                        for (const auto& [vname, v] : values.items())
-                            if (!isNote(vname))
-                                t.values.emplace_back(vname, scalarText(v, at(at(where, name), vname)));
+                        for (const JsonValue& v : values.children)
+                            if (!isNote(v.key))
+                                t.values.emplace_back(v.key, scalarText(v, at(there, v.key)));
                         target.push_back(std::move(t));
                     }
                 }
             } else {
-                throw Fault{here, "unknown section '" + key +
-                                      "' (parameters, networks, boards, collections, templates)"};
+                fail(here,
+                     "unknown section '" + key + "' (parameters, networks, boards, collections, templates)");
             }
         }
     } catch (const Fault& f) {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,8 @@ public:
     // Loads a folder (every *.json in name order) or one file. On failure returns false and
     // `error` names the file, the place in it (line and column or the JSON path) and the fault.
     bool load(const std::string& path, std::string& error);
+    // Loads the text of one catalog file; `file` names it in the messages.
+    bool loadText(const std::string& file, std::string_view text, std::string& error);
 
     // The definitions that apply to a device, most specific first: board, network type, global.
     // Missing layers are null.

@@ -3,6 +3,10 @@
 
 #include "StoreFixture.h"
 
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -37,7 +41,142 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenCase{"unknown_attribute.json",
                                  {"/boards/*KVRB999/attributes/Colour", "unknown attribute 'Colour'"}},
                       BrokenCase{"unknown_descriptor.json",
-                                 {"/networks/L2/parameters/ts_adr/maximum", "unknown attribute 'maximum'"}}));
+                                 {"/networks/L2/parameters/ts_adr/maximum", "unknown attribute 'maximum'"}},
+                      BrokenCase{"number_overflow.json", {":3:12:", "number overflow parsing '1e999'"}}));
+
+// Every fault of content with the pointer of its element, on small texts.
+TEST(CatalogFaults, EachNamesThePointerOfItsElement) {
+    const struct {
+        const char* text;
+        const char* message; // after "<file>: "
+    } cases[] = {
+        {R"([])", "at /: expected an object"},
+        {R"({"colours": {}})",
+         "at /colours: unknown section 'colours' (parameters, networks, boards, collections, templates)"},
+        {R"({"parameters": {"a": {"type": 1.5}}})", "at /parameters/a/type: expected a text or a number"},
+        {R"({"parameters": {"a": {"ParamDesc": {"nl": "x"}}}})",
+         "at /parameters/a/ParamDesc/nl: unknown language 'nl' (en, de, fr, es, it)"},
+        {R"({"parameters": {"a": {"ParamDesc": {"de": 5}}}})",
+         "at /parameters/a/ParamDesc/de: expected a text"},
+        {R"({"parameters": {"a": {"ParamDesc": {"_note": "x"}}}})",
+         "at /parameters/a/ParamDesc: a text needs at least one language"},
+        {R"({"parameters": {"a": {"min": "ten"}}})", "at /parameters/a/min: expected a whole number"},
+        {R"({"parameters": {"a": {"type": "float"}}})",
+         "at /parameters/a/type: unknown type 'float' (int, string, bool, enum, port)"},
+        {R"({"parameters": {"a": {"enum": {}}}})",
+         "at /parameters/a/enum: expected a list of enumeration entries"},
+        {R"({"parameters": {"a": {"enum": [7]}}})", "at /parameters/a/enum/0: expected an object"},
+        {R"({"parameters": {"a": {"enum": [{"text": "x"}]}}})",
+         "at /parameters/a/enum/0: enumeration entry without \"value\""},
+        {R"({"parameters": {"a": {"enum": ["1/x", {"value": "a/b"}]}}})",
+         "at /parameters/a/enum/1/value: a stored value must not contain '/'"},
+        {R"({"parameters": {"a": {"enum": [{"value": "1", "aliases": "x"}]}}})",
+         "at /parameters/a/enum/0/aliases: expected a list of texts"},
+        {R"({"parameters": {"a": {"enum": [{"value": "1", "aliases": ["x", null]}]}}})",
+         "at /parameters/a/enum/0/aliases/1: expected a text or a number"},
+        {R"({"parameters": {"a": {"enum": [{"value": "1", "userDefined": "yes"}]}}})",
+         "at /parameters/a/enum/0/userDefined: expected true or false"},
+        {R"({"parameters": {"a": {"enum": [{"value": "1", "colour": "x"}]}}})",
+         "at /parameters/a/enum/0/colour: unknown key 'colour' in an enumeration entry"},
+        {R"({"parameters": {"a": {"enum": [{"value": "1", "implies": {"b~/c": []}}]}}})",
+         "at /parameters/a/enum/0/implies/b~0~1c: expected a text or a number"},
+        {R"({"parameters": {"a": {"maximum": 1}}})", "at /parameters/a/maximum: unknown attribute 'maximum'"},
+        {R"({"parameters": {"a": {}, "A": {}}})",
+         "at /parameters/A: global parameter A is defined twice (also in f.json)"},
+        {R"({"networks": {"L2": {"parameters": {"a": {}, "A": {}}}}})",
+         "at /networks/L2/parameters/A: parameter 'A' is defined twice in this layer"},
+        {R"({"networks": {"L2": {"colour": 1}}})",
+         "at /networks/L2/colour: unknown key 'colour' of a network type"},
+        {R"({"boards": {"*B": {"attributes": {"Colour": "x"}}}})",
+         "at /boards/*B/attributes/Colour: unknown attribute 'Colour'"},
+        {R"({"boards": {"*B": {"colour": 1}}})", "at /boards/*B/colour: unknown key 'colour' of a board"},
+        {R"({"collections": {"L2": {"x": {"a": 1, "b": {}}}}})",
+         "at /collections/L2/x: a node holds either a set of values or further keys, not both"},
+        {R"({"templates": {"T": {"d": {"a": {}}}}})", "at /templates/T/d/a: expected a text or a number"},
+        {R"({"templates": {"T": {"d": {}, "D": {}}}})",
+         "at /templates/T/D: template T\\D is defined twice (also in f.json)"},
+        {"{\n  \"boards\": {\n    \"*B\": {} \"*C\": {}\n  }\n}", ":3:17: syntax error"},
+    };
+    for (const auto& c : cases) {
+        Catalog catalog;
+        std::string error;
+        EXPECT_FALSE(catalog.loadText("f.json", c.text, error)) << c.text;
+        const std::string expected = std::string("f.json") + (c.message[0] == ':' ? "" : ": ") + c.message;
+        EXPECT_EQ(error.substr(0, expected.size()), expected) << c.text;
+    }
+}
+
+TEST(CatalogText, KeysKeepTheirFileOrderAndATwiceGivenKeyItsLastValue) {
+    Catalog catalog;
+    std::string error;
+    ASSERT_TRUE(catalog.loadText("f.json", R"({"templates": {"T": {
+        "z": {"b": "1", "a": "2", "b": "3", "c": "4"},
+        "y": {}}}})",
+                                 error))
+        << error;
+    const auto* list = catalog.templates("T");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->size(), 2u);
+    EXPECT_EQ((*list)[0].name, "z");
+    EXPECT_EQ((*list)[1].name, "y");
+    const std::vector<std::pair<std::string, std::string>> values = {{"b", "3"}, {"a", "2"}, {"c", "4"}};
+    EXPECT_EQ((*list)[0].values, values);
+}
+
+// Catalogs no one commits: loops of symbolic links, nesting many thousand levels deep, a FIFO.
+// Each is a fault with its file and place, the store does not start, and nothing ends the program.
+class HostileCatalog : public StoreTest {};
+
+TEST_F(HostileCatalog, IsAFaultWithItsPlaceAndTheStoreRefusesEveryCall) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(m_dir) / "hostile";
+    fs::create_directories(dir);
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return (dir / name).string();
+    };
+    auto nested = [](const std::string& open, const std::string& close, int depth) {
+        std::string s;
+        for (int i = 0; i < depth; ++i)
+            s += open;
+        for (int i = 0; i < depth; ++i)
+            s += close;
+        return s;
+    };
+    fs::create_directories(dir / "loop");
+    fs::create_symlink("b.json", dir / "loop" / "a.json");
+    fs::create_symlink("a.json", dir / "loop" / "b.json");
+    fs::create_symlink("self.json", dir / "self.json");
+    ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::vector<std::string> mustContain;
+    } cases[] = {
+        {(dir / "loop").string(), {(dir / "loop" / "a.json").string(), "cannot be read", "symbolic links"}},
+        {(dir / "self.json").string(), {(dir / "self.json").string(), "cannot be read", "symbolic links"}},
+        {(dir / "fifo.json").string(), {(dir / "fifo.json").string(), "not a regular file"}},
+        {write("deep_collections.json",
+               "{\"collections\": {\"deep\": " + nested("{\"a\": ", "}", 20000) + "}}"),
+         {"deep_collections.json: at /collections/deep/a/a/a/", "nested deeper than 64 levels"}},
+        {write("deep_note.json", "{\"_note\": " + nested("[", "]", 20000) + "}"),
+         {"deep_note.json: at /_note/0/0/0/", "nested deeper than 64 levels"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Catalog catalog;
+        std::string error;
+        EXPECT_FALSE(catalog.load(c.path, error));
+        for (const std::string& part : c.mustContain)
+            EXPECT_NE(error.find(part), std::string::npos) << "missing '" << part << "' in: " << error;
+
+        ::setenv("K4_CATALOG", c.path.c_str(), 1);
+        K4StoreShutdown();
+        std::string v;
+        EXPECT_EQ(LogDeviceGetValue("dev", "ts_adr", v), K4_STORE_CATALOG_BROKEN);
+        EXPECT_EQ(LogDeviceSetValue("dev", "ts_adr", "1"), K4_STORE_CATALOG_BROKEN);
+        EXPECT_NE(K4StoreStartMessage().find(error), std::string::npos) << K4StoreStartMessage();
+    }
+}
 
 class BrokenStore : public StoreTest {
     std::string catalog() const override { return fixturePath("unknown_attribute.json"); }

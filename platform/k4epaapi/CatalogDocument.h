@@ -1,0 +1,44 @@
+// One catalog file as a tree of JSON values, read in one pass: members keep the order of the file
+// (templates and value sets are written in it), nesting is capped, and a fault of the text is
+// reported with its line and column.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace k4store {
+
+struct JsonValue {
+    enum class Kind : std::uint8_t { Null, Boolean, Integer, Unsigned, Float, String, Array, Object };
+    Kind kind = Kind::Null;
+    union {
+        bool boolean;
+        std::int64_t integer;
+        std::uint64_t unsignedInteger;
+        double floating;
+    } number{};
+    std::string text;                // a string's value
+    std::string key;                 // the name of this value in its object
+    std::vector<JsonValue> children; // an array's items or an object's members, in file order
+
+    bool isObject() const { return kind == Kind::Object; }
+    bool isArray() const { return kind == Kind::Array; }
+    bool isString() const { return kind == Kind::String; }
+};
+
+// Objects and arrays nested deeper than this are refused: the catalog needs a handful of levels,
+// and a reader of unbounded depth is a stack overflow waiting for a hostile file.
+constexpr std::size_t kCatalogMaxDepth = 64;
+
+// Parses `text`. On a fault returns false and sets `error` to "LINE:COLUMN: what" for a fault of
+// the text, or "at POINTER: what" for nesting beyond the cap. A key given twice in one object
+// keeps its first place and its last value, as the JSON readers before this one did.
+bool parseCatalogDocument(std::string_view text, JsonValue& root, std::string& error);
+
+// The JSON pointer text of a key ("~" and "/" escaped).
+std::string escapePointerKey(std::string_view key);
+
+} // namespace k4store
