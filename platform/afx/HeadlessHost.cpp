@@ -122,6 +122,10 @@ void HeadlessHost::PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
     m_queue.Post(hWnd, message, wParam, lParam);
 }
 
+void HeadlessHost::PostMessageAt(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, ULONGLONG dueMs) {
+    m_queue.PostAt(hWnd, message, wParam, lParam, dueMs);
+}
+
 bool HeadlessHost::WaitForPosted(DWORD timeoutMs) {
     return m_queue.WaitForPosted(timeoutMs);
 }

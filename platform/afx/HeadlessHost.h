@@ -79,6 +79,8 @@ public:
     void PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) override;
     void Sleep(DWORD ms) override;
     ULONGLONG NowMs() override { return m_now; }
+    bool VirtualClock() override { return true; }
+    void PostMessageAt(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, ULONGLONG dueMs) override;
     void ShowHelp(const std::string& file, const std::string& topic) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;

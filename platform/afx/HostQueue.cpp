@@ -43,7 +43,7 @@ bool HostQueue::DeliverOnePosted() {
 void HostQueue::SetTimer(HWND hWnd, UINT_PTR id, UINT ms, ULONGLONG now) {
     const Timer timer{hWnd, id, ms, now + ms, ++m_timerSeq};
     auto it = std::find_if(m_timers.begin(), m_timers.end(),
-                           [&](const Timer& t) { return t.hwnd == hWnd && t.id == id; });
+                           [&](const Timer& t) { return !t.post && t.hwnd == hWnd && t.id == id; });
     if (it != m_timers.end())
         *it = timer;
     else
@@ -52,8 +52,17 @@ void HostQueue::SetTimer(HWND hWnd, UINT_PTR id, UINT ms, ULONGLONG now) {
 
 void HostQueue::KillTimer(HWND hWnd, UINT_PTR id) {
     m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
-                                  [&](const Timer& t) { return t.hwnd == hWnd && t.id == id; }),
+                                  [&](const Timer& t) { return !t.post && t.hwnd == hWnd && t.id == id; }),
                    m_timers.end());
+}
+
+void HostQueue::PostAt(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, ULONGLONG due) {
+    Timer timer{hWnd, 0, 0, due, ++m_timerSeq};
+    timer.post = true;
+    timer.message = message;
+    timer.wParam = wParam;
+    timer.lParam = lParam;
+    m_timers.push_back(timer);
 }
 
 void HostQueue::KillTimers(HWND hWnd) {
@@ -80,6 +89,13 @@ bool HostQueue::FireOneDue(ULONGLONG now, bool catchUp) {
     Timer* due = const_cast<Timer*>(NextDue(now));
     if (!due)
         return false;
+    if (due->post) {
+        const Timer posted = *due;
+        m_timers.erase(m_timers.begin() + (due - m_timers.data()));
+        if (WindowModel::Instance().Exists(posted.hwnd))
+            WindowModel::Instance().Send(posted.hwnd, posted.message, posted.wParam, posted.lParam);
+        return true;
+    }
     const HWND hwnd = due->hwnd;
     const UINT_PTR id = due->id;
     const UINT interval = std::max<UINT>(due->interval, 1);

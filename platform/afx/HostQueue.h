@@ -19,6 +19,11 @@ public:
         UINT interval;
         ULONGLONG due;
         ULONGLONG seq; // set order breaks ties
+        // A message posted for a later time: fires once, as that message, and is gone.
+        bool post = false;
+        UINT message = 0;
+        WPARAM wParam = 0;
+        LPARAM lParam = 0;
     };
 
     // Posted messages; these three may be called from any thread.
@@ -33,6 +38,9 @@ public:
     void SetTimer(HWND hWnd, UINT_PTR id, UINT ms, ULONGLONG now);
     void KillTimer(HWND hWnd, UINT_PTR id);
     void KillTimers(HWND hWnd);
+    // A message that a simulated device posts for a later time on the host's clock; it keeps its
+    // place among the timers (ties in the order they were set). On the UI thread.
+    void PostAt(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, ULONGLONG due);
     bool HasTimers() const { return !m_timers.empty(); }
     // The earliest timer due at or before `limit`, or nullptr.
     const Timer* NextDue(ULONGLONG limit) const;

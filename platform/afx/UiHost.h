@@ -53,6 +53,14 @@ public:
     virtual void PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) = 0;
     virtual void Sleep(DWORD ms) = 0;
     virtual ULONGLONG NowMs() = 0;
+    // True when the clock moves only as a test or a script moves it. A simulated device then does
+    // its work on this clock (PostMessageAt) instead of on a thread in real time.
+    virtual bool VirtualClock() { return false; }
+    // Posts the message when NowMs() reaches dueMs, among the timers that fall due meanwhile. On the
+    // UI thread. A host without a clock of its own posts at once.
+    virtual void PostMessageAt(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, ULONGLONG dueMs) {
+        PostMessage(hWnd, message, wParam, lParam);
+    }
     // file: the help file's path; topic: the topic address inside it (may be empty).
     virtual void ShowHelp(const std::string& file, const std::string& topic) = 0;
     virtual void BeginWaitCursor() = 0;

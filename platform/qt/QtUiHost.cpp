@@ -174,6 +174,11 @@ void QtUiHost::PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam
     QCoreApplication::postEvent(m_dispatcher.get(), new QEvent(kPostedEvent));
 }
 
+void QtUiHost::PostMessageAt(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, ULONGLONG dueMs) {
+    m_queue.PostAt(hWnd, message, wParam, lParam, dueMs);
+    armTimerWake();
+}
+
 bool QtUiHost::deliverOnePosted() {
     return m_queue.DeliverOnePosted();
 }

@@ -91,6 +91,8 @@ public:
     void PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) override;
     void Sleep(DWORD ms) override;
     ULONGLONG NowMs() override;
+    bool VirtualClock() override { return m_scriptClock; }
+    void PostMessageAt(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, ULONGLONG dueMs) override;
     void ShowHelp(const std::string& file, const std::string& topic) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;

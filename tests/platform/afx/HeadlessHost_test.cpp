@@ -69,6 +69,20 @@ TEST_F(HeadlessHostTest, MessagePostedFromAnotherThreadReachesTheLoop) {
     EXPECT_EQ(dlg.log, std::vector<std::string>{"event 7 3"});
 }
 
+TEST_F(HeadlessHostTest, MessagePostedForLaterArrivesAmongTheTimersAtItsTime) {
+    CTimerDlg dlg;
+    Script({[&] {
+                dlg.SetTimer(5, 1000);
+                host.PostMessageAt(dlg.m_hWnd, WM_SCP_EVENT, 1, 0, 2500);
+                host.PostMessageAt(dlg.m_hWnd, WM_SCP_EVENT, 2, 0, 1000); // same time as a timer set first
+                dlg.KillTimer(0); // a timer id of its own never removes a posted message
+                host.Advance(2999);
+            },
+            [&] { dlg.EndDialog(IDOK); }});
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"5@1000", "event 2 0", "5@2000", "event 1 0"}));
+}
+
 namespace {
 std::vector<DWORD_PTR> g_helpCalls;
 void helpCallback(LPHELPINFO info) {
