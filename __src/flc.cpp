@@ -27,6 +27,8 @@ ScpOpenAsyncFn LookUpAsyncOpen() {
 
 } // namespace
 
+FLC theFlc;
+
 FLC::FLC() : m_pRequest(m_abRequest) {
     std::memset(m_abRequest, 0, sizeof m_abRequest);
     m_abRequest[scp::kOffHeaderLength] = static_cast<BYTE>(scp::kHeaderLength);

@@ -40,5 +40,5 @@ public:
     LONG m_hPbDriver = -1;
 };
 
-// The module's link object, defined beside the application object in the module's entry file.
+// The module's link object.
 extern FLC theFlc;

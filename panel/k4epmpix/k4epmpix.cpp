@@ -13,9 +13,9 @@
 #include "platform/win/Security.h"
 #include "trace/K4otrc.h"
 
-// Constructed in this order when the module is loaded, destroyed in reverse when it is unloaded:
-// the link exists before start-up runs and after shut-down has finished.
-FLC theFlc;
+// The link object theFlc lives beside FLC in __src/flc.cpp, so that every program built from the
+// module's pages has one; like this application object it is constructed when the module is loaded,
+// before start-up runs, and destroyed after shut-down has finished.
 CK4epmpixApp theApp;
 
 namespace {

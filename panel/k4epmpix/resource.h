@@ -146,3 +146,33 @@ constexpr int IDC_PPICABLE_MODEM = 1088;
 constexpr int IDC_PPICABLE_PORT = 1089;
 constexpr int IDC_PPICABLE_PORT_LABEL = 1091;
 constexpr int IDC_PPICABLE_MODEM_TEXT = 1093;
+
+// Automatic bus profile identification page (template 145)
+constexpr int IDC_AUTO_ADDRESS = 1044;
+constexpr int IDC_AUTO_ADDRESS_LABEL = 1045;
+constexpr int IDC_AUTO_ADDRESS_SPIN = 1047;
+constexpr int IDC_AUTO_TIMEOUT = 1075;
+constexpr int IDC_AUTO_CHECK_ADDRESS = 1106;
+constexpr int IDC_AUTO_FIND = 1094;
+constexpr int IDC_AUTO_CANCEL_SEARCH = 1103;
+constexpr int IDC_AUTO_ANIMATION_AREA = 1104;
+constexpr int IDC_AUTO_RATE_LABEL = 1110;
+constexpr int IDC_AUTO_RATE = 1111;
+constexpr int IDC_AUTO_PROGRESS = 1112;
+constexpr int IDC_AUTO_WAITING = 1113;
+constexpr int IDC_AUTO_ESTIMATE_LABEL = 1114;
+constexpr int IDC_AUTO_ESTIMATE = 1115;
+constexpr int IDC_AUTO_ELAPSED_LABEL = 1116;
+constexpr int IDC_AUTO_ELAPSED = 1117;
+constexpr int IDC_AUTO_ANIMATION = 1; // the animation control inside 1104
+constexpr unsigned IDT_AUTO_ELAPSED = 5;
+constexpr unsigned WM_SCP_EVENT = 0x8064; // the application message base 0x8000 + 100
+
+// Detection results dialog (template 148)
+constexpr int IDC_RESULT_BUS_PARAMETERS = 1001;
+constexpr int IDC_RESULT_PROFILE_LABEL = 1005;
+constexpr int IDC_RESULT_HSA = 1095;
+constexpr int IDC_RESULT_NET_TYPE = 1100;
+constexpr int IDC_RESULT_PROFILE = 1101;
+constexpr int IDC_RESULT_BAUDRATE = 1102;
+constexpr int IDC_RESULT_HELP = 9;
