@@ -1,0 +1,33 @@
+// Scenario files of the simulated driver: a mistake is refused with the file and the field named,
+// so that it never passes as a default.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/k4onlinx/SimScenario.h"
+
+namespace {
+
+TEST(SimScenarioTest, MistakesAreNamedWithTheirField) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"phase1": "everything"})", "s.json: phase1: one of"},
+        {R"({"baudrate": 300})", "s.json: baudrate: 300 lies outside 0..255"},
+        {R"({"busParameters": {"tslt": 3}})", "s.json: busParameters.tslt: unknown field"},
+        {R"({"delay": {}})", "s.json: delay: unknown field"},
+        {R"({"stations": [0, 128]})", "s.json: stations: 128 lies outside 0..127"},
+        {R"({"network": "PROFIBUS",)", "s.json: [json.exception.parse_error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        k4onlinx::SimScenario s;
+        std::string error;
+        EXPECT_FALSE(k4onlinx::ParseScenario(c.text, "s.json", s, error));
+        EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+    }
+}
+
+} // namespace
