@@ -5,6 +5,7 @@
 #include <string>
 
 #include "__src/k4string32x.h"
+#include "panel/k4epmpix/ShtL2Opt.h"
 #include "panel/k4epmpix/resource.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4onlinx/ScpBlock.h"
@@ -100,7 +101,11 @@ void CDialogAutoResults::OnBusParameters() {
     K4TRACE(TRC_START, "OnBusParameters: ", ">> start: Profil '%s'", m_sProfile.GetString());
     CString sCaption;
     sCaption.Format(sLoadResString(IDS_BUS_PROFILE), m_sProfile.GetString());
-    K4TRACE(TRC_RETURN, "OnBusParameters: ", "<< return: '%s'", sCaption.GetString());
+    // The device is marked as an open connection while this dialog runs: the sheet only shows.
+    CPropSheetL2Options sheet(m_sLogDevice, sCaption, this, 0);
+    const INT_PTR nResult = sheet.DoModalEx(nullptr);
+    K4TRACE(TRC_RETURN, "OnBusParameters: ", "<< return: '%s' Ergebnis %ld", sCaption.GetString(),
+            static_cast<long>(nResult));
 }
 
 void CDialogAutoResults::OnHelp() {

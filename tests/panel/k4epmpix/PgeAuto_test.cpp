@@ -89,8 +89,10 @@ int CountPrefix(const RunResult& run, const std::string& prefix) {
 }
 
 TEST_F(PgeAutoTest, ProfibusFoundShowsTheResultsAndDeletesTheFoundValuesAfterwards) {
-    const RunResult run =
-        Run(kAdapter, "click 1094\nwait 50\ndump\nclick 9\nclick 2\ndump 1094\n", "profibus-found");
+    const RunResult run = Run(
+        kAdapter,
+        "click 1094\nwait 50\ndump\nclick 1001\ndump 1013\ndump 1\nclick 2\nclick 9\nclick 2\ndump 1094\n",
+        "profibus-found");
     ASSERT_EQ(run.exitCode, 0) << run.Text();
     const std::string text = run.Text();
     // While the dialog is open the device holds the found values and is marked as connected.
@@ -100,7 +102,7 @@ TEST_F(PgeAutoTest, ProfibusFoundShowsTheResultsAndDeletesTheFoundValuesAfterwar
           "write PC Adapter(Auto) MaxTsdr \"150\"", "write PC Adapter(Auto) MinTsdr \"11\"",
           "write PC Adapter(Auto) tset \"1\"", "write PC Adapter(Auto) tqui \"0\"",
           "write PC Adapter(Auto) tgap \"10\"", "write PC Adapter(Auto) retries \"1\"",
-          "write PC Adapter(Auto) ttr \"65536\"", "help \"K4EPATDB.CHM::/HIDD_DIALOG_AUTO_RESULTS.htm\"",
+          "write PC Adapter(Auto) ttr \"26\"", "help \"K4EPATDB.CHM::/HIDD_DIALOG_AUTO_RESULTS.htm\"",
           "dialog 148 close", "deletendi PC Adapter(Auto) OpenConnection"})
         EXPECT_TRUE(run.Has(line)) << line << "\n" << text;
     EXPECT_TRUE(Has(Ctl(run, 1100), "text=\"PROFIBUS\"")) << text;
@@ -108,6 +110,15 @@ TEST_F(PgeAutoTest, ProfibusFoundShowsTheResultsAndDeletesTheFoundValuesAfterwar
     EXPECT_TRUE(Has(Ctl(run, 1095), "text=\"126\"")) << text;
     EXPECT_TRUE(Has(Ctl(run, 1101), "text=\"Standard\" enabled=1 visible=1")) << text;
     EXPECT_TRUE(Has(Ctl(run, 1001), "visible=1")) << text;
+    // The bus parameter sheet shows the found values and cannot change them.
+    EXPECT_TRUE(run.Has("sheet \"Bus Profile Standard\" pages=[\"Bus Parameters\"]")) << text;
+    EXPECT_TRUE(Has(Ctl(run, 1013), "text=\"300\" enabled=1 visible=1")) << text;
+    EXPECT_TRUE(Has(Ctl(run, 1013), "readonly=1")) << text;
+    EXPECT_TRUE(Has(Ctl(run, 1), "visible=0")) << text;
+    const auto sheetAt = text.find("sheet \"Bus Profile Standard\"");
+    const auto closeAt = text.find("dialog 148 close");
+    ASSERT_LT(sheetAt, closeAt);
+    EXPECT_EQ(text.substr(sheetAt, closeAt - sheetAt).find("\nwrite"), std::string::npos) << text;
     // After the dialog the search is over: the button is back and the device is as before.
     EXPECT_TRUE(Has(Ctl(run, 1094), "enabled=1 visible=1")) << text;
     EXPECT_EQ(text.find("msgbox"), std::string::npos) << text;
