@@ -10,6 +10,12 @@ trap 'rm -rf "$work"' EXIT
 export K4_REGISTRY="$work/registry.db" K4_DEBUG_OUTPUT="$work/debug.txt"
 unset DISPLAY WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=offscreen
+# The same serial ports on every machine: COM1 a UART the user may open ("#"), COM2 a USB serial
+# adapter without access ("*").
+mkdir -p "$work/sys/class/tty/ttyS0/device" "$work/sys/class/tty/ttyUSB0/device" "$work/dev"
+echo 4 >"$work/sys/class/tty/ttyS0/type"
+: >"$work/dev/ttyS0"
+export K4_SYSFS_ROOT="$work/sys" K4_DEV_ROOT="$work/dev"
 
 "$k4pgpc" open --screenshot "$here/main-window.png" 2>/dev/null
 
@@ -21,7 +27,7 @@ shoot() { # device, number of the page, picture
 }
 
 for device in "PC Adapter(PROFIBUS)" "PC Adapter(MPI)" "PC Adapter(PPI)" "PC Adapter(Auto)" "PC/QS adapter(MPI)" \
-              "PC/PPI cable(PPI)"; do
+              "PC/PPI cable(PPI)" "PC/PPI cable with modem(PPI)" "PPI card(PPI)"; do
   pages=$(printf 'dump\n' | "$k4pgpc" run "$device" --script - 2>/dev/null | sed -n 's/^sheet .* pages=\[\(.*\)\]$/\1/p' |
           tr ',' '\n' | wc -l)
   for ((i = 0; i < pages; ++i)); do
