@@ -103,9 +103,9 @@ protected:
             std::ofstream(fs::path(m_dir) / "dev" / name) << "";
     }
 
-    // Runs the page: checks what the box shows, then the steps, then OK.
+    // Runs the page: checks what the box shows, then the steps, then OK (or Cancel).
     int RunPorts(CPortTestPage& page, const Texts& items, const std::string& shown,
-                 std::vector<std::function<void()>> more = {}) {
+                 std::vector<std::function<void()>> more = {}, bool ok = true) {
         CPropertySheet sheet("Ports");
         sheet.AddPage(&page);
         std::vector<std::function<void()>> steps;
@@ -115,7 +115,7 @@ protected:
         });
         for (auto& step : more)
             steps.push_back(std::move(step));
-        steps.emplace_back([] { EXPECT_EQ(afx::Driver::Ok(), ""); });
+        steps.emplace_back([ok] { EXPECT_EQ(ok ? afx::Driver::Ok() : afx::Driver::Cancel(), ""); });
         std::size_t next = 0;
         m_host.SetIdleHandler([&](afx::HeadlessHost&) {
             if (next >= steps.size())
@@ -263,17 +263,8 @@ TEST_F(PortTest, UsbAdapterStoresUsbWhenItIsBound) {
         MakeDevice("MPI", c.board, {{"Device", "2"}, {"ComDriverName", "\\Device\\old"}});
         CPortTestPage page(Kind::Adapter, "Device", c.readOnly);
         Changes changes;
-        CPropertySheet sheet("Ports");
-        sheet.AddPage(&page);
-        m_host.SetIdleHandler([&](afx::HeadlessHost&) {
-            EXPECT_EQ(Items(*page.m_pBox), c.items);
-            EXPECT_EQ(Selected(*page.m_pBox), c.shown);
-            EXPECT_EQ(changes.lines, c.bindWrites);
-            EXPECT_EQ(afx::Driver::Cancel(), "");
-            return true;
-        });
-        EXPECT_EQ(sheet.DoModal(), IDCANCEL);
-        m_host.SetIdleHandler(nullptr);
+        // Cancelled, so every write seen is one of the binding.
+        EXPECT_EQ(RunPorts(page, c.items, c.shown, {}, false), IDCANCEL);
         EXPECT_STREQ(page.m_sRead, "2"); // what was stored before
         EXPECT_EQ(changes.lines, c.bindWrites);
     }
@@ -306,16 +297,8 @@ TEST_F(PortTest, PpiCableOffersUsbAndStoresItAtBindingOnlyWithoutSerialPorts) {
         MakeDevice("PPI", c.board, {{"ComPort", "1"}, {"ComDriverName", "\\Device\\old"}});
         CPortTestPage page(Kind::Cable, "ComPort", c.readOnly);
         Changes changes;
-        CPropertySheet sheet("Ports");
-        sheet.AddPage(&page);
-        m_host.SetIdleHandler([&](afx::HeadlessHost&) {
-            EXPECT_EQ(Items(*page.m_pBox), c.items);
-            EXPECT_EQ(Selected(*page.m_pBox), c.shown);
-            EXPECT_EQ(afx::Driver::Cancel(), "");
-            return true;
-        });
-        EXPECT_EQ(sheet.DoModal(), IDCANCEL);
-        m_host.SetIdleHandler(nullptr);
+        // Cancelled, so every write seen is one of the binding.
+        EXPECT_EQ(RunPorts(page, c.items, c.shown, {}, false), IDCANCEL);
         EXPECT_EQ(changes.lines, c.bindWrites);
         EXPECT_EQ(Get("ComDriverName"), "\\Device\\old");
     }
