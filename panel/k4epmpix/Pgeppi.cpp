@@ -326,11 +326,13 @@ void CPropPagePPI::OnSelchangeHighestAddress() {
 }
 
 void CPropPagePPI::OnChangeAddress() {
+    K4TRACE(TRC_INFO, "OnChangeAddress: ", "Adresse geändert");
     if (m_pSheet != nullptr)
         m_pSheet->EnableDefaultButton();
 }
 
 void CPropPagePPI::OnSelchangeTimeout() {
+    K4TRACE(TRC_INFO, "OnSelchangeTimeout: ", "Auswahl %d", m_cbTimeout.GetCurSel());
     if (m_pSheet != nullptr)
         m_pSheet->EnableDefaultButton();
 }

@@ -85,6 +85,7 @@ BOOL CPropPagePpiCable::OnInitDialog() {
 }
 
 void CPropPagePpiCable::UpdateModemText() {
+    K4TRACE(TRC_INFO, "UpdateModemText: ", "Modem %d, Text bleibt leer", m_chkModem.GetCheck());
     m_stModemText.SetWindowText("");
 }
 
