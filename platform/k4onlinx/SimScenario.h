@@ -28,7 +28,7 @@ struct SimScenario {
     std::uint16_t maxTsdr = 150;
     std::uint8_t tqui = 0;
     std::uint8_t tset = 1;
-    std::uint32_t ttr = 6000;
+    std::uint32_t ttr = 26; // units of 1024 bit times, as the store keeps it
     std::uint8_t tgap = 10;
     std::uint8_t retries = 1;
     Finding phase1 = Finding::Nothing;
