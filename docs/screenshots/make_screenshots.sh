@@ -41,6 +41,15 @@ done
 shot="$(dirname "$k4pgpc")/qt_controls_shot"
 [ -x "$shot" ] && "$shot" "$here/controls-test-page.png" "$here/messagebox-help.png" 2>/dev/null
 
+# The detection page while a search runs (phase 2 after 3.6 s), and the results dialog, on the
+# simulated driver's scenarios.
+printf 'click 1094\nwait 3600\n' >"$work/search.script"
+K4_DRIVER_SCENARIO=rate-then-all "$k4pgpc" open "PC Adapter(Auto)" --script "$work/search.script" \
+  --screenshot "$here/detection-search-running.png" >/dev/null 2>&1
+printf 'click 1094\nwait 100\n' >"$work/found.script"
+K4_DRIVER_SCENARIO=profibus-found "$k4pgpc" open "PC Adapter(Auto)" --script "$work/found.script" \
+  --screenshot "$here/detection-results.png" >/dev/null 2>&1
+
 # While a connection is open the pages only show their values.
 "$k4pgpc" setndi "PC Adapter(PROFIBUS)" OpenConnection true
 "$k4pgpc" open "PC Adapter(PROFIBUS)" --screenshot "$here/sheet-read-only.png" 2>/dev/null
