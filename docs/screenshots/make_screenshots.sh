@@ -50,6 +50,18 @@ printf 'click 1094\nwait 100\n' >"$work/found.script"
 K4_DRIVER_SCENARIO=profibus-found "$k4pgpc" open "PC Adapter(Auto)" --script "$work/found.script" \
   --screenshot "$here/detection-results.png" >/dev/null 2>&1
 
+# The bus parameter sheet of the PROFIBUS page: only shown for a set profile, editable for the
+# user-defined one (with the target rotation time when the network configuration is in use).
+printf 'tab 0\nclick 1001\n' >"$work/busparams.script"
+"$k4pgpc" open "PC Adapter(PROFIBUS)" --script "$work/busparams.script" \
+  --screenshot "$here/sheet-bus-parameters-view.png" >/dev/null 2>&1
+"$k4pgpc" set "PC Adapter(PROFIBUS)" busparam 3 >/dev/null
+"$k4pgpc" set "PC Adapter(PROFIBUS)" DP_MODE false >/dev/null
+"$k4pgpc" open "PC Adapter(PROFIBUS)" --script "$work/busparams.script" \
+  --screenshot "$here/sheet-bus-parameters-edit.png" >/dev/null 2>&1
+"$k4pgpc" set "PC Adapter(PROFIBUS)" busparam 0 >/dev/null
+"$k4pgpc" set "PC Adapter(PROFIBUS)" DP_MODE true >/dev/null
+
 # While a connection is open the pages only show their values.
 "$k4pgpc" setndi "PC Adapter(PROFIBUS)" OpenConnection true
 "$k4pgpc" open "PC Adapter(PROFIBUS)" --screenshot "$here/sheet-read-only.png" 2>/dev/null
