@@ -14,6 +14,7 @@ packages=(
   qt6-base-dev                       # the Qt front end
   xvfb xauth                         # the GUI without a real display (screenshots, scripts/run.sh)
   clang-format                       # formatting
+  clang-14 libclang-rt-14-dev        # the fuzz targets: clang with libFuzzer and its sanitizers
   dpkg-dev file                      # the Debian package: dpkg-shlibdeps, CPack's file type test
   lintian                            # the package test checks the .deb with it
 )
