@@ -17,6 +17,7 @@
 #include "platform/afx/Driver.h"
 #include "platform/afx/HeadlessHost.h"
 #include "platform/afx/afxwin.h"
+#include "bench/ModuleBench.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/win/Library.h"
@@ -25,13 +26,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using DllEntryFn = std::int32_t (*)(HWND, LPCSTR, LPCSTR);
+using k4bench::DllEntryFn;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kDevice[] = "PC Adapter(PROFIBUS)";
 
 fs::path g_dir;
-HMODULE g_module = nullptr;
 DllEntryFn g_entry = nullptr;
 
 // One sheet run on the headless host; returns the seconds from the call to the first idle moment.
@@ -115,30 +115,5 @@ BENCHMARK(BM_K4pgpcRunPeakResident)->Unit(benchmark::kMillisecond)->Iterations(5
 } // namespace
 
 int main(int argc, char** argv) {
-    char pattern[] = "/tmp/k4sheet_bench_XXXXXX";
-    if (::mkdtemp(pattern) == nullptr)
-        return 1;
-    g_dir = pattern;
-    ::setenv("K4_REGISTRY", (g_dir / "registry.db").c_str(), 1);
-    ::setenv("K4_DEBUG_OUTPUT", (g_dir / "debug.txt").c_str(), 1);
-    ::setenv("K4_SHM_PREFIX", g_dir.filename().c_str(), 1);
-    if (K4StoreStart() != 0)
-        return 1;
-    g_module = LoadLibraryA(K4_MODULE_DIR "/K4EPMPIX.DLL");
-    g_entry = g_module ? reinterpret_cast<DllEntryFn>(GetProcAddress(g_module, "DllEntryFkt")) : nullptr;
-    if (g_entry == nullptr) {
-        std::fprintf(stderr, "sheet_bench: cannot load the module: %s\n", K4LastLoadError().c_str());
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FreeLibrary(g_module);
-    K4StoreShutdown();
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/dev/shm", ec))
-        if (entry.path().filename().string().rfind(g_dir.filename().string(), 0) == 0)
-            fs::remove(entry.path(), ec);
-    fs::remove_all(g_dir, ec);
-    return 0;
+    return k4bench::RunWithModule(argc, argv, "k4sheet_bench", K4_MODULE_DIR, &g_entry, &g_dir);
 }

@@ -366,7 +366,8 @@ TEST_F(PgeAutoTest, RequestBlocksHaveTheirLayoutAndLength) {
 }
 
 TEST_F(PgeAutoTest, DriverFailuresSayWhatHappenedAndNeverLeaveThePageWaiting) {
-    for (const char* scenario : {"driver-absent", "open-refused", "send-refused", "no-config-data"}) {
+    // "": no scenario configured at all, the driver hears nothing and says so after a short time.
+    for (const char* scenario : {"driver-absent", "open-refused", "send-refused", "no-config-data", ""}) {
         SCOPED_TRACE(scenario);
         const RunResult run = Run(kAdapter, "click 1094\nwait 2000\ndump 1094\ndump 1103\n", scenario);
         const std::string text = run.Text();
