@@ -294,17 +294,22 @@ void CPgeAuto::OnReport(WORD wLStatus, WORD wErrorNumber, const BYTE* pReport) {
         }
         if (m_wStatusTag == kTagReportPhase1) {
             StartPhase2(pReport[scp::kRepBaudrate], sRate);
-        } else if (bWritten && bNamed) {
-            StopProgress();
-            CString sText;
-            sText.Format(sLoadResString(IDS_AUTO_ONLY_RATE), sRate.GetString());
-            nMessageBox(this, sText, sLoadResString(IDS_AUTO_CAPTION), MB_OK | MB_ICONEXCLAMATION,
-                        IDS_AUTO_ONLY_RATE);
+        } else {
+            // The second phase heard only the rate again: the search ends either way, and the
+            // rate it stored for naming is removed again.
+            if (bWritten && bNamed) {
+                StopProgress();
+                CString sText;
+                sText.Format(sLoadResString(IDS_AUTO_ONLY_RATE), sRate.GetString());
+                nMessageBox(this, sText, sLoadResString(IDS_AUTO_CAPTION), MB_OK | MB_ICONEXCLAMATION,
+                            IDS_AUTO_ONLY_RATE);
+            }
             LogDeviceDelValue(sDevice, "baudrate");
             AutoErr();
-        } else {
-            K4TRACE(TRC_ANOMALY, "OnAsyncScpEvent: ", "Rate nicht speicherbar oder ohne Namen");
-            AutoErrMsg(IDS_AUTO_COMM_ERROR);
+            if (!bWritten || !bNamed) {
+                K4TRACE(TRC_ANOMALY, "OnAsyncScpEvent: ", "Rate nicht speicherbar oder ohne Namen");
+                AutoErrMsg(IDS_AUTO_COMM_ERROR);
+            }
         }
     } else {
         AutoErrMsg(IDS_AUTO_COMM_ERROR);

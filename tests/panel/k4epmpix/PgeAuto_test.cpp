@@ -394,6 +394,12 @@ TEST_F(PgeAutoTest, OnlyTheRateInBothPhasesNamesTheRateAndForgetsIt) {
         << text;
     EXPECT_TRUE(run.Has("delete PC Adapter(Auto) baudrate")) << text;
     EXPECT_EQ(Stored(kAdapter, "baudrate"), "(none)");
+    // A rate that cannot be stored cannot be named: message 100, and the search is over all the same.
+    const RunResult failed = Run(kAdapter, "click 1094\nwait 14000\ndump 1094\n", "rate-only",
+                                 "K4_STORE_FAIL='LogDeviceSetValue:baudrate=5'");
+    EXPECT_EQ(CountPrefix(failed, "msgbox "), 1) << failed.Text();
+    EXPECT_TRUE(Has(failed.Find("msgbox "), kMsg100)) << failed.Text();
+    EXPECT_TRUE(Has(Ctl(failed, 1094), "enabled=1")) << failed.Text();
 }
 
 } // namespace
