@@ -402,4 +402,24 @@ TEST_F(PgeAutoTest, OnlyTheRateInBothPhasesNamesTheRateAndForgetsIt) {
     EXPECT_TRUE(Has(Ctl(failed, 1094), "enabled=1")) << failed.Text();
 }
 
+TEST_F(PgeAutoTest, TheDeviceEntryChoosesTheScenarioAndTheSettingWithholdsTheAsynchronousOpen) {
+    AddDevice("T", kAdapter);
+    ASSERT_EQ(KVCF_LogDeviceSetNdi("T", "DriverScenario", "mpi-found"), 0);
+    RunResult run = Run("T", "click 1094\nwait 500\ndump 1100\n", "profibus-found");
+    EXPECT_TRUE(Has(Ctl(run, 1100), "text=\"MPI\"")) << run.Text();
+    EXPECT_EQ(Requests().size(), 2u) << run.Text(); // start result and report
+
+    SetRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvant\\Norix\\K4ONLINX", "AsyncEntry", "false");
+    run = Run("T", "click 1094\nwait 500\ndump 1100\n", "profibus-found");
+    EXPECT_TRUE(Has(Ctl(run, 1100), "text=\"MPI\"")) << run.Text();
+    const std::vector<Request> log = Requests();
+    ASSERT_EQ(log.size(), 1u) << run.Text();
+    EXPECT_EQ(log[0].Word(38), 0x28u); // opened synchronously: the report request alone
+
+    // A backend this installation does not have fails the open; the search ends with its message.
+    ASSERT_EQ(KVCF_LogDeviceSetNdi("T", "DriverBackend", "pcicard"), 0);
+    run = Run("T", "click 1094\nwait 500\n", "profibus-found");
+    EXPECT_TRUE(Has(run.Find("msgbox "), kMsg100)) << run.Text();
+}
+
 } // namespace
