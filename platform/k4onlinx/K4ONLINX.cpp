@@ -61,7 +61,7 @@ void logRequest(const std::string& device, const std::uint8_t* block, std::size_
     }
 }
 
-std::int32_t open(const char* logDevice, bool async) {
+std::int32_t openHandle(const char* logDevice, bool async) {
     if (logDevice == nullptr)
         return fail(K4ONLINX_ERR_BAD_ARGUMENT);
     Table& t = table();
@@ -122,11 +122,11 @@ std::unique_ptr<DriverBackend> MakeBackend(const std::string& device, Confirmati
 extern "C" {
 
 std::int32_t SCP_open(const char* logDevice) {
-    return open(logDevice, false);
+    return openHandle(logDevice, false);
 }
 
 std::int32_t SCP_open_async(const char* logDevice) {
-    return open(logDevice, true);
+    return openHandle(logDevice, true);
 }
 
 std::int32_t SetNorixHWndMsg(std::int32_t handle, HWND hWnd, std::uint32_t message) {
