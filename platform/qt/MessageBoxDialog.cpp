@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 
 namespace {
@@ -137,6 +138,12 @@ MessageBoxDialog::MessageBoxDialog(const MessageBoxRequest& request, QWidget* pa
     grid->addWidget(row, 1, 0, 1, column + 1);
     if (QAbstractButton* d = Button(def))
         d->setFocus();
+    // F1 is the Help button, as in the platform's box.
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, [this] {
+        if (Button(IDHELP))
+            press(IDHELP);
+    });
 }
 
 QAbstractButton* MessageBoxDialog::Button(int id) const {

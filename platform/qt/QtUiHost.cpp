@@ -22,6 +22,7 @@
 #include "platform/qt/HelpWindow.h"
 #include "platform/qt/MessageBoxDialog.h"
 #include "platform/qt/WindowMirror.h"
+#include "platform/win/Locale.h"
 
 namespace qthost {
 
@@ -58,7 +59,7 @@ private:
 
 QtUiHost::QtUiHost()
     : m_mirror(std::make_unique<WindowMirror>()), m_dispatcher(std::make_unique<Dispatcher>(*this)),
-      m_timerWake(std::make_unique<QTimer>()) {
+      m_timerWake(std::make_unique<QTimer>()), m_userLanguage(GetUserDefaultLangID()) {
     m_clock.start();
     m_timerWake->setSingleShot(true);
     QObject::connect(m_timerWake.get(), &QTimer::timeout, m_dispatcher.get(), [this] {
@@ -93,6 +94,11 @@ void QtUiHost::Adopt(HWND hwnd, QWidget* widget) {
 
 QWidget* QtUiHost::HelpWidget() const {
     return m_help.get();
+}
+
+void QtUiHost::CloseHelp() {
+    if (m_help)
+        m_help->close();
 }
 
 bool QtUiHost::Grab(HWND hwnd, const std::string& pngPath) {
@@ -288,7 +294,13 @@ int QtUiHost::MessageBox(const MessageBoxRequest& request) {
     QWidget* parent = m_mirror->WindowFor(request.owner);
     if (!parent && !afx::WindowModel::Instance().ModalStack().empty())
         parent = m_mirror->WindowFor(afx::WindowModel::Instance().ModalStack().back());
-    MessageBoxDialog box(request, parent);
+    MessageBoxRequest shown = request;
+    if (shown.languageId == 0)
+        shown.languageId = m_userLanguage; // the system's default language is the user's
+    MessageBoxDialog box(shown, parent);
+    // Modal to the window it belongs to (a box without one, to nothing else, as on the platform):
+    // the help it gives stays usable beside it.
+    box.setWindowModality(Qt::WindowModal);
     box.setFont(m_mirror->DialogFont());
     box.SetHelpHandler([request] {
         // The box stays open; the module's callback, else the owner's WM_HELP, gives the help.
@@ -355,7 +367,15 @@ int QtUiHost::MessageBox(const MessageBoxRequest& request) {
 void QtUiHost::ShowHelp(const std::string& file, const std::string& topic) {
     if (!m_help) {
         m_help = std::make_unique<HelpWindow>();
-        m_help->setFont(m_mirror->DialogFont());
+        // Beside the window that asks: the sheet or dialog on top, its box, else the program's.
+        QWidget* asking = nullptr;
+        if (!afx::WindowModel::Instance().ModalStack().empty())
+            asking = m_mirror->WindowFor(afx::WindowModel::Instance().ModalStack().back());
+        if (!asking && m_box)
+            asking = m_box.data();
+        if (!asking)
+            asking = QApplication::activeWindow();
+        m_help->PlaceBeside(asking && asking->isVisible() ? asking : nullptr);
     }
     m_help->ShowTopic(file, topic);
     if (m_listener)

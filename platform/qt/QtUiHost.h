@@ -71,6 +71,12 @@ public:
     static QPixmap Picture(QWidget* window);
     // The open help window, if any.
     QWidget* HelpWidget() const;
+    // Closes the help window (the program's main window closes).
+    void CloseHelp();
+    // The user's language (a Windows language id): what a message box that asks for the system's
+    // default language (0) is labelled in. Until a program sets it: the user's locale.
+    void SetUserLanguage(DWORD languageId) { m_userLanguage = languageId; }
+    DWORD UserLanguage() const { return m_userLanguage; }
     // The message box now shown, if any (for tests and screenshots).
     QWidget* MessageBoxWidget() const { return m_box; }
     // Called while a message box is shown, with the box as it is on the screen.
@@ -130,6 +136,7 @@ private:
     ULONGLONG m_scriptNow = 0;
     QElapsedTimer m_clock;
     int m_waitCursor = 0;
+    DWORD m_userLanguage;
     int m_holdDelivery = 0;      // a scripted message box: nothing else runs meanwhile
     bool m_stepDeferred = false; // a step came while a scripted box was up
 };

@@ -430,18 +430,40 @@ void WindowMirror::destroy(HWND hwnd) {
     e.widget->deleteLater();
 }
 
+QWidget* WindowMirror::ownerWindow(HWND hwnd) const {
+    // The model's owner; else, as the platform finds the owner of a dialog without one, the
+    // program's window that waits for it, or the window that was active.
+    afx::WindowState* s = model().Find(hwnd);
+    if (QWidget* owner = s ? WindowFor(s->owner) : nullptr)
+        return owner;
+    for (const auto& [h, other] : m_entries) {
+        afx::WindowState* o = model().Find(h);
+        if (other.kind == Kind::Adopted && other.widget && other.widget->isVisible() && o &&
+            (o->style & WS_DISABLED))
+            return other.widget->window();
+    }
+    QWidget* active = QApplication::activeWindow();
+    return active && active != WidgetOf(hwnd) ? active : nullptr;
+}
+
 void WindowMirror::place(HWND hwnd, Entry& e) {
     // The model's screen positions are its own; a new window stands centred over its owner.
-    afx::WindowState* s = model().Find(hwnd);
     QWidget* w = e.widget;
-    QWidget* owner = s ? WindowFor(s->owner) : nullptr;
+    QWidget* owner = ownerWindow(hwnd);
     QRect area = owner && owner->isVisible() ? owner->frameGeometry() : QRect();
-    if (area.isEmpty()) {
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            area = screen->availableGeometry();
+    QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    if (area.isEmpty() && screen)
+        area = screen->availableGeometry();
+    if (!area.isEmpty()) {
+        QPoint at = area.center() - QPoint(w->width() / 2, w->height() / 2);
+        if (screen) {
+            // Whole on the screen, the title bar first.
+            const QRect room = screen->availableGeometry();
+            at.setX(std::max(room.left(), std::min(at.x(), room.right() - w->width())));
+            at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - w->height())));
+        }
+        w->move(at);
     }
-    if (!area.isEmpty())
-        w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
     if (owner) {
         w->winId();
         if (w->windowHandle() && owner->windowHandle())
@@ -461,6 +483,21 @@ void WindowMirror::sync(HWND hwnd) {
     const bool enabled = !(s->style & WS_DISABLED);
     const bool visible = (s->style & WS_VISIBLE) != 0;
     if (e.kind == Kind::Adopted) {
+        // The program's window waits while a sheet it owns runs: it takes no input, but keeps its
+        // look, as the platform's disabled owner does (it is not greyed out).
+        if (!enabled && !e.shaded) {
+            e.normal = w->palette();
+            QPalette look = e.normal;
+            for (int role = 0; role < QPalette::NColorRoles; ++role) {
+                const auto r = static_cast<QPalette::ColorRole>(role);
+                look.setColor(QPalette::Disabled, r, look.color(QPalette::Active, r));
+            }
+            w->setPalette(look);
+            e.shaded = true;
+        } else if (enabled && e.shaded) {
+            w->setPalette(e.normal);
+            e.shaded = false;
+        }
         w->setEnabled(enabled);
         --m_syncing;
         return;
@@ -576,7 +613,12 @@ void WindowMirror::sync(HWND hwnd) {
     case Kind::Label: {
         auto* l = static_cast<QLabel*>(w);
         const DWORD type = s->style & kStaticTypeMask;
-        l->setText((s->style & kStaticNoPrefix) ? qs(s->text) : labelText(s->text));
+        // With a field to go to, '&' marks the letter that Alt takes there (Qt draws it underlined);
+        // without one the letter has nothing to do and is shown plain.
+        if (s->style & kStaticNoPrefix)
+            l->setText(qs(s->text));
+        else
+            l->setText(l->buddy() ? qs(s->text) : labelText(s->text));
         l->setWordWrap(type != kStaticLeftNoWordWrap && type != kStaticSimple);
         Qt::Alignment a = type == SS_CENTER  ? Qt::AlignHCenter
                           : type == SS_RIGHT ? Qt::AlignRight
@@ -649,16 +691,11 @@ void WindowMirror::syncSheet(HWND hwnd) {
         e.tabs->setDrawBase(false);
         e.tabs->setExpanding(false);
         e.tabs->setUsesScrollButtons(true);
-        QObject::connect(e.tabs.data(), &QTabBar::currentChanged, w, [this, hwnd](int index) {
+        QObject::connect(e.tabs.data(), &QTabBar::currentChanged, w, [this, hwnd, w](int index) {
             if (m_syncing)
                 return;
-            auto* sh = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(hwnd));
-            if (!sh)
-                return;
-            if (afx::Driver::TopSheet() == sh)
-                afx::Driver::Tab(index);
-            else
-                sh->SetActivePage(index);
+            if (auto* dialog = dynamic_cast<ModelDialog*>(w))
+                dialog->ShowPage(index);
             syncSheet(hwnd);
         });
     }
@@ -711,6 +748,35 @@ void WindowMirror::syncOrder(HWND parent) {
     auto it = m_entries.find(parent);
     if (it != m_entries.end() && it->second.frame)
         it->second.frame->lower();
+    setBuddies(parent);
+}
+
+void WindowMirror::setBuddies(HWND parent) {
+    // A label's mnemonic moves to the next control after it that takes the focus, as the
+    // platform's dialog manager finds it.
+    afx::WindowState* p = model().Find(parent);
+    if (!p)
+        return;
+    for (std::size_t i = 0; i < p->children.size(); ++i) {
+        auto it = m_entries.find(p->children[i]);
+        if (it == m_entries.end() || it->second.kind != Kind::Label || !it->second.widget)
+            continue;
+        QWidget* buddy = nullptr;
+        for (std::size_t j = i + 1; j < p->children.size() && !buddy; ++j) {
+            auto next = m_entries.find(p->children[j]);
+            if (next == m_entries.end() || !next->second.widget)
+                continue;
+            const Kind k = next->second.kind;
+            if (k == Kind::Label || k == Kind::GroupBox || k == Kind::Frame)
+                continue;
+            buddy = next->second.widget;
+        }
+        auto* label = static_cast<QLabel*>(it->second.widget.data());
+        if (label->buddy() != buddy) {
+            label->setBuddy(buddy);
+            sync(p->children[i]);
+        }
+    }
 }
 
 void WindowMirror::focus(HWND hwnd) {
@@ -750,7 +816,8 @@ void WindowMirror::OnModelEvent(const ModelEvent& ev) {
             const bool shown = w->isVisible();
             if (shown)
                 w->hide();
-            w->setWindowModality(Qt::ApplicationModal);
+            // Modal to its owner only: the help window beside it stays usable.
+            w->setWindowModality(Qt::WindowModal);
             if (shown)
                 w->show();
         }

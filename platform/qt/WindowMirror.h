@@ -5,6 +5,7 @@
 #include <map>
 
 #include <QFont>
+#include <QPalette>
 #include <QPointer>
 
 #include "platform/afx/UiHost.h"
@@ -58,6 +59,8 @@ private:
         QPointer<QWidget> frame; // a sheet's page frame
         unsigned clipId = 0;     // the clip an animation shows
         bool placed = false;     // a top-level window got its screen position
+        bool shaded = false;     // an adopted window paints its disabled state as its normal one
+        QPalette normal;         // its palette before that
     };
 
     static Kind kindOf(const std::string& className, DWORD style, bool topLevel);
@@ -66,9 +69,11 @@ private:
     void sync(HWND hwnd);
     void syncSheet(HWND hwnd);
     void syncOrder(HWND parent);
+    void setBuddies(HWND parent);
     void focus(HWND hwnd);
     void connectInput(HWND hwnd, Entry& entry);
     void place(HWND hwnd, Entry& entry);
+    QWidget* ownerWindow(HWND hwnd) const;
 
     std::map<HWND, Entry> m_entries;
     QFont m_font;

@@ -26,6 +26,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include "__src/k4string32x.h"
 #include "platform/afx/AfxModuleState.h"
@@ -355,6 +356,17 @@ TEST_F(QtHostTest, SpinArrowsStepTheUpDownControlAsThePlatformDoes) {
 
 // --- message boxes and help ---
 
+// Keys go to the active window, as the user's do.
+QWindow* Active(QWidget* w) {
+    w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+    return w->windowHandle();
+}
+
+bool EndsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), std::string::npos, end) == 0;
+}
+
 class RecordingApp : public CWinApp {
 public:
     void WinHelp(DWORD_PTR dwData, UINT nCmd) override { m_helps.push_back(dwData); }
@@ -393,6 +405,55 @@ TEST_F(QtHostTest, MessageBoxHelpButtonReachesWinHelpAndTheBoxStays) {
     EXPECT_TRUE(seen);
     EXPECT_EQ(answer, IDOK);
     EXPECT_EQ(app.m_helps, std::vector<DWORD_PTR>{4711});
+}
+
+// A message box's Help as the module gives it: the application's help with the message's id, the
+// help file's language from its name; the box asks for the system's language (0), which is the
+// user's.
+TEST_F(QtHostTest, MessageBoxHelpOpensTheMessagesTopicInBothLanguages) {
+    ::setenv("K4_HELP_DIR", (Source() / "help").c_str(), 1);
+    struct Case {
+        const char* module; // the help file is named after it
+        DWORD userLanguage;
+        const char* helpText;
+        const char* topic;
+    } cases[] = {
+        {"/opt/k4/lib/K4EPATDA.so", 0x0407, "Hilfe", "help/de/IDS_VALUE_TOO_LARGE.htm"},
+        {"/opt/k4/lib/K4EPATDB.so", 0x0409, "Help", "help/en/IDS_VALUE_TOO_LARGE.htm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module);
+        CWinApp app;
+        app.SetCurrentHandles(nullptr, c.module);
+        AFX_MODULE_STATE* state = AfxGetStaticModuleState();
+        CWinApp* before = state->m_pCurrentWinApp;
+        state->m_pCurrentWinApp = &app;
+        m_host.SetUserLanguage(c.userLanguage);
+        bool seen = false;
+        m_host.SetMessageBoxObserver([&](QWidget* box) {
+            seen = true;
+            QPushButton* help = nullptr;
+            for (QPushButton* b : box->findChildren<QPushButton*>())
+                if (b->text() == c.helpText)
+                    help = b;
+            ASSERT_NE(help, nullptr) << "the Help button in the user's language";
+            QTest::keyClick(Active(box), Qt::Key_F1); // F1 is the Help button
+            auto* viewer = dynamic_cast<HelpWindow*>(m_host.HelpWidget());
+            ASSERT_NE(viewer, nullptr);
+            EXPECT_TRUE(EndsWith(viewer->Shown(), c.topic)) << viewer->Shown();
+            EXPECT_TRUE(box->isVisible());
+            // The help takes input while the box waits for its answer.
+            QTest::keyClick(Active(viewer), Qt::Key_Escape);
+            EXPECT_FALSE(viewer->isVisible());
+            qobject_cast<QDialog*>(box)->reject();
+        });
+        EXPECT_EQ(nMessageBox(nullptr, "Too large", "Warning", MB_OK | MB_ICONINFORMATION, 64), IDOK);
+        m_host.SetMessageBoxObserver({});
+        state->m_pCurrentWinApp = before;
+        EXPECT_TRUE(seen);
+    }
+    m_host.CloseHelp();
+    ::unsetenv("K4_HELP_DIR");
 }
 
 TEST(MessageBoxDialog, ButtonsOfTheStyleInTheBoxsLanguage) {
@@ -435,45 +496,211 @@ TEST(MessageBoxDialog, ButtonsOfTheStyleInTheBoxsLanguage) {
     }
 }
 
-TEST(HelpWindow, ShowsTheTopicOfTheHelpFilesLanguage) {
+TEST(HelpWindow, TopicsAndHelpContextsInTheHelpFilesLanguageElseTheContents) {
     ::setenv("K4_HELP_DIR", (Source() / "help").c_str(), 1);
     struct Case {
         const char* file;
         const char* topic;
-        const char* shown; // the end of the topic file's path, "" for none
+        const char* shown; // the end of the topic file's path
     } cases[] = {
         {"/opt/k4/lib/K4EPATDA.CHM", "HIDD_PAGE_L2.htm", "help/de/HIDD_PAGE_L2.htm"},
         {"/opt/k4/lib/K4EPATDB.CHM", "HIDD_PAGE_PPI.htm", "help/en/HIDD_PAGE_PPI.htm"},
         {"/opt/k4/lib/K4EPATDC.CHM", "HIDD_PAGE_MPI.htm", "help/en/HIDD_PAGE_MPI.htm"}, // no French: English
-        {"/opt/k4/lib/K4EPATDB.CHM", "../../../../etc/passwd", ""},                     // never outside
-        {"/opt/k4/lib/K4EPATDB.CHM", "NO_SUCH_TOPIC.htm", ""},
+        {"/opt/k4/lib/K4EPATDA.CHM", "64", "help/de/IDS_VALUE_TOO_LARGE.htm"},          // a message's help id
+        {"/opt/k4/lib/K4EPATDB.CHM", "64", "help/en/IDS_VALUE_TOO_LARGE.htm"},
+        {"/opt/k4/lib/K4EPATDB.CHM", "131278", "help/en/HIDD_PAGE_L2.htm"}, // 0x20000 + dialog 206
+        {"/opt/k4/lib/K4EPATDA.CHM", "4711", "help/de/IDH_CONTENTS.htm"},   // no topic: the contents
+        {"/opt/k4/lib/K4EPATDB.CHM", "", "help/en/IDH_CONTENTS.htm"},
+        {"/opt/k4/lib/K4EPATDB.CHM", "NO_SUCH_TOPIC.htm", "help/en/IDH_CONTENTS.htm"},
+        {"/opt/k4/lib/K4EPATDB.CHM", "../../../../etc/passwd", "help/en/IDH_CONTENTS.htm"}, // never outside
     };
     HelpWindow help;
-    // The module's help "file" is a folder of topics beside it: its own topics come first.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.topic);
+        help.ShowTopic(c.file, c.topic);
+        EXPECT_TRUE(EndsWith(help.Shown(), c.shown)) << help.Shown();
+        EXPECT_FALSE(help.Browser()->toPlainText().isEmpty());
+    }
+    // Every message the module shows has a topic of its own in both languages.
+    for (const char* lang : {"en", "de"}) {
+        for (unsigned long id : {61, 63, 64, 66, 67, 68, 69, 70, 100, 101, 103, 104, 106, 107}) {
+            SCOPED_TRACE(std::string(lang) + " " + std::to_string(id));
+            const fs::path folder = Source() / "help" / lang;
+            const std::string topic = HelpWindow::TopicOfContext(folder.string(), id);
+            ASSERT_FALSE(topic.empty());
+            EXPECT_TRUE(fs::is_regular_file(folder / topic));
+        }
+    }
+
+    // The module's help "file" is a folder of topics beside it: its own topics come first; a
+    // context whose topic file is missing opens its contents.
     char pattern[] = "/tmp/k4help_XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const fs::path folder = fs::path(pattern) / "K4EPATDB.CHM";
     fs::create_directories(folder);
     std::ofstream(folder / "HIDD_PAGE_L2.htm") << "<html><title>Own</title><body>own topic</body></html>";
+    std::ofstream(folder / "IDH_CONTENTS.htm")
+        << "<html><title>Own contents</title><body>contents</body></html>";
+    std::ofstream(folder / "context.map") << "# test\n 0x3F = HIDD_PAGE_L2.htm\n65 = MISSING.htm\n";
     help.ShowTopic(folder.string(), "HIDD_PAGE_L2.htm");
     EXPECT_EQ(help.Shown(), (folder / "HIDD_PAGE_L2.htm").string());
     EXPECT_TRUE(help.Browser()->toPlainText().contains("own topic"));
+    EXPECT_EQ(help.windowTitle(), "Own - Help") << "the title follows the topic";
+    help.ShowTopic(folder.string(), "63");
+    EXPECT_EQ(help.Shown(), (folder / "HIDD_PAGE_L2.htm").string());
+    help.ShowTopic(folder.string(), "65");
+    EXPECT_EQ(help.Shown(), (folder / "IDH_CONTENTS.htm").string());
     fs::remove_all(pattern);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.topic);
-        help.ShowTopic(c.file, c.topic);
-        const std::string shown = help.Shown();
-        if (*c.shown == '\0') {
-            EXPECT_EQ(shown, "");
-            EXPECT_TRUE(help.Browser()->toPlainText().contains("was not found"));
-        } else {
-            EXPECT_TRUE(shown.size() >= std::strlen(c.shown) &&
-                        shown.compare(shown.size() - std::strlen(c.shown), std::string::npos, c.shown) == 0)
-                << shown;
-            EXPECT_FALSE(help.Browser()->toPlainText().isEmpty());
-        }
-    }
     ::unsetenv("K4_HELP_DIR");
+}
+
+TEST(HelpWindow, BackForwardContentsAndEscapeAsAViewerHasThem) {
+    ::setenv("K4_HELP_DIR", (Source() / "help").c_str(), 1);
+    HelpWindow help;
+    help.ShowTopic("/opt/k4/lib/K4EPATDA.CHM", "64");
+    ASSERT_TRUE(help.isVisible());
+    EXPECT_TRUE(help.windowTitle().startsWith(QString::fromUtf8("Wert zu groß")))
+        << help.windowTitle().toStdString();
+    EXPECT_EQ(help.BackAction()->text(), QString::fromUtf8("Zurück"));
+    EXPECT_FALSE(help.BackAction()->isEnabled());
+    help.ContentsAction()->trigger(); // the toolbar's Contents
+    EXPECT_TRUE(help.Browser()->source().path().endsWith("de/IDH_CONTENTS.htm"));
+    EXPECT_TRUE(help.windowTitle().startsWith(QString::fromUtf8("MPI-, PROFIBUS-")));
+    // A link in the contents, then back twice and forward once.
+    help.Browser()->setSource(QUrl("HIDD_PAGE_MPI.htm"));
+    EXPECT_TRUE(help.Browser()->source().path().endsWith("HIDD_PAGE_MPI.htm"));
+    ASSERT_TRUE(help.BackAction()->isEnabled());
+    help.BackAction()->trigger();
+    help.BackAction()->trigger();
+    EXPECT_TRUE(help.Browser()->source().path().endsWith("IDS_VALUE_TOO_LARGE.htm"));
+    ASSERT_TRUE(help.ForwardAction()->isEnabled());
+    help.ForwardAction()->trigger();
+    EXPECT_TRUE(help.Browser()->source().path().endsWith("IDH_CONTENTS.htm"));
+    // Whole on the screen, whatever its scale.
+    const QRect screen = help.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(help.frameGeometry()))
+        << help.frameGeometry().height() << " " << screen.height();
+    QTest::keyClick(Active(&help), Qt::Key_Escape);
+    EXPECT_FALSE(help.isVisible());
+    ::unsetenv("K4_HELP_DIR");
+}
+
+// The help beside a modal window takes the user's input: a key reaches it through the window
+// system, which drops it for a window that a modal one blocks.
+class HelpRecorder : public qthost::QtUiHost::Listener {
+public:
+    void OnHelp(const std::string& file, const std::string& topic) override { topics.push_back(topic); }
+    std::vector<std::string> topics;
+};
+
+TEST_F(QtHostTest, HelpBesideAModalSheetTakesInputAndF1AsksForThePagesTopic) {
+    CSampleSheet sheet;
+    HelpRecorder recorder;
+    m_host.SetListener(&recorder);
+    Steps({
+        [&] {
+            QWidget* window = m_host.WidgetOf(sheet.m_hWnd);
+            ASSERT_NE(window, nullptr);
+            // F1 on the page: what the Help button does, the first page's topic.
+            QTest::keyClick(Active(window), Qt::Key_F1);
+            ASSERT_EQ(recorder.topics, std::vector<std::string>{"page110.htm"});
+            QWidget* help = m_host.HelpWidget();
+            ASSERT_NE(help, nullptr);
+            EXPECT_TRUE(help->isVisible());
+            const QRect screen = help->screen()->availableGeometry();
+            const QRect place = help->frameGeometry();
+            EXPECT_TRUE(screen.contains(place))
+                << place.x() << "," << place.y() << " " << place.width() << "x" << place.height() << " in "
+                << screen.width() << "x" << screen.height();
+            if (window->frameGeometry().width() + place.width() + 8 <= screen.width()) {
+                EXPECT_FALSE(window->frameGeometry().intersects(place)) << "beside the sheet";
+            }
+            QTest::keyClick(Active(help), Qt::Key_Escape);
+            EXPECT_FALSE(help->isVisible()) << "the sheet's modality blocks the help window";
+        },
+        [&] {
+            // F1 in a field of the second page: the second page's topic.
+            QWidget* window = m_host.WidgetOf(sheet.m_hWnd);
+            QTest::keyClick(Active(window), Qt::Key_Tab, Qt::ControlModifier);
+            EXPECT_EQ(sheet.GetActiveIndex(), 1);
+            auto* name = Widget<QLineEdit>(1111);
+            ASSERT_NE(name, nullptr);
+            name->setFocus();
+            QTest::keyClick(window->windowHandle(), Qt::Key_F1);
+            EXPECT_EQ(recorder.topics.back(), "page111.htm");
+        },
+        [&] { Driver::Cancel(); },
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    m_host.SetListener(nullptr);
+    m_host.CloseHelp();
+}
+
+TEST_F(QtHostTest, PageKeysSwitchPagesThroughTheModelAndAltTakesALabelsField) {
+    CSampleSheet sheet;
+    Steps({
+        [&] {
+            QWindow* window = Active(m_host.WidgetOf(sheet.m_hWnd));
+            struct Key {
+                Qt::Key key;
+                Qt::KeyboardModifiers modifiers;
+                int page;
+            } keys[] = {
+                {Qt::Key_Tab, Qt::ControlModifier, 1},
+                {Qt::Key_Tab, Qt::ControlModifier, 0}, // round the end
+                {Qt::Key_PageDown, Qt::ControlModifier, 1},
+                {Qt::Key_PageUp, Qt::ControlModifier, 0},
+                {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1},
+            };
+            for (const Key& k : keys) {
+                QTest::keyClick(window, k.key, k.modifiers);
+                EXPECT_EQ(sheet.GetActiveIndex(), k.page) << k.key;
+                auto* tabs = m_host.WidgetOf(sheet.m_hWnd)->findChild<QTabBar*>("sheet-tabs");
+                EXPECT_EQ(tabs->currentIndex(), k.page);
+            }
+            // The second page is active: its window exists, so the module set it up and showed it.
+            auto* name = Widget<QLineEdit>(1111);
+            ASSERT_NE(name, nullptr);
+            EXPECT_TRUE(name->isVisible());
+            // "&Name:" names its field: the letter is shown underlined and Alt+N goes there.
+            QLabel* label = nullptr;
+            for (QLabel* l : name->parentWidget()->findChildren<QLabel*>())
+                if (l->text() == "&Name:")
+                    label = l;
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->buddy(), name);
+            Widget<QPushButton>(IDOK)->setFocus();
+            QTest::keyClick(window, Qt::Key_N, Qt::AltModifier);
+            EXPECT_EQ(QApplication::focusWidget(), name);
+        },
+        [&] {
+            // The page that insists on a name keeps Ctrl+Tab from leaving it.
+            auto* name = Widget<QLineEdit>(1111);
+            name->selectAll();
+            QTest::keyClick(name, Qt::Key_Backspace);
+            QTest::keyClick(m_host.WidgetOf(sheet.m_hWnd)->windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
+            EXPECT_EQ(sheet.GetActiveIndex(), 1);
+        },
+        [&] { Driver::Cancel(); },
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+}
+
+TEST_F(QtHostTest, ReturnPressesTheFocusedButtonAndTheDefaultOtherwise) {
+    CSampleDlg dlg([](const std::string&, const std::string&) {});
+    Steps({
+        [&] {
+            QWidget* window = m_host.WidgetOf(dlg.m_hWnd);
+            auto* cancel = Widget<QPushButton>(IDCANCEL);
+            auto* ok = Widget<QPushButton>(IDOK);
+            EXPECT_TRUE(ok->isDefault());
+            EXPECT_FALSE(cancel->isDefault()) << "the focused button is not drawn as the default one";
+            QWindow* active = Active(window);
+            cancel->setFocus();
+            QTest::keyClick(active, Qt::Key_Return);
+        },
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
 // --- posted messages and timers ---

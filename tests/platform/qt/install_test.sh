@@ -24,6 +24,11 @@ ldd "$k4pgpc" | grep -q "$build" && fail "k4pgpc uses the build tree's libraries
 transcript="$(printf 'help\n' | "$k4pgpc" run "PC Adapter(MPI)" --script -)"
 echo "$transcript" | grep -q '^help "K4EPATDB.CHM::/HIDD_PAGE_MPI.htm"$' || fail "the module did not run: $transcript"
 [ -f "$prefix/lib/k4epmpix/K4EPATDB.CHM/HIDD_PAGE_MPI.htm" ] || fail "the help topic is not beside the module"
+for letter in A B; do
+  map="$prefix/lib/k4epmpix/K4EPATD$letter.CHM/context.map"
+  grep -q '^64 = IDS_VALUE_TOO_LARGE.htm' "$map" || fail "no context map for the messages' help in $map"
+  [ -f "$(dirname "$map")/IDS_VALUE_TOO_LARGE.htm" ] || fail "the message topic is not beside its context map"
+done
 "$k4pgpc" open "PC Adapter(MPI)" --screenshot "$prefix/sheet.png" 2>/dev/null || fail "the window did not open"
 [ -s "$prefix/sheet.png" ] || fail "no picture"
 echo "the installed tree works"
