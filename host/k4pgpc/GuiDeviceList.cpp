@@ -1,32 +1,59 @@
 // GuiDeviceList: reads the logical devices from the store, names their boards by the catalog's
-// alias, and changes the list through the same commands the command line offers.
+// alias, and changes the list through the same commands the command line offers. The list follows
+// the registry: another program's change shows without a click.
 #include "host/k4pgpc/GuiDeviceList.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <strings.h>
+#include <sys/stat.h>
 #include <vector>
 
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStyle>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "host/k4pgpc/GuiAddDialog.h"
 #include "host/k4pgpc/K4pgpcCli.h"
+#include "host/k4pgpc/K4pgpcDevices.h"
 #include "platform/afx/WindowModel.h"
 #include "platform/k4epaapi/Catalog.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/qt/QtUiHost.h"
-#include "host/k4pgpc/K4pgpcDevices.h"
+#include "platform/win/Locale.h"
+#include "platform/win/Registry.h"
+#include "platform/win/RegistryFile.h"
 
 namespace {
 
 constexpr char kTemplateCollection[] = "DefaultLogDevices";
+// The user's language setting, read by the store's GetLanguage.
+constexpr char kUserSettingsKey[] = "SOFTWARE\\Korvant\\Norix";
+constexpr char kLanguageValue[] = "Language";
+constexpr char kContentsTopic[] = "IDH_CONTENTS.htm";
+constexpr char kSettingsOrganization[] = "korvant";
+constexpr char kSettingsApplication[] = "k4pgpc";
+constexpr std::size_t kMaxNameLength = 255;
+constexpr int kPollMs = 1000;
+constexpr int kSheetNotShown = -1; // the entry's result when the sheet had no page to show
+constexpr int kColumnGap = 16;     // the columns' texts do not run into each other
+constexpr int kColumns = 3;
 
 // The catalog as the store reads it, for the names of network types and boards.
 const k4store::Catalog* TheCatalog() {
@@ -39,23 +66,10 @@ const k4store::Catalog* TheCatalog() {
     return loaded ? &catalog : nullptr;
 }
 
-struct Language {
-    char letter;
-    const char* code;
-    const char* name;
-};
-constexpr Language kLanguages[] = {
-    {'A', "de", "Deutsch"}, {'B', "en", "English"},  {'C', "fr", "Français"},
-    {'D', "es", "Español"}, {'E', "it", "Italiano"},
-};
-
-const Language& CurrentLanguage() {
+char StoreLanguage() {
     char letter = 'B';
     GetLanguage(letter);
-    for (const Language& l : kLanguages)
-        if (l.letter == letter)
-            return l;
-    return kLanguages[1];
+    return letter;
 }
 
 int RunCli(std::vector<std::string> args) {
@@ -67,45 +81,139 @@ int RunCli(std::vector<std::string> args) {
     return K4PgpcCliMain(static_cast<int>(args.size()), argv.data());
 }
 
+// What changes when any process writes the registry: the database file and its write-ahead log.
+std::string RegistryStamp() {
+    std::string stamp;
+    const std::string path = K4RegistryFilePath();
+    for (const std::string& file : {path, path + "-wal"}) {
+        struct stat st {};
+        if (::stat(file.c_str(), &st) == 0)
+            stamp += std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ":" +
+                     std::to_string(st.st_size) + ";";
+        else
+            stamp += "-;";
+    }
+    return stamp;
+}
+
+struct Row {
+    std::string device, cpType, board;
+};
+
+std::vector<Row> ReadRows() {
+    std::vector<Row> rows;
+    for (const std::string& device : K4PgpcDeviceNames())
+        rows.push_back({device, K4PgpcValueOf(device, "CP_TYPE"), K4PgpcValueOf(device, "DeviceID")});
+    return rows;
+}
+
+std::string Signature(const std::vector<Row>& rows) {
+    std::string s;
+    for (const Row& r : rows)
+        s += r.device + '\t' + r.cpType + '\t' + r.board + '\n';
+    return s;
+}
+
+// Why a name cannot be a logical device (the store's rule for one key name), empty when it can.
+GuiText RefusedName(const std::string& name) {
+    if (name.empty())
+        return GuiText::AddNameEmpty;
+    if (name.size() > kMaxNameLength)
+        return GuiText::AddNameTooLong;
+    for (unsigned char c : name)
+        if (c == '\\' || c < 0x20 || c == 0x7f)
+            return GuiText::AddNameRefused;
+    return GuiText::Ok;
+}
+
+unsigned LanguageIdOf(char letter) {
+    switch (letter) {
+    case 'A':
+        return 0x0407;
+    case 'C':
+        return 0x040C;
+    case 'D':
+        return 0x0C0A;
+    case 'E':
+        return 0x0410;
+    default:
+        return 0x0409;
+    }
+}
+
 } // namespace
 
 GuiDeviceList::GuiDeviceList(qthost::QtUiHost& host, std::function<int(HWND, const std::string&)> openSheet)
-    : m_host(host), m_openSheet(std::move(openSheet)), m_list(new QTreeWidget),
-      m_properties(new QPushButton("&Properties...")), m_add(new QPushButton("&Add from template...")),
-      m_remove(new QPushButton("&Remove")), m_language(new QLabel) {
-    setWindowTitle("k4pgpc - Access points");
+    : m_host(host), m_openSheet(std::move(openSheet)), m_list(new QTreeWidget), m_buttonColumn(new QWidget),
+      m_close(new QPushButton), m_language(new QLabel), m_context(new QMenu(this)),
+      m_languages(new QActionGroup(this)), m_poll(new QTimer(this)) {
+    m_letter = StoreLanguage();
+    m_host.SetUserLanguage(LanguageIdOf(m_letter));
     auto* central = new QWidget(this);
     auto* layout = new QHBoxLayout(central);
     m_list->setObjectName("devices");
-    m_list->setColumnCount(3);
-    m_list->setHeaderLabels({"Access point", "Network type", "Board"});
+    m_list->setColumnCount(kColumns);
     m_list->setRootIsDecorated(false);
     m_list->setAllColumnsShowFocus(true);
-    m_list->setSortingEnabled(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setSortingEnabled(true);
+    m_list->sortByColumn(0, Qt::AscendingOrder);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->header()->setStretchLastSection(true);
     layout->addWidget(m_list, 1);
-    auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : {m_properties, m_add, m_remove})
-        buttons->addWidget(b);
+    m_list->viewport()->installEventFilter(this);
+    auto* buttons = new QVBoxLayout(m_buttonColumn);
+    buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addStretch(1);
-    auto* close = new QPushButton("&Close");
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
+    buttons->addWidget(m_close);
+    m_close->setAutoDefault(true);
+    layout->addWidget(m_buttonColumn);
     setCentralWidget(central);
     statusBar()->addWidget(m_language);
-    resize(840, 380);
 
-    connect(m_properties, &QPushButton::clicked, this, [this] { OpenProperties(); });
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { OpenProperties(); });
-    connect(m_add, &QPushButton::clicked, this, [this] { addFromTemplate(); });
-    connect(m_remove, &QPushButton::clicked, this, [this] { removeSelected(); });
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { updateButtons(); });
+    addActions();
+    buildMenus();
+    retranslate();
+
+    // Return on the list (and a double click) opens the properties.
+    connect(m_list, &QTreeWidget::itemActivated, this, [this] { OpenProperties(); });
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { updateActions(); });
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (QTreeWidgetItem* item = m_list->itemAt(at))
+            m_list->setCurrentItem(item);
+        updateActions();
+        m_context->exec(m_list->viewport()->mapToGlobal(at));
+    });
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_poll, &QTimer::timeout, this, [this] { pollRegistry(); });
+    m_poll->start(kPollMs);
 
     // The window stands in the window model too, so that a sheet has a real owner to disable.
     m_owner = afx::WindowModel::Instance().Create("#32770", "k4pgpc", WS_OVERLAPPED, RECT{0, 0, 840, 380},
                                                   nullptr, 0);
     m_host.Adopt(m_owner, this);
     Refresh();
+
+    // The size the user left it at, else one that fits the columns; never more than the screen.
+    QSettings settings(kSettingsOrganization, kSettingsApplication);
+    const bool restored = restoreGeometry(settings.value("window/geometry").toByteArray());
+    const QRect screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->availableGeometry()
+                             : QRect(0, 0, 1024, 768);
+    QSize want = size();
+    if (!restored) {
+        // Wide enough for the columns beside the buttons, so the list needs no horizontal bar.
+        int columns = 0;
+        for (int w : m_contentWidths)
+            columns += w;
+        const QMargins margins = layout->contentsMargins();
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+        const int around = margins.left() + margins.right() + layout->spacing() +
+                           m_buttonColumn->sizeHint().width() + 2 * m_list->frameWidth() + bar + kColumnGap;
+        want = QSize(columns + around, fontMetrics().height() * 24);
+    }
+    resize(std::min(want.width(), screen.width() * 9 / 10),
+           std::min(want.height(), screen.height() * 9 / 10));
 }
 
 GuiDeviceList::~GuiDeviceList() {
@@ -113,41 +221,200 @@ GuiDeviceList::~GuiDeviceList() {
         afx::WindowModel::Instance().Destroy(m_owner);
 }
 
+QAction* GuiDeviceList::AddDeviceAction(DeviceAction action) {
+    auto* qa = new QAction(this);
+    qa->setShortcut(action.shortcut);
+    qa->setShortcutContext(Qt::WindowShortcut);
+    addAction(qa); // the shortcut works without the menu being open
+    QPushButton* button = nullptr;
+    if (action.button) {
+        button = new QPushButton(m_buttonColumn);
+        button->setAutoDefault(true); // Return on the focused button presses it
+        auto* column = static_cast<QVBoxLayout*>(m_buttonColumn->layout());
+        column->insertWidget(column->count() - 2, button); // above the stretch and Close
+        connect(button, &QPushButton::clicked, qa, &QAction::trigger);
+    }
+    connect(qa, &QAction::triggered, this, [run = action.run] {
+        if (run)
+            run();
+    });
+    m_actions.push_back(Entry{std::move(action), qa, button});
+    return qa;
+}
+
+void GuiDeviceList::addActions() {
+    // The one place where the window's actions are made; menus, buttons and the context menu
+    // follow this list.
+    AddDeviceAction({GuiText::Properties, QKeySequence(), true, true, [this] { OpenProperties(); }});
+    AddDeviceAction(
+        {GuiText::AddFromTemplate, QKeySequence(Qt::Key_Insert), false, true, [this] { addFromTemplate(); }});
+    AddDeviceAction(
+        {GuiText::Remove, QKeySequence(QKeySequence::Delete), true, true, [this] { removeSelected(); }});
+}
+
+void GuiDeviceList::buildMenus() {
+    QMenu* file = menuBar()->addMenu(QString());
+    QAction* refresh = file->addAction(QString(), this, [this] { Refresh(); });
+    refresh->setShortcut(QKeySequence::Refresh);
+    file->addSeparator();
+    QAction* quit = file->addAction(QString(), this, &QWidget::close);
+    quit->setShortcut(QKeySequence::Quit);
+    m_menus.emplace_back(file, GuiText::MenuFile);
+    m_fixed.emplace_back(refresh, GuiText::Refresh);
+    m_fixed.emplace_back(quit, GuiText::Quit);
+
+    QMenu* device = menuBar()->addMenu(QString());
+    m_menus.emplace_back(device, GuiText::MenuAccessPoint);
+    for (const Entry& e : m_actions) {
+        device->addAction(e.qaction);
+        m_context->addAction(e.qaction);
+    }
+
+    QMenu* options = menuBar()->addMenu(QString());
+    m_menus.emplace_back(options, GuiText::MenuOptions);
+    QMenu* language = options->addMenu(QString());
+    m_menus.emplace_back(language, GuiText::MenuLanguage);
+    for (const char* l = GuiTexts::Letters(); *l != '\0'; ++l) {
+        const char letter = *l;
+        QAction* a = language->addAction(GuiTexts::LanguageName(letter));
+        a->setCheckable(true);
+        a->setData(QChar(letter));
+        m_languages->addAction(a);
+        connect(a, &QAction::triggered, this, [this, letter] { SetLanguage(letter); });
+    }
+
+    QMenu* help = menuBar()->addMenu(QString());
+    m_menus.emplace_back(help, GuiText::MenuHelp);
+    QAction* contents = help->addAction(QString(), this, [this] { ShowContents(); });
+    contents->setShortcut(QKeySequence::HelpContents);
+    m_fixed.emplace_back(contents, GuiText::HelpContents);
+}
+
+void GuiDeviceList::retranslate() {
+    setWindowTitle(text(GuiText::WindowTitle));
+    m_list->setHeaderLabels(
+        {text(GuiText::ColumnName), text(GuiText::ColumnNetwork), text(GuiText::ColumnBoard)});
+    for (Entry& e : m_actions) {
+        e.qaction->setText(text(e.action.text));
+        if (e.button)
+            e.button->setText(text(e.action.text));
+    }
+    for (auto& [action, id] : m_fixed)
+        action->setText(text(id));
+    for (auto& [menu, id] : m_menus)
+        menu->setTitle(text(id));
+    for (QAction* a : m_languages->actions())
+        a->setChecked(a->data().toChar() == QChar(m_letter));
+    m_close->setText(text(GuiText::Close));
+    m_language->setText(text(GuiText::LanguageStatus).arg(GuiTexts::LanguageName(m_letter)));
+}
+
+QAction* GuiDeviceList::Action(GuiText id) const {
+    for (const Entry& e : m_actions)
+        if (e.action.text == id)
+            return e.qaction;
+    for (const auto& [action, fixed] : m_fixed)
+        if (fixed == id)
+            return action;
+    return nullptr;
+}
+
+QPushButton* GuiDeviceList::Button(GuiText id) const {
+    if (id == GuiText::Close)
+        return m_close;
+    for (const Entry& e : m_actions)
+        if (e.action.text == id)
+            return e.button;
+    return nullptr;
+}
+
+void GuiDeviceList::SetLanguage(char letter) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kUserSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                        nullptr) == ERROR_SUCCESS) {
+        const char value[2] = {letter, '\0'};
+        RegSetValueExA(key, kLanguageValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof value);
+        RegCloseKey(key);
+    }
+    m_letter = StoreLanguage();
+    m_host.SetUserLanguage(LanguageIdOf(m_letter));
+    retranslate();
+    Refresh(); // the catalog's names of networks and boards in the new language
+}
+
+void GuiDeviceList::ShowContents() {
+    m_host.ShowHelp(std::string("K4EPATD") + m_letter + ".CHM", kContentsTopic);
+}
+
 void GuiDeviceList::Refresh() {
     const std::string keep = Selected();
-    const Language& lang = CurrentLanguage();
+    const char* lang = K4LanguageCodeOfLetter(m_letter);
     const k4store::Catalog* catalog = TheCatalog();
+    m_stamp = RegistryStamp();
+    const std::vector<Row> rows = ReadRows();
+    m_rows = Signature(rows);
+    m_list->setSortingEnabled(false); // rows go in whole, then are sorted once
     m_list->clear();
-    for (const std::string& device : K4PgpcDeviceNames()) {
-        const std::string cpType = K4PgpcValueOf(device, "CP_TYPE");
-        const std::string board = K4PgpcValueOf(device, "DeviceID");
-        QString network = QString::fromStdString(cpType);
-        QString boardText = QString::fromStdString(board);
+    for (const Row& r : rows) {
+        QString network = QString::fromStdString(r.cpType);
+        QString boardText = QString::fromStdString(r.board);
         if (catalog) {
-            if (const k4store::Network* n = catalog->network(cpType); n && !n->text.empty())
-                network = QString("%1 (%2)").arg(QString::fromStdString(n->text.get(lang.code)), network);
-            if (const k4store::Board* b = catalog->board(board)) {
+            if (const k4store::Network* n = catalog->network(r.cpType); n && !n->text.empty())
+                network = QString("%1 (%2)").arg(QString::fromStdString(n->text.get(lang)), network);
+            if (const k4store::Board* b = catalog->board(r.board)) {
                 auto alias = b->attributes.find("Alias");
-                const std::string name =
-                    alias != b->attributes.end() ? alias->second : b->text.get(lang.code);
+                const std::string name = alias != b->attributes.end() ? alias->second : b->text.get(lang);
                 if (!name.empty())
                     boardText = QString("%1 (%2)").arg(QString::fromStdString(name), boardText);
             }
         }
-        auto* item = new QTreeWidgetItem({QString::fromStdString(device), network, boardText});
-        m_list->addTopLevelItem(item);
+        m_list->addTopLevelItem(new QTreeWidgetItem({QString::fromStdString(r.device), network, boardText}));
     }
-    constexpr int kColumnGap = 16; // the columns' texts do not run into each other
-    for (int c = 0; c < 3; ++c) {
+    m_list->setSortingEnabled(true);
+    m_contentWidths.clear();
+    for (int c = 0; c < kColumns; ++c) {
         m_list->resizeColumnToContents(c);
-        m_list->setColumnWidth(c, m_list->columnWidth(c) + kColumnGap);
+        m_contentWidths.push_back(m_list->columnWidth(c) + kColumnGap);
     }
-    m_language->setText(
-        QString("Interface language: %1 (%2)").arg(QString::fromUtf8(lang.name)).arg(lang.letter));
+    fitColumns();
     Select(keep);
     if (!m_list->currentItem() && m_list->topLevelItemCount() > 0)
         m_list->setCurrentItem(m_list->topLevelItem(0));
-    updateButtons();
+    updateActions();
+}
+
+void GuiDeviceList::fitColumns() {
+    // The columns as wide as their texts; when the window is narrower, each gives up room in
+    // proportion (its texts are elided) rather than the list scrolling sideways.
+    if (m_contentWidths.empty())
+        return;
+    int total = 0;
+    for (int w : m_contentWidths)
+        total += w;
+    const int room = m_list->viewport()->width();
+    for (int c = 0; c < static_cast<int>(m_contentWidths.size()); ++c) {
+        const int w = m_contentWidths[static_cast<std::size_t>(c)];
+        m_list->setColumnWidth(c,
+                               total <= room || room <= 0 ? w : std::max(w * room / total, kColumnGap * 2));
+    }
+}
+
+bool GuiDeviceList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void GuiDeviceList::pollRegistry() {
+    // Only while the window waits for the user: a sheet's changes are read when it closes.
+    if (!isVisible() || !afx::WindowModel::Instance().ModalStack().empty())
+        return;
+    const std::string stamp = RegistryStamp();
+    if (stamp == m_stamp)
+        return;
+    m_stamp = stamp;
+    if (Signature(ReadRows()) != m_rows)
+        Refresh();
 }
 
 std::string GuiDeviceList::Selected() const {
@@ -163,17 +430,28 @@ void GuiDeviceList::Select(const std::string& device) {
     }
 }
 
-void GuiDeviceList::updateButtons() {
+void GuiDeviceList::updateActions() {
     const bool any = m_list->currentItem() != nullptr;
-    m_properties->setEnabled(any);
-    m_remove->setEnabled(any);
+    for (Entry& e : m_actions) {
+        const bool enabled = any || !e.action.needsDevice;
+        e.qaction->setEnabled(enabled);
+        if (e.button)
+            e.button->setEnabled(enabled);
+    }
 }
 
 void GuiDeviceList::OpenProperties() {
     const std::string device = Selected();
     if (device.empty())
         return;
-    m_openSheet(m_owner, device);
+    const int result = m_openSheet(m_owner, device);
+    if (result == kSheetNotShown)
+        tell(text(GuiText::NoPages)
+                 .arg(QString::fromStdString(device),
+                      QString::fromStdString(K4PgpcValueOf(device, "CP_TYPE")),
+                      QString::fromStdString(K4PgpcValueOf(device, "DeviceID"))));
+    else if (result < kSheetNotShown)
+        tell(text(GuiText::SheetFailed).arg(QString::fromStdString(device)).arg(result));
     Refresh(); // the sheet may have changed the device, or Default may have reset it
 }
 
@@ -186,40 +464,56 @@ void GuiDeviceList::addFromTemplate() {
                 names << QString::fromStdString(t.name);
     }
     if (names.isEmpty()) {
-        QMessageBox::warning(this, windowTitle(), "The catalog has no templates.");
+        tell(text(GuiText::NoTemplates));
         return;
     }
-    bool ok = false;
-    const QString templ = QInputDialog::getItem(this, "Add access point", "Template:", names, 0, false, &ok);
-    if (!ok)
+    GuiAddDialog dialog(this, m_letter, names, [this](const QString& templ, const QString& name) -> QString {
+        const std::string device = name.toStdString();
+        const GuiText refused = RefusedName(device);
+        if (refused == GuiText::AddNameTooLong)
+            return text(refused).arg(kMaxNameLength);
+        if (refused != GuiText::Ok)
+            return text(refused);
+        for (const std::string& existing : K4PgpcDeviceNames())
+            if (strcasecmp(existing.c_str(), device.c_str()) == 0)
+                return text(GuiText::AddNameExists).arg(QString::fromStdString(existing));
+        if (RunCli({"add", device, "--template", templ.toStdString()}) != K4PGPC_OK)
+            return text(GuiText::AddFailed).arg(name, templ);
+        return QString();
+    });
+    if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString name =
-        QInputDialog::getText(this, "Add access point", "Name of the new access point:", QLineEdit::Normal,
-                              templ + "_2", &ok)
-            .trimmed();
-    if (!ok || name.isEmpty())
-        return;
-    if (RunCli({"add", name.toStdString(), "--template", templ.toStdString()}) != K4PGPC_OK) {
-        QMessageBox::warning(
-            this, windowTitle(),
-            QString("\"%1\" could not be added (see the messages on the terminal).").arg(name));
-        return;
-    }
     Refresh();
-    Select(name.toStdString());
+    Select(dialog.Added().toStdString());
 }
 
 void GuiDeviceList::removeSelected() {
     const std::string device = Selected();
     if (device.empty())
         return;
-    if (QMessageBox::question(
-            this, windowTitle(),
-            QString("Remove the access point \"%1\"?").arg(QString::fromStdString(device))) !=
-        QMessageBox::Yes)
+    if (!ask(text(GuiText::RemoveQuestion).arg(QString::fromStdString(device))))
         return;
     if (RunCli({"remove", device}) != K4PGPC_OK)
-        QMessageBox::warning(this, windowTitle(),
-                             QString("\"%1\" could not be removed.").arg(QString::fromStdString(device)));
+        tell(text(GuiText::RemoveFailed).arg(QString::fromStdString(device)));
     Refresh();
+}
+
+bool GuiDeviceList::ask(const QString& question) {
+    QMessageBox box(QMessageBox::Question, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, this);
+    box.button(QMessageBox::Yes)->setText(text(GuiText::Yes));
+    box.button(QMessageBox::No)->setText(text(GuiText::No));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void GuiDeviceList::tell(const QString& message) {
+    QMessageBox box(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
+    box.button(QMessageBox::Ok)->setText(text(GuiText::Ok));
+    box.exec();
+}
+
+void GuiDeviceList::closeEvent(QCloseEvent* event) {
+    QSettings(kSettingsOrganization, kSettingsApplication).setValue("window/geometry", saveGeometry());
+    m_host.CloseHelp(); // the help belongs to this window: it does not keep the program alive
+    QMainWindow::closeEvent(event);
 }

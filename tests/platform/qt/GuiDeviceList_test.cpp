@@ -1,16 +1,34 @@
 // The main window of k4pgpc on the offscreen platform: the access points with network type and
-// board alias, Properties opening the module's sheet with the window as its disabled owner, and
-// the list read again afterwards.
+// board alias, Properties opening the module's sheet over the waiting list, the list following the
+// registry, the actions in menu, context menu and keys, adding with the reason for a refused name
+// in the dialog, and both languages for the window and the next sheet.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include <QAction>
 #include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
+#include "host/k4pgpc/GuiAddDialog.h"
 #include "host/k4pgpc/GuiDeviceList.h"
+#include "host/k4pgpc/GuiModule.h"
+#include "host/k4pgpc/K4pgpcDevices.h"
 #include "platform/afx/Driver.h"
 #include "platform/afx/WindowModel.h"
 #include "platform/afx/afxwin.h"
@@ -18,11 +36,35 @@
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/qt/QtUiHost.h"
 #include "platform/win/Library.h"
+#include "platform/win/Registry.h"
 #include "platform/win/RegistryFile.h"
 
 namespace {
 
-using DllEntryFn = std::int32_t (*)(HWND, LPCSTR, LPCSTR);
+constexpr char kProfibus[] = "PC Adapter(PROFIBUS)";
+
+void SetLanguageSetting(const char* letter) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Korvant\\Norix", 0, nullptr, 0, KEY_WRITE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "Language", 0, REG_SZ, reinterpret_cast<const BYTE*>(letter), 2);
+    RegCloseKey(key);
+}
+
+// Runs `act` on the modal Qt dialog of type T as soon as it is up (a box or dialog that exec()s).
+template <typename T> void WhenModal(std::function<void(T*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* w = dynamic_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        }
+    });
+    timer->start();
+}
 
 class GuiDeviceListTest : public ::testing::Test {
 protected:
@@ -32,31 +74,33 @@ protected:
         m_dir = dir;
         ::setenv("K4_REGISTRY", (m_dir + "/registry.db").c_str(), 1);
         ::setenv("K4_DEBUG_OUTPUT", (m_dir + "/debug.txt").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (m_dir + "/config").c_str(), 1);
         ::unsetenv("K4_CATALOG");
         K4StoreShutdown();
         K4RegistryReset();
         ASSERT_EQ(K4StoreStart(), 0) << K4StoreStartMessage();
+        SetLanguageSetting("B");
         m_previous = AfxGetUiHost();
         AfxSetUiHost(&m_host);
-        m_module = LoadLibraryA(K4EPMPIX_PATH);
-        ASSERT_NE(m_module, nullptr) << K4LastLoadError();
-        m_entry = reinterpret_cast<DllEntryFn>(GetProcAddress(m_module, "DllEntryFkt"));
-        ASSERT_NE(m_entry, nullptr);
+        std::string error;
+        ASSERT_TRUE(m_module.Ready(&error)) << error;
     }
     void TearDown() override {
         m_host.SetStepHandler({});
-        if (m_module)
-            FreeLibrary(m_module);
+        m_host.CloseHelp();
+        m_module.Unload();
         AfxSetUiHost(m_previous);
         K4StoreShutdown();
         K4RegistryReset();
         std::filesystem::remove_all(m_dir);
     }
+    std::function<int(HWND, const std::string&)> Opener() {
+        return [this](HWND owner, const std::string& name) { return m_module.Open(owner, name, name); };
+    }
 
     qthost::QtUiHost m_host;
     UiHost* m_previous = nullptr;
-    HMODULE m_module = nullptr;
-    DllEntryFn m_entry = nullptr;
+    GuiModule m_module{[] { return LoadLibraryA(K4EPMPIX_PATH); }};
     std::string m_dir;
 };
 
@@ -67,30 +111,35 @@ QTreeWidgetItem* Row(QTreeWidget* list, const std::string& device) {
     return nullptr;
 }
 
-TEST_F(GuiDeviceListTest, PropertiesOpensTheSheetOverTheDisabledListAndRefreshesIt) {
-    const std::string device = "PC Adapter(PROFIBUS)";
+TEST_F(GuiDeviceListTest, PropertiesOpensTheSheetOverTheWaitingListAndRefreshesIt) {
     bool sheetRan = false;
-    GuiDeviceList window(m_host, [&](HWND owner, const std::string& name) {
-        return m_entry(owner, name.c_str(), name.c_str());
-    });
+    GuiDeviceList window(m_host, Opener());
     window.show();
-    QTreeWidgetItem* row = Row(window.List(), device);
+    QTreeWidgetItem* row = Row(window.List(), kProfibus);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->text(1).toStdString(), "PROFIBUS (L2)");
     EXPECT_EQ(row->text(2).toStdString(), "PC adapter (*KVRB140)"); // the board by its alias
 
-    window.Select(device);
+    window.Select(kProfibus);
     m_host.SetStepHandler([&]() -> bool {
         sheetRan = true;
         HWND sheet = afx::Driver::TopModal();
-        EXPECT_NE(m_host.WidgetOf(sheet), nullptr);
-        if (!m_host.WidgetOf(sheet))
+        QWidget* w = m_host.WidgetOf(sheet);
+        EXPECT_NE(w, nullptr);
+        if (!w)
             return false;
         EXPECT_FALSE(window.isEnabled()) << "the list waits while its sheet runs";
-        EXPECT_TRUE(m_host.WidgetOf(sheet)->isVisible());
-        EXPECT_TRUE(m_host.WidgetOf(sheet)->isEnabled());
+        // ... but it is not greyed out: its disabled look is its normal one.
+        EXPECT_EQ(window.List()->palette().color(QPalette::Disabled, QPalette::Text),
+                  window.List()->palette().color(QPalette::Active, QPalette::Text));
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(w->isEnabled());
+        // Over its owner, modal to it alone.
+        EXPECT_EQ(w->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(w->windowHandle()->transientParent(), window.windowHandle());
+        EXPECT_TRUE(window.frameGeometry().contains(w->frameGeometry().center()));
         // Meanwhile another program changes the store: the list shows it when the sheet is done.
-        LogDeviceSetValue(device.c_str(), "CP_TYPE", "MPI");
+        LogDeviceSetValue(kProfibus, "CP_TYPE", "MPI");
         m_host.SetStepHandler({});
         afx::Driver::Cancel();
         return true;
@@ -98,10 +147,186 @@ TEST_F(GuiDeviceListTest, PropertiesOpensTheSheetOverTheDisabledListAndRefreshes
     window.OpenProperties();
     EXPECT_TRUE(sheetRan);
     EXPECT_TRUE(window.isEnabled());
-    row = Row(window.List(), device);
+    EXPECT_NE(window.List()->palette().color(QPalette::Disabled, QPalette::Text),
+              window.List()->palette().color(QPalette::Active, QPalette::Text))
+        << "its own disabled look is back";
+    row = Row(window.List(), kProfibus);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->text(1).toStdString(), "MPI (MPI)");
-    EXPECT_EQ(window.Selected(), device) << "the selection stays on the device";
+    EXPECT_EQ(window.Selected(), kProfibus) << "the selection stays on the device";
+}
+
+TEST_F(GuiDeviceListTest, ADeviceAddedByAnotherProcessAppearsWithoutAClick) {
+    GuiDeviceList window(m_host, Opener());
+    window.show();
+    ASSERT_EQ(Row(window.List(), "Outside"), nullptr);
+    const std::string cmd =
+        std::string("'") + K4PGPC_PATH + "' add Outside --template 'PC Adapter(MPI)' 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    // Not a timing check: the poll comes every second, the wait only ends a test that fails.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Row(window.List(), "Outside") != nullptr; }, 15000));
+    // F5 reads the list again at once, here after a change of this process.
+    K4RegDelKey("SOFTWARE\\Korvant\\Norix\\LogDevices\\Outside");
+    window.Action(GuiText::Refresh)->trigger();
+    EXPECT_EQ(Row(window.List(), "Outside"), nullptr);
+    EXPECT_EQ(window.Action(GuiText::Refresh)->shortcut(), QKeySequence(QKeySequence::Refresh));
+}
+
+TEST_F(GuiDeviceListTest, AddFromTemplateShowsWhyANameIsRefusedAndKeepsIt) {
+    GuiDeviceList window(m_host, Opener());
+    window.show();
+    struct Attempt {
+        const char* name;
+        const char* reason; // a part of the line the dialog shows; nullptr: taken
+    } attempts[] = {
+        {"bad\\name", "backslash"},
+        {"pc adapter(profibus)", "exists already"}, // names compare without case, as the store's
+        {"", "Enter a name"},
+        {"New MPI", nullptr},
+    };
+    std::vector<std::string> seen;
+    WhenModal<GuiAddDialog>([&](GuiAddDialog* dialog) {
+        for (const Attempt& a : attempts) {
+            dialog->Name()->setText(QString::fromUtf8(a.name));
+            dialog->OkButton()->click();
+            if (!a.reason)
+                break;
+            seen.push_back(dialog->Error()->text().toStdString());
+            EXPECT_TRUE(dialog->isVisible()) << a.name;
+            EXPECT_TRUE(dialog->Error()->isVisible()) << a.name;
+            EXPECT_TRUE(dialog->Error()->text().contains(a.reason)) << dialog->Error()->text().toStdString();
+            EXPECT_EQ(dialog->Name()->text(), QString::fromUtf8(a.name)) << "what was typed stays";
+        }
+    });
+    window.Action(GuiText::AddFromTemplate)->trigger();
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_NE(Row(window.List(), "New MPI"), nullptr);
+    EXPECT_EQ(window.Selected(), "New MPI");
+    EXPECT_EQ(K4PgpcValueOf("New MPI", "CP_TYPE"), std::string("MPI"));
+}
+
+TEST_F(GuiDeviceListTest, ActionsInMenuContextMenuAndKeysAndColumnsSort) {
+    int opened = 0;
+    GuiDeviceList window(m_host, [&](HWND, const std::string&) {
+        ++opened;
+        return IDCANCEL;
+    });
+    window.show();
+    // The same actions in the menu and in the list's context menu.
+    QStringList context;
+    for (QAction* a : window.ContextMenu()->actions())
+        context << a->text();
+    EXPECT_EQ(context, QStringList({"&Properties...", "&Add from template...", "Re&move"}));
+    QMenu* menu = nullptr;
+    for (QAction* a : window.menuBar()->actions())
+        if (a->text() == "&Access point")
+            menu = a->menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions(), window.ContextMenu()->actions());
+
+    // Sorted by name, and by another column on a click of its header.
+    auto names = [&] {
+        std::vector<std::string> v;
+        for (int i = 0; i < window.List()->topLevelItemCount(); ++i)
+            v.push_back(window.List()->topLevelItem(i)->text(0).toStdString());
+        return v;
+    };
+    auto sorted = names();
+    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end())) << sorted.front();
+    window.List()->header()->setSortIndicator(0, Qt::DescendingOrder);
+    auto reversed = names();
+    EXPECT_TRUE(std::is_sorted(reversed.rbegin(), reversed.rend()));
+    int columns = 0;
+    for (int c = 0; c < 3; ++c)
+        columns += window.List()->columnWidth(c);
+    EXPECT_EQ(window.List()->horizontalScrollBar()->isVisible(), false)
+        << "the columns fit the window: " << columns << " in " << window.List()->viewport()->width() << " of "
+        << window.width() << " screen " << window.screen()->availableGeometry().width();
+
+    // Return on the list opens the properties; Delete asks before it removes (No keeps it).
+    window.Select(kProfibus);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.List()->setFocus();
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(opened, 1);
+    QString question;
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+        question = box->text();
+        box->button(QMessageBox::No)->click();
+    });
+    QTest::keyClick(window.windowHandle(), Qt::Key_Delete);
+    EXPECT_TRUE(question.contains(kProfibus)) << question.toStdString();
+    EXPECT_NE(Row(window.List(), kProfibus), nullptr);
+    // Return on a focused button presses it.
+    window.Button(GuiText::Properties)->setFocus();
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(opened, 2);
+}
+
+TEST_F(GuiDeviceListTest, AnAccessPointWithoutPagesSaysSo) {
+    LogDeviceSetValue("Odd", "CP_TYPE", "TOKENRING");
+    LogDeviceSetValue("Odd", "DeviceID", "*NONE");
+    GuiDeviceList window(m_host, Opener());
+    window.show();
+    window.Select("Odd");
+    QString said;
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+        said = box->text();
+        box->accept();
+    });
+    window.OpenProperties();
+    EXPECT_TRUE(said.contains("no property pages")) << said.toStdString();
+    EXPECT_TRUE(said.contains("TOKENRING"));
+}
+
+TEST_F(GuiDeviceListTest, GermanWindowAndTheLanguageSwitchReachesTheNextSheet) {
+    SetLanguageSetting("A");
+    std::string helpText;
+    auto sheetHelp = [&] {
+        m_host.SetStepHandler([&]() -> bool {
+            HWND sheet = afx::Driver::TopModal();
+            if (afx::WindowState* s = afx::WindowModel::Instance().Find(::GetDlgItem(sheet, IDHELP)))
+                helpText = s->text;
+            m_host.SetStepHandler({});
+            afx::Driver::Cancel();
+            return true;
+        });
+    };
+    GuiDeviceList window(m_host, Opener());
+    window.show();
+    EXPECT_EQ(window.windowTitle().toStdString(), "Zugangspunkte - k4pgpc");
+    EXPECT_EQ(window.List()->headerItem()->text(0).toStdString(), "Zugangspunkt");
+    EXPECT_EQ(window.Button(GuiText::Close)->text().toStdString(), "&Schließen");
+    EXPECT_EQ(m_host.UserLanguage(), 0x0407u) << "message boxes asking for the system's language";
+    window.Select(kProfibus);
+    sheetHelp();
+    window.OpenProperties();
+    EXPECT_EQ(helpText, "Hilfe");
+
+    window.SetLanguage('B');
+    EXPECT_EQ(window.windowTitle().toStdString(), "Access points - k4pgpc");
+    EXPECT_EQ(m_host.UserLanguage(), 0x0409u);
+    sheetHelp();
+    window.OpenProperties();
+    EXPECT_EQ(helpText, "Help") << "the module was loaded again for the new language";
+    char letter = 0;
+    GetLanguage(letter);
+    EXPECT_EQ(letter, 'B') << "the setting is the user's, for every program";
+}
+
+TEST_F(GuiDeviceListTest, TheWindowFitsTheScreenAndKeepsTheSizeTheUserGaveIt) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        GuiDeviceList window(m_host, Opener());
+        window.show();
+        EXPECT_LE(window.frameGeometry().width(), screen.width());
+        EXPECT_LE(window.frameGeometry().height(), screen.height());
+        window.resize(500, 300);
+        window.close();
+    }
+    GuiDeviceList again(m_host, Opener());
+    EXPECT_EQ(again.size(), QSize(500, 300));
 }
 
 } // namespace

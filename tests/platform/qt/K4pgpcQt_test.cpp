@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -44,12 +45,13 @@ protected:
     }
 
     // One k4pgpc on a fresh registry; display: the environment that decides about the window.
-    Outcome K4pgpc(const std::string& args, const std::string& display) {
+    Outcome K4pgpc(const std::string& args, const std::string& display, bool withErrors = false) {
         const fs::path reg = m_dir / ("registry" + std::to_string(++m_runs) + ".db");
-        const std::string cmd =
-            "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + display + " K4_REGISTRY='" +
-            reg.string() + "' K4_DEBUG_OUTPUT='" + (m_dir / "debug.txt").string() + "' K4_SHM_PREFIX='" +
-            m_dir.filename().string() + "' timeout 60 '" K4PGPC_PATH "' " + args + " 2>/dev/null";
+        const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + display +
+                                " K4_REGISTRY='" + reg.string() + "' K4_DEBUG_OUTPUT='" +
+                                (m_dir / "debug.txt").string() + "' K4_SHM_PREFIX='" +
+                                m_dir.filename().string() + "' timeout 60 '" K4PGPC_PATH "' " + args +
+                                (withErrors ? " 2>&1" : " 2>/dev/null");
         Outcome r;
         FILE* p = ::popen(cmd.c_str(), "r");
         if (!p)
@@ -112,9 +114,40 @@ TEST_F(K4pgpcWindowTest, WithoutADisplayTheListIsPrintedAndTheProgramEnds) {
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("PC Adapter(PROFIBUS)\tL2\t*KVRB140"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("xvfb-run"), std::string::npos) << r.out;
+    // The hint is a command that works as printed: the program under a name the shell finds.
+    const std::string hint = r.out.substr(r.out.find("xvfb-run -a ") + 12);
+    const std::string program = hint.substr(0, hint.find('\n'));
+    EXPECT_EQ(program, K4PGPC_PATH);
+    EXPECT_EQ(::access(program.c_str(), X_OK), 0);
     // A sheet in a window needs a display too: it says so instead of waiting for one.
     const Outcome open = K4pgpc("open 'PC Adapter(PROFIBUS)'", "");
     EXPECT_EQ(open.code, 1);
+}
+
+TEST_F(K4pgpcWindowTest, OpenAndHelpOnTheCommandLine) {
+    struct Case {
+        const char* args;
+        const char* display;
+        int code;
+        const char* says; // a part of what it prints (both streams)
+    } cases[] = {
+        {"open 'No Such Device'", "QT_QPA_PLATFORM=offscreen", 1, "no logical device \"No Such Device\""},
+        {"open --help", "", 0, "open DEVICE shows the property sheet"},
+        {"--help", "", 0, "the access point list in a window"},
+        {"--help", "", 0, "k4pgpc open [DEVICE]"},
+        {"--help", "", 0, "run DEVICE"}, // and the command line's commands
+        // A display that names no X server: one clear line, not Qt's abort.
+        {"", "DISPLAY=:93", 1, "k4pgpc: the display \":93\" (DISPLAY) does not answer"},
+        {"open 'PC Adapter(PROFIBUS)'", "DISPLAY=:93", 1, "does not answer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.args) + " " + c.display);
+        const Outcome r = K4pgpc(c.args, c.display, true);
+        EXPECT_EQ(r.code, c.code) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Aborted"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("could not connect to display"), std::string::npos) << r.out;
+    }
 }
 
 } // namespace
