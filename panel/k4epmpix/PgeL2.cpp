@@ -34,12 +34,6 @@ bool IsMasterSlaveProfile(const CString& sProfile) {
            sProfile.CompareNoCase("2") == 0 || sProfile.CompareNoCase("UNI") == 0;
 }
 
-CString ReadNdi(const CString& sDevice, LPCSTR lpszName) {
-    std::string sText;
-    KVCF_LogDeviceGetNdi(sDevice, lpszName, sText);
-    return CString(sText);
-}
-
 // The stored value of the selected item of a list control, empty without a selection.
 template <class Box> CString SelectedValue(const Box& box) {
     const int nSel = box.GetCurSel();
@@ -151,8 +145,8 @@ BOOL CPropPageL2::OnInitDialog() {
     // in DP mode or its settings came from outside.
     const CString sSubnet = k4param::ReadValue(sDevice, "LOC_SUBNET_NB");
     const CString sDpMode = k4param::ReadValue(sDevice, "DP_MODE");
-    const CString sOpenConnection = ReadNdi(sDevice, "OpenConnection");
-    const CString sConfiguredByXdb = ReadNdi(sDevice, "ConfiguredByXdb");
+    const CString sOpenConnection = k4param::ReadNdi(sDevice, "OpenConnection");
+    const CString sConfiguredByXdb = k4param::ReadNdi(sDevice, "ConfiguredByXdb");
     if (sSubnet != "0" && !sSubnet.IsEmpty() && sDpMode.CompareNoCase(k4param::kFalse) == 0 &&
         !IsTrue(sOpenConnection) && !IsTrue(sConfiguredByXdb)) {
         K4TRACE(TRC_INFO, "OnInitDialog: ", "Subnetz '%s': benutzerdefiniertes Profil", sSubnet.GetString());

@@ -14,13 +14,6 @@ namespace {
 
 constexpr int kButtonLeft = 6; // left edge of the first button of the row
 
-CString ReadNdi(const CString& sDevice, LPCSTR lpszName) {
-    std::string sText;
-    if (KVCF_LogDeviceGetNdi(sDevice, lpszName, sText) != 0)
-        return CString();
-    return CString(sText);
-}
-
 bool IsUserDefinedProfile(const CString& sProfile) {
     return sProfile.CompareNoCase("3") == 0 || sProfile.CompareNoCase("User") == 0;
 }
@@ -58,8 +51,8 @@ CPropSheetL2Options::~CPropSheetL2Options() {
 }
 
 BOOL CPropSheetL2Options::IsEditable(const CString& sLogDevice) {
-    const CString sOpenConnection = ReadNdi(sLogDevice, "OpenConnection");
-    const CString sConfiguredByXdb = ReadNdi(sLogDevice, "ConfiguredByXdb");
+    const CString sOpenConnection = k4param::ReadNdi(sLogDevice, "OpenConnection");
+    const CString sConfiguredByXdb = k4param::ReadNdi(sLogDevice, "ConfiguredByXdb");
     const CString sProfile = k4param::ReadValue(sLogDevice, "busparam");
     return sOpenConnection.CompareNoCase("true") != 0 && sConfiguredByXdb.CompareNoCase("true") != 0 &&
            IsUserDefinedProfile(sProfile);

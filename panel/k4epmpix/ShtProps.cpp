@@ -14,6 +14,7 @@
 #include "panel/k4epmpix/PgeMpiQuenservice.h"
 #include "panel/k4epmpix/Pgeppi.h"
 #include "panel/k4epmpix/Pgeppilc.h"
+#include "panel/k4epmpix/k4ParamEntry.h"
 #include "panel/k4epmpix/resource.h"
 #include "platform/win/Registry.h"
 #include "trace/K4otrc.h"
@@ -42,13 +43,6 @@ bool ReadValue(const CString& sDevice, LPCSTR lpszName, CString& sValue) {
         return false;
     sValue = buffer;
     return true;
-}
-
-CString ReadNdi(const CString& sDevice, LPCSTR lpszName) {
-    std::string sText;
-    if (KVCF_LogDeviceGetNdi(sDevice, lpszName, sText) != 0)
-        return CString();
-    return CString(sText);
 }
 
 struct HelpTopic {
@@ -184,8 +178,8 @@ BOOL CPropSheetProperties::OnInitDialog() {
     K4TRACE(TRC_START, "OnInitDialog: ", ">> start: Gerät '%s'", m_sLogDevice.GetString());
     // Whether the sheet only shows is known before the base creates the first page: a page binds
     // and applies its rules when it is created and activated, and must not write then.
-    const CString sOpenConnection = ReadNdi(m_sLogDevice, "OpenConnection");
-    const CString sConfiguredByXdb = ReadNdi(m_sLogDevice, "ConfiguredByXdb");
+    const CString sOpenConnection = k4param::ReadNdi(m_sLogDevice, "OpenConnection");
+    const CString sConfiguredByXdb = k4param::ReadNdi(m_sLogDevice, "ConfiguredByXdb");
 
     HKEY hKey = nullptr;
     const K4STATUS nAccess = KVCF_RegOpen(kLogDevicesKey, &hKey, KEY_WRITE);
@@ -318,7 +312,7 @@ K4STATUS CPropSheetProperties::LogDeviceCreateFromDef(LPCSTR lpszLogDevice) {
     K4TRACE(TRC_START, "LogDeviceCreateFromDef: ", ">> start: Gerät '%s'", lpszLogDevice);
     BeginWaitCursor();
     const CString sDevice = lpszLogDevice;
-    const CString sTemplate = ReadNdi(sDevice, "DefLogDevice");
+    const CString sTemplate = k4param::ReadNdi(sDevice, "DefLogDevice");
     CString sCpType, sDeviceID;
     if (!ReadValue(sDevice, "CP_TYPE", sCpType) || !ReadValue(sDevice, "DeviceID", sDeviceID)) {
         K4TRACE(TRC_ANOMALY, "LogDeviceCreateFromDef: ", "<< return: CP_TYPE oder DeviceID nicht lesbar");
@@ -375,7 +369,7 @@ void CPropSheetProperties::OnDestroy() {
     }
     CString sNew;
     sNew.Format("%d", nActive);
-    const CString sOld = ReadNdi(m_sLogDevice, "KVCF_Register#");
+    const CString sOld = k4param::ReadNdi(m_sLogDevice, "KVCF_Register#");
     if (sOld.CompareNoCase(sNew) != 0)
         KVCF_LogDeviceSetNdi(m_sLogDevice, "KVCF_Register#", sNew);
     K4TRACE(TRC_RETURN, "OnDestroy: ", "<< return: KVCF_Register# alt '%s' neu '%s'", sOld.GetString(),

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "__src/k4string32x.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
@@ -33,6 +34,13 @@ CString ReadValue(const CString& sLogDevice, const CString& sParamName, const CS
     }
     szBuffer[kValueBufferLength - 1] = '\0';
     return CString(szBuffer);
+}
+
+CString ReadNdi(const CString& sLogDevice, const CString& sEntry) {
+    std::string sText;
+    if (KVCF_LogDeviceGetNdi(sLogDevice, sEntry, sText) != 0)
+        return CString();
+    return CString(sText);
 }
 
 bool WriteIfDifferent(const CString& sLogDevice, const CString& sParamName, const CString& sNew) {

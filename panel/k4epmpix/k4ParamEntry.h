@@ -23,6 +23,8 @@ void SplitEntry(const CString& sEntry, CString& sValue, CString& sText);
 // An unreadable value gives sDefault.
 CString ReadValue(const CString& sLogDevice, const CString& sParamName, const CString& sDefault = CString(),
                   bool* pbRead = nullptr);
+// A device entry (Ndi) of the logical device, empty when it cannot be read.
+CString ReadNdi(const CString& sLogDevice, const CString& sEntry);
 // Writes sNew when it differs from the value stored now (ignoring case); true when it wrote.
 bool WriteIfDifferent(const CString& sLogDevice, const CString& sParamName, const CString& sNew);
 

@@ -19,29 +19,15 @@
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/win/RegistryFile.h"
+#include "tests/panel/k4epmpix/ModuleFixture.h"
 
 namespace pages_test {
 
 constexpr const char* kDevice = "T";
 constexpr const char* kMissing = "<missing>";
 
-struct Transcript {
-    int exitCode = -1;
-    std::vector<std::string> lines;
-
-    bool Has(const std::string& line) const {
-        for (const std::string& l : lines)
-            if (l == line)
-                return true;
-        return false;
-    }
-    // The first line that begins with prefix, or empty.
-    std::string Find(const std::string& prefix) const {
-        for (const std::string& l : lines)
-            if (l.compare(0, prefix.size(), prefix) == 0)
-                return l;
-        return std::string();
-    }
+// The lines of a run, as the module's other tests read those of k4pgpc.
+struct Transcript : RunResult {
     // Every line that begins with prefix, in order.
     std::vector<std::string> All(const std::string& prefix) const {
         std::vector<std::string> found;
@@ -81,12 +67,6 @@ struct Transcript {
             if (l.compare(0, prefix.size(), prefix) == 0)
                 last = l;
         return last;
-    }
-    std::string Text() const {
-        std::string all;
-        for (const std::string& l : lines)
-            all += l + "\n";
-        return all;
     }
 };
 
