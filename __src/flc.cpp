@@ -133,8 +133,15 @@ void FLC::Close() {
     if (m_hPbDriver >= 0)
         SCP_close(m_hPbDriver);
     m_hPbDriver = -1;
+    K4TRACE(TRC_RETURN, "Close: ", "<< return");
 }
 
 LONG FLC::Receive(BYTE* pBuffer, WORD* pwLength) {
-    return SCP_receive(m_hPbDriver, 0, pwLength, static_cast<std::uint16_t>(scp::kBlockSize), pBuffer);
+    K4TRACE(TRC_START, "Receive: ", ">> start: Handle %ld", static_cast<long>(m_hPbDriver));
+    const LONG nResult =
+        SCP_receive(m_hPbDriver, 0, pwLength, static_cast<std::uint16_t>(scp::kBlockSize), pBuffer);
+    if (nResult < 0)
+        K4TRACE(TRC_ANOMALY, "Receive: ", "SCP_receive fehlgeschlagen, Fehler 0x%X", SCP_get_errno());
+    K4TRACE(TRC_RETURN, "Receive: ", "<< return: %ld, Länge %u", static_cast<long>(nResult), *pwLength);
+    return nResult;
 }

@@ -112,6 +112,7 @@ void CDialogAutoResults::OnHelp() {
     K4TRACE(TRC_START, "OnHelp: ", ">> start");
     // The sheet above the page knows the help topics; a dialog asks up its parents to it.
     WinHelp(HID_BASE_RESOURCE + IDD_DIALOG_AUTO_RESULTS, kHelpCommand);
+    K4TRACE(TRC_RETURN, "OnHelp: ", "<< return");
 }
 
 void CDialogAutoResults::OnDestroy() {

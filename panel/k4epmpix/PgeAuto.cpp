@@ -393,6 +393,7 @@ void CPgeAuto::StartPhase2(int nRateKey, CString sRate) {
 }
 
 void CPgeAuto::OnTimer(UINT_PTR nIDEvent) {
+    K4TRACE(TRC_START, "OnTimer: ", ">> start: Zeitgeber %lu", static_cast<unsigned long>(nIDEvent));
     if (nIDEvent == IDT_AUTO_ELAPSED) {
         ++m_nElapsedSec;
         StepIt();
@@ -405,11 +406,14 @@ void CPgeAuto::StepIt() {
     if (CWnd* pElapsed = GetDlgItem(IDC_AUTO_ELAPSED))
         pElapsed->SetWindowText(SecondsText(m_nElapsedSec));
     const int nPos = m_nEstimatedSec != 0 ? static_cast<int>(m_nElapsedSec * 100 / m_nEstimatedSec) : 0;
+    K4TRACE(TRC_INFO, "StepIt: ", "%ld s von %ld s, Position %d", static_cast<long>(m_nElapsedSec),
+            static_cast<long>(m_nEstimatedSec), nPos);
     // Past the estimate the position goes on beyond 100; the bar stays full.
     m_progress.SetPos(nPos);
 }
 
 void CPgeAuto::StopProgress() {
+    K4TRACE(TRC_START, "StopProgress: ", ">> start: %ld s abgelaufen", static_cast<long>(m_nElapsedSec));
     if (m_animate.GetSafeHwnd() != nullptr) {
         m_animate.Stop();
         m_animate.Close();
@@ -451,6 +455,8 @@ void CPgeAuto::AutoErr() {
         WriteSoftEntry(m_sSoftEntry);
         m_nSoftEntryState = kSoftEntryPutBack;
     }
+    K4TRACE(TRC_RETURN, "AutoErr: ", "<< return: soft_entry-Status %ld",
+            static_cast<long>(m_nSoftEntryState));
 }
 
 void CPgeAuto::AutoErrMsg(UINT iErrStrId) {
@@ -496,6 +502,7 @@ void CPgeAuto::OnCancel() {
     K4TRACE(TRC_START, "OnCancel: ", ">> start: läuft %d", m_bRunning);
     OnBtCancelNetSearch();
     CPropertyPage::OnCancel();
+    K4TRACE(TRC_RETURN, "OnCancel: ", "<< return");
 }
 
 CWnd* CPgeAuto::ShowItem(int nID) {
