@@ -422,4 +422,24 @@ TEST_F(PgeAutoTest, TheDeviceEntryChoosesTheScenarioAndTheSettingWithholdsTheAsy
     EXPECT_TRUE(Has(run.Find("msgbox "), kMsg100)) << run.Text();
 }
 
+TEST_F(PgeAutoTest, SynchronousPhaseTwoShowsNoElapsedTimeAndTheDebugStepsWhenAsked) {
+    AddDevice("T", kAdapter);
+    ASSERT_EQ(LogDeviceSetValue("T", "Debug", "true"), 0);
+    const std::string scenario =
+        Scenario(R"({"asyncEntry": false, "baudrate": 7, "phase1": "rate", "phase2": "all",
+        "delays": {"report1": 100, "report2": 600000}})");
+    const RunResult run =
+        Run("T", "click 1094\nwait 3000\ndump 1113\ndump 1115\ndump 1117\ndump 1112\n", scenario);
+    const std::string text = run.Text();
+    EXPECT_TRUE(Has(Ctl(run, 1113), "text=\"nach open_sync\" enabled=1 visible=1")) << text;
+    EXPECT_TRUE(Has(Ctl(run, 1115), "text=\"12,20 sec\" enabled=1 visible=1")) << text;
+    EXPECT_TRUE(Has(Ctl(run, 1117), "visible=0")) << text;
+    EXPECT_TRUE(Has(Ctl(run, 1112), "visible=0")) << text;
+    // Both phases opened synchronously: two report requests, tags 4 and 5.
+    const std::vector<Request> log = Requests();
+    ASSERT_EQ(log.size(), 2u) << text;
+    EXPECT_EQ(log[0].Word(5), 4u);
+    EXPECT_EQ(log[1].Word(5), 5u);
+}
+
 } // namespace
