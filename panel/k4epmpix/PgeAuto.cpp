@@ -133,6 +133,12 @@ void CPgeAuto::WriteSoftEntry(LPCSTR lpszValue) {
 
 void CPgeAuto::OnButtonAutoConfigGo() {
     K4TRACE(TRC_START, "OnButtonAutoConfigGo: ", ">> start: Gerät '%s'", LogDevice().GetString());
+    // The station parameters are stored for good when a search starts: an address outside its range
+    // would be kept even if the sheet is cancelled, so it is checked first (the field says why).
+    if (m_edAddress.Validate() != K4_SPIN_VALID) {
+        K4TRACE(TRC_RETURN, "OnButtonAutoConfigGo: ", "<< return: Adresse ungültig, keine Suche");
+        return;
+    }
     CWaitCursor wait;
     m_edAddress.Write();
     m_cbTimeout.Write();

@@ -442,4 +442,17 @@ TEST_F(PgeAutoTest, SynchronousPhaseTwoShowsNoElapsedTimeAndTheDebugStepsWhenAsk
     EXPECT_EQ(log[1].Word(5), 5u);
 }
 
+TEST_F(PgeAutoTest, AnAddressOutOfRangeIsNeitherStoredNorSearchedWith) {
+    AddDevice("T", kAdapter);
+    const RunResult run = Run("T", "type 1044 200\nclick 1094\nwait 500\ndump 1094\n", "profibus-found");
+    const std::string text = run.Text();
+    EXPECT_TRUE(run.HasPrefix("msgbox caption=")) << text;
+    EXPECT_TRUE(Has(run.Find("msgbox "), "too large")) << text;
+    EXPECT_FALSE(run.HasPrefix("write T ts_adr")) << text;
+    EXPECT_FALSE(run.Has("dialog 148 open")) << text;
+    EXPECT_TRUE(Requests().empty()) << text;
+    EXPECT_TRUE(Has(Ctl(run, 1094), "enabled=1")) << text;
+    EXPECT_EQ(Stored("T", "ts_adr"), "0");
+}
+
 } // namespace
