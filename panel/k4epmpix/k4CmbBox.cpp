@@ -62,13 +62,12 @@ int CParamComboBox::SelectValue(CString sValue) {
 
 CString CParamComboBoxAverageList::Read(CString sLogDevice, CString sParamName) {
     return k4param::ReadChoices(*this, sLogDevice, sParamName, KVCF_LogDeviceGetAverageEnumList,
-                                ">>CParamComboBoxAverageList::Read: ", "<<CParamComboBoxAverageList::Read: ");
+                                "CParamComboBoxAverageList");
 }
 
 CString CParamComboBoxSpecializedList::Read(CString sLogDevice, CString sParamName) {
-    return k4param::ReadChoices(
-        *this, sLogDevice, sParamName, KVCF_LogDeviceGetMostSpecializedEnumList,
-        ">>CParamComboBoxSpecializedList::Read: ", "<<CParamComboBoxSpecializedList::Read: ");
+    return k4param::ReadChoices(*this, sLogDevice, sParamName, KVCF_LogDeviceGetMostSpecializedEnumList,
+                                "CParamComboBoxSpecializedList");
 }
 
 CString CParamComboBoxBaudrate::ReadBaudrate(CString sLogDevice) {

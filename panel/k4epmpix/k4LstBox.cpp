@@ -55,7 +55,7 @@ template <std::size_t N> const char* CodeOfName(const CString& sName, const Prof
 
 CString CParamListBox::Read(CString sLogDevice, CString sParamName) {
     return k4param::ReadChoices(*this, sLogDevice, sParamName, KVCF_LogDeviceGetAverageEnumList,
-                                ">>CParamListBox::Read: ", "<<CParamListBox::Read: ");
+                                "CParamListBox");
 }
 
 CString CParamListBox::ReadValue() {

@@ -61,10 +61,12 @@ template <class Box> bool SelectedChoice(const Box& box, CString& sValue) {
 
 // The binding of a plain list control: stores both names, fills the box with the entries that
 // fill(device, parameter, entries) delivers, in their order, and returns the box's ReadValue.
+// Several box classes read through here under the label "Read: "; pszClass tells them apart in the
+// message.
 template <class Box, class Fill>
 CString ReadChoices(Box& box, const CString& sLogDevice, const CString& sParamName, Fill fill,
-                    const char* pszStartLabel, const char* pszReturnLabel) {
-    K4TRACE(TRC_START, pszStartLabel, "Gerät '%s' Parameter '%s'", sLogDevice.GetString(),
+                    const char* pszClass) {
+    K4TRACE(TRC_START, "Read: ", ">> start: %s, Gerät '%s' Parameter '%s'", pszClass, sLogDevice.GetString(),
             sParamName.GetString());
     box.m_sLogDevice = sLogDevice;
     box.m_sParamName = sParamName;
@@ -73,7 +75,8 @@ CString ReadChoices(Box& box, const CString& sLogDevice, const CString& sParamNa
     fill(sLogDevice.GetString(), sParamName.GetString(), entries);
     AddChoices(box, entries);
     const CString sValue = box.ReadValue();
-    K4TRACE(TRC_RETURN, pszReturnLabel, "%zu Einträge, Wert '%s'", entries.size(), sValue.GetString());
+    K4TRACE(TRC_RETURN, "Read: ", "<< return: %s, %zu Einträge, Wert '%s'", pszClass, entries.size(),
+            sValue.GetString());
     return sValue;
 }
 
