@@ -1,0 +1,231 @@
+// The FILE output: two trace files, the current one kept open; its number and size live in a
+// shared object so that every process sees another one's rotation at once.
+#include "K4otrcFile.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "K4otrcOutput.h"
+#include "K4otrcSettings.h"
+#include "K4otrcState.h"
+#include "platform/win/Device.h"
+#include "platform/win/FileTime.h"
+#include "platform/win/LastError.h"
+#include "platform/win/NamedObject.h"
+
+namespace trc {
+
+namespace {
+
+struct SharedFileState {
+    std::uint32_t version; // 1 once a process has chosen the current file
+    std::uint32_t generation;
+    std::uint32_t current; // 1 or 2
+    std::uint32_t reserved;
+    std::uint64_t size; // of the current file
+    char base[4096];
+};
+
+std::string s_fileBase;
+HANDLE s_fileStateMapping = nullptr;
+SharedFileState* s_fileState = nullptr;
+HANDLE s_file = INVALID_HANDLE_VALUE;
+int s_fileCurrent = 1; // used when the shared file state is not available
+std::uint32_t s_fileGeneration = 0;
+
+std::string traceFileName(int number) {
+    return s_fileBase + std::to_string(number) + ".TRC";
+}
+
+// Opens a trace file for appending, never through a symbolic link and only as a regular file (a
+// fixed name in a shared folder must not let another user point the trace elsewhere).
+HANDLE openTraceFile(int number, std::uint64_t& size) {
+    const HANDLE file =
+        CreateFileA(traceFileName(number).c_str(), FILE_APPEND_DATA,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return INVALID_HANDLE_VALUE;
+    LARGE_INTEGER length{};
+    if (!GetFileSizeEx(file, &length)) {
+        CloseHandle(file);
+        return INVALID_HANDLE_VALUE;
+    }
+    size = static_cast<std::uint64_t>(length.QuadPart);
+    return file;
+}
+
+// The name's own size and time: a link at a trace file's name is looked at, not followed.
+bool fileSize(int number, std::uint64_t& size, FILETIME* written = nullptr) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(traceFileName(number).c_str(), GetFileExInfoStandard, &data))
+        return false;
+    size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    if (written != nullptr)
+        *written = data.ftLastWriteTime;
+    return true;
+}
+
+// Both files: the one written last (file 1 when they tie); only file 2: file 2; else file 1.
+int findCurrentFile() {
+    std::uint64_t size = 0;
+    FILETIME t1;
+    FILETIME t2;
+    const bool has1 = fileSize(1, size, &t1);
+    const bool has2 = fileSize(2, size, &t2);
+    if (has1 && has2)
+        return CompareFileTime(&t2, &t1) > 0 ? 2 : 1;
+    return has2 ? 2 : 1;
+}
+
+// Opens the current file; one that is already above the limit hands over to the other one, and
+// when that is full too the first one starts anew.
+HANDLE openCurrentFile(int& current, std::uint64_t& size) {
+    HANDLE file = openTraceFile(current, size);
+    if (file != INVALID_HANDLE_VALUE && size > g_kept.bytesPerFile) {
+        CloseHandle(file);
+        const int first = current;
+        current = 3 - current;
+        file = openTraceFile(current, size);
+        if (file != INVALID_HANDLE_VALUE && size > g_kept.bytesPerFile) {
+            CloseHandle(file);
+            current = first;
+            DeleteFileA(traceFileName(current).c_str());
+            file = openTraceFile(current, size);
+        }
+    }
+    return file;
+}
+
+// After a line: a file above the limit hands over to the other one, which is emptied if full.
+void rotateAfterWrite(int& current, std::uint64_t size) {
+    if (size <= g_kept.bytesPerFile)
+        return;
+    current = 3 - current;
+    std::uint64_t otherSize = 0;
+    if (fileSize(current, otherSize) && otherSize > g_kept.bytesPerFile)
+        DeleteFileA(traceFileName(current).c_str());
+}
+
+bool writeAll(HANDLE file, const char* data, std::size_t n) {
+    DWORD written = 0;
+    return WriteFile(file, data, static_cast<DWORD>(n), &written, nullptr) != FALSE;
+}
+
+void closeTraceFile() {
+    if (s_file != INVALID_HANDLE_VALUE)
+        CloseHandle(s_file);
+    s_file = INVALID_HANDLE_VALUE;
+}
+
+// Without the shared state every line opens, appends and closes, which shares rotation through
+// the files themselves.
+void writeFileLineAlone(const char* text, std::size_t n) {
+    std::uint64_t size = 0;
+    const HANDLE file = openCurrentFile(s_fileCurrent, size);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    if (writeAll(file, text, n))
+        size += n;
+    CloseHandle(file);
+    rotateAfterWrite(s_fileCurrent, size);
+}
+
+} // namespace
+
+void WriteFileLine(const char* line, int length) {
+    char text[kOutputMaxLine + 4];
+    const std::size_t n =
+        static_cast<std::size_t>(length) < kOutputMaxLine ? static_cast<std::size_t>(length) : kOutputMaxLine;
+    std::memcpy(text, line, n);
+    text[n] = '\n';
+    SharedFileState* st = s_fileState;
+    if (st == nullptr) {
+        writeFileLineAlone(text, n + 1);
+        return;
+    }
+    if (st->version != 1 || std::strncmp(st->base, s_fileBase.c_str(), sizeof st->base) != 0) {
+        // First user of these files, or the settings named other files: choose the current one.
+        std::snprintf(st->base, sizeof st->base, "%s", s_fileBase.c_str());
+        st->current = static_cast<std::uint32_t>(findCurrentFile());
+        st->version = 1;
+        ++st->generation;
+        closeTraceFile();
+    }
+    if (s_file == INVALID_HANDLE_VALUE || s_fileGeneration != st->generation) {
+        closeTraceFile();
+        int current = st->current == 2 ? 2 : 1;
+        std::uint64_t size = 0;
+        s_file = openCurrentFile(current, size);
+        if (s_file == INVALID_HANDLE_VALUE)
+            return;
+        if (static_cast<std::uint32_t>(current) != st->current) {
+            st->current = static_cast<std::uint32_t>(current);
+            ++st->generation;
+        }
+        st->size = size;
+        s_fileGeneration = st->generation;
+    }
+    if (writeAll(s_file, text, n + 1))
+        st->size += n + 1;
+    if (st->size > g_kept.bytesPerFile) {
+        int current = static_cast<int>(st->current);
+        rotateAfterWrite(current, st->size);
+        st->current = static_cast<std::uint32_t>(current);
+        ++st->generation;
+        closeTraceFile();
+    }
+}
+
+void PrepareFile() {
+    closeTraceFile();
+    s_fileBase = TraceFileBase();
+    // A process that traces nothing leaves no shared object behind; the next settings read that
+    // turns a level on comes here again.
+    if (s_fileState == nullptr && g_trcLevelMask != 0) {
+        HANDLE h = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                      sizeof(SharedFileState), kFileStateName);
+        void* view = h != nullptr && GetFileMappingSize(h) >= sizeof(SharedFileState)
+                         ? MapViewOfFile(h, FILE_MAP_WRITE, 0, 0, sizeof(SharedFileState))
+                         : nullptr;
+        if (view == nullptr) {
+            if (h != nullptr)
+                CloseHandle(h);
+        } else {
+            s_fileStateMapping = h;
+            s_fileState = static_cast<SharedFileState*>(view);
+        }
+    }
+    // Every start chooses the current file from the files themselves; a process that keeps its file
+    // open sees the choice through the generation.
+    const int current = findCurrentFile();
+    if (s_fileState == nullptr) {
+        s_fileCurrent = current;
+        return;
+    }
+    SharedFileState* st = s_fileState;
+    if (st->version != 1 || st->current != static_cast<std::uint32_t>(current) ||
+        std::strncmp(st->base, s_fileBase.c_str(), sizeof st->base) != 0) {
+        std::snprintf(st->base, sizeof st->base, "%s", s_fileBase.c_str());
+        st->current = static_cast<std::uint32_t>(current);
+        st->version = 1;
+        ++st->generation;
+    }
+}
+
+void ReleaseFile() {
+    closeTraceFile();
+    ReleaseView(s_fileState, s_fileStateMapping);
+}
+
+const std::string& FileBase() {
+    if (s_fileBase.empty())
+        s_fileBase = TraceFileBase();
+    return s_fileBase;
+}
+
+void ClearFileBase() {
+    s_fileBase.clear();
+}
+
+} // namespace trc

@@ -1,0 +1,21 @@
+// The FILE output: two rotating trace files, kept open, whose current number and size every
+// tracing process shares.
+#pragma once
+
+#include <string>
+
+#pragma GCC visibility push(hidden)
+namespace trc {
+
+// Chooses the current file for the settings just read. Call with the trace lock held.
+void PrepareFile();
+// Appends the line and "\n" to the current file, rotating by the size limit.
+void WriteFileLine(const char* line, int length);
+// Closes the file and lets go of the shared file state.
+void ReleaseFile();
+// The base the files are named by (without number and ".TRC"), worked out when still empty.
+const std::string& FileBase();
+void ClearFileBase();
+
+} // namespace trc
+#pragma GCC visibility pop

@@ -1,0 +1,39 @@
+// What the outputs of the trace facility share with its start and stop: the names of the shared
+// objects, the reports to the debugger channel and the event log, and the release of a mapping.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win/win32.h"
+
+#pragma GCC visibility push(hidden)
+namespace trc {
+
+constexpr const char* kMutexName = "Global\\K4TRACE_MUTEX";
+constexpr const char* kSectionName = "Global\\K4TRACE_SECTION";
+constexpr const char* kRingName = "Global\\K4SDD_Trace";
+// Which trace file is current and how long it is, so that every process sees a rotation at once
+// while it keeps its file open.
+constexpr const char* kFileStateName = "Global\\K4TRACE_FILES";
+
+// A line's longest form that an output passes on.
+constexpr std::size_t kOutputMaxLine = 389;
+
+// One formatted number to the debugger channel.
+void DebugF(const char* fmt, long value);
+// An error event of the source "K4otrc" with one or two strings.
+void ReportEvent(DWORD id, const char* first, const char* second);
+// An error line "E <text>" to the current output; with `alsoToDebugger` also to the debugger, since
+// the output that failed cannot carry its own complaint.
+void ErrorLine(const char* text, bool alsoToDebugger);
+
+// Unmaps a view and closes its mapping; either may be missing.
+void UnmapAndClose(void* view, HANDLE mapping);
+template <class View> void ReleaseView(View*& view, HANDLE& mapping) {
+    UnmapAndClose(view, mapping);
+    view = nullptr;
+    mapping = nullptr;
+}
+
+} // namespace trc
+#pragma GCC visibility pop

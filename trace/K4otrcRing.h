@@ -1,0 +1,29 @@
+// The SM output: the ring in shared memory that every tracing process writes and k4trace reads.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win/win32.h"
+
+#pragma GCC visibility push(hidden)
+namespace trc {
+
+constexpr std::uint32_t kRingHeaderBytes = 64;
+constexpr std::uint32_t kRingSpareBytes = 4;
+constexpr std::uint32_t kRingVersion = 1;
+enum RingField {
+    kRingWriteOffset = 0,
+    kRingDataSize,
+    kRingWrapCount,
+    kRingEnabled,
+    kRingAttached,
+    kRingVersionField
+};
+
+// Creates or opens the ring with the data size `smSize` and attaches to it. Call with the lock held.
+void AttachRing(const SECURITY_ATTRIBUTES* sa, std::uint32_t smSize);
+void DetachRing();
+void WriteRingLine(const char* line, int length);
+
+} // namespace trc
+#pragma GCC visibility pop

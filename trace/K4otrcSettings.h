@@ -1,0 +1,33 @@
+// The trace settings in the registry: what a read sets in the facility's state, and the values that
+// keep the last value read from one read to the next.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#pragma GCC visibility push(hidden)
+namespace trc {
+
+constexpr std::uint32_t kDefaultSmSize = 2000000;
+constexpr std::uint32_t kDefaultBytesPerFile = 2097152;
+
+struct KeptSettings {
+    std::uint32_t smSize = kDefaultSmSize;
+    std::uint32_t bytesPerFile = kDefaultBytesPerFile;
+    std::string path;
+    std::string fileName;
+    bool pathRead = false;
+    bool fileNameRead = false;
+};
+
+extern KeptSettings g_kept;
+
+// Reads the settings key when it can be opened; values that are missing keep what the caller set.
+void ReadSettings();
+// The trace file name without its number, as a POSIX path.
+std::string TraceFileBase();
+// Back to the values of a module loaded anew.
+void ResetKeptSettings();
+
+} // namespace trc
+#pragma GCC visibility pop
