@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,19 +88,47 @@ void sleepMs(int ms) {
     ::nanosleep(&ts, nullptr);
 }
 
-// Waits until the creator has given the object at least `minSize` bytes (it truncates right after
-// creating it). Returns the size, 0 when it never grew.
-std::uint64_t waitForSize(int fd, std::uint64_t minSize) {
-    for (int waited = 0;; ++waited) {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0)
-            return 0;
-        if (static_cast<std::uint64_t>(st.st_size) >= minSize && st.st_size > 0)
-            return static_cast<std::uint64_t>(st.st_size);
-        if (waited >= kCreatorWaitMs)
-            return 0;
-        sleepMs(1);
+// Holds the object's creation lock (flock on the object) for its scope. The creator sizes and
+// initialises an object under it, so an opener that gets it sees either a finished object or one
+// whose creator died half way, which it then finishes itself. A live creator holds it for
+// microseconds; waiting is bounded all the same.
+class CreationLock {
+public:
+    explicit CreationLock(int fd) : fd_(fd) {
+        for (int waited = 0; waited <= kCreatorWaitMs; ++waited) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                held_ = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return;
+            sleepMs(1);
+        }
     }
+    ~CreationLock() {
+        if (held_)
+            ::flock(fd_, LOCK_UN);
+    }
+    CreationLock(const CreationLock&) = delete;
+    CreationLock& operator=(const CreationLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    int fd_;
+    bool held_ = false;
+};
+
+std::uint64_t sizeOf(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+// Gives an object that is shorter than `minSize` (new, or left so by a creator that died) its
+// size. Call under the creation lock.
+bool finishSize(int fd, std::uint64_t minSize) {
+    if (sizeOf(fd) >= minSize)
+        return true;
+    return ::ftruncate(fd, static_cast<off_t>(minSize)) == 0;
 }
 
 // Creates the object exclusively or opens the existing one; `created` tells which.
@@ -145,6 +174,18 @@ MappingObject* asMapping(HANDLE h) {
                : nullptr;
 }
 
+void initMutex(SharedMutexBlock* block) {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+    // Win32 mutexes may be taken again by the thread that owns them.
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(&block->mutex, &attr);
+    pthread_mutexattr_destroy(&attr);
+    block->ready.store(kMutexReady, std::memory_order_release);
+}
+
 HANDLE openMutex(LPCSTR lpName, bool create, BOOL initialOwner, mode_t mode) {
     if (lpName == nullptr || *lpName == '\0') {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -157,51 +198,49 @@ HANDLE openMutex(LPCSTR lpName, bool create, BOOL initialOwner, mode_t mode) {
         SetLastError(errorFromErrno(errno));
         return nullptr;
     }
-    if (created && ::ftruncate(fd, sizeof(SharedMutexBlock)) != 0) {
-        const int e = errno;
-        ::close(fd);
-        ::shm_unlink(name.c_str());
-        SetLastError(errorFromErrno(e));
-        return nullptr;
-    }
-    if (!created && waitForSize(fd, sizeof(SharedMutexBlock)) == 0) {
-        ::close(fd);
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    void* p = ::mmap(nullptr, sizeof(SharedMutexBlock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    ::close(fd);
-    if (p == MAP_FAILED) {
-        SetLastError(errorFromErrno(errno));
-        return nullptr;
-    }
     auto* obj = new MutexObject;
-    obj->block = static_cast<SharedMutexBlock*>(p);
-    if (created) {
-        pthread_mutexattr_t attr;
-        pthread_mutexattr_init(&attr);
-        pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
-        pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
-        // Win32 mutexes may be taken again by the thread that owns them.
-        pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-        pthread_mutex_init(&obj->block->mutex, &attr);
-        pthread_mutexattr_destroy(&attr);
-        obj->block->ready.store(kMutexReady, std::memory_order_release);
-    } else {
-        int waited = 0;
-        while (obj->block->ready.load(std::memory_order_acquire) != kMutexReady) {
-            if (++waited > kCreatorWaitMs) {
-                delete obj;
-                SetLastError(ERROR_INVALID_HANDLE);
-                return nullptr;
-            }
-            sleepMs(1);
+    // A finished mutex is used at once; a new one, or one whose creator died before it was sized
+    // or marked ready, is finished under the creation lock (by its creator, or by us).
+    const auto map = [&] {
+        void* p = ::mmap(nullptr, sizeof(SharedMutexBlock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        obj->block = p != MAP_FAILED ? static_cast<SharedMutexBlock*>(p) : nullptr;
+        return obj->block != nullptr;
+    };
+    bool ready = !created && sizeOf(fd) >= sizeof(SharedMutexBlock) && map() &&
+                 obj->block->ready.load(std::memory_order_acquire) == kMutexReady;
+    if (!ready) {
+        CreationLock lock(fd);
+        if (lock.held() && finishSize(fd, sizeof(SharedMutexBlock)) && (obj->block != nullptr || map())) {
+            if (obj->block->ready.load(std::memory_order_acquire) != kMutexReady)
+                initMutex(obj->block);
+            ready = true;
         }
+    }
+    const int e = errno;
+    ::close(fd);
+    if (!ready) {
+        delete obj;
+        SetLastError(e == ENOSPC || e == ENOMEM ? errorFromErrno(e) : ERROR_INVALID_HANDLE);
+        return nullptr;
     }
     if (initialOwner)
         WaitForSingleObject(obj, INFINITE);
     SetLastError(created || !create ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
     return obj;
+}
+
+// An existing mapping object keeps the size its creator gave it; one without a size (its creator
+// died before sizing it) is given `minSize` under the creation lock. `minSize` 0: an opener that
+// cannot know the size waits only for a live creator. Returns the size, 0 when it has none.
+std::uint64_t finishedMappingSize(int fd, std::uint64_t minSize) {
+    if (const std::uint64_t size = sizeOf(fd); size > 0)
+        return size;
+    CreationLock lock(fd);
+    if (!lock.held())
+        return 0;
+    if (const std::uint64_t size = sizeOf(fd); size > 0 || minSize == 0)
+        return size;
+    return finishSize(fd, minSize) ? sizeOf(fd) : 0;
 }
 
 } // namespace
@@ -327,7 +366,8 @@ HANDLE CreateFileMappingA(HANDLE hFile, const SECURITY_ATTRIBUTES* lpAttributes,
     obj->fd = fd;
     obj->writable = writable;
     if (created) {
-        if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        CreationLock lock(fd);
+        if (!finishSize(fd, size)) {
             const int e = errno;
             delete obj;
             if (!name.empty())
@@ -335,10 +375,10 @@ HANDLE CreateFileMappingA(HANDLE hFile, const SECURITY_ATTRIBUTES* lpAttributes,
             SetLastError(errorFromErrno(e));
             return nullptr;
         }
-        obj->size = size;
+        obj->size = sizeOf(fd);
         SetLastError(ERROR_SUCCESS);
     } else {
-        obj->size = waitForSize(fd, 1);
+        obj->size = finishedMappingSize(fd, size);
         if (obj->size == 0) {
             delete obj;
             SetLastError(ERROR_INVALID_HANDLE);
@@ -364,7 +404,7 @@ HANDLE OpenFileMappingA(DWORD dwDesiredAccess, BOOL, LPCSTR lpName) {
     auto* obj = new MappingObject;
     obj->fd = fd;
     obj->writable = writable;
-    obj->size = waitForSize(fd, 1);
+    obj->size = finishedMappingSize(fd, 0);
     if (obj->size == 0) {
         delete obj;
         SetLastError(ERROR_INVALID_HANDLE);
