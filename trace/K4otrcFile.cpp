@@ -30,7 +30,9 @@ std::string s_fileBase;
 HANDLE s_fileStateMapping = nullptr;
 SharedFileState* s_fileState = nullptr;
 HANDLE s_file = INVALID_HANDLE_VALUE;
-int s_fileCurrent = 1; // used when the shared file state is not available
+K4FILE_IDENTITY s_fileId; // of s_file
+bool s_prepared = false;  // the current file was chosen under the lock since the settings read
+int s_fileCurrent = 1;    // used when the shared file state is not available
 std::uint32_t s_fileGeneration = 0;
 
 std::string traceFileName(int number) {
@@ -134,6 +136,13 @@ void writeFileLineAlone(const char* text, std::size_t n) {
 } // namespace
 
 void WriteFileLine(const char* line, int length) {
+    // A start that could not get the lock left the files unchosen: choose them now, under the
+    // lock this line holds, and never write without a base (that would be a file in whatever
+    // folder the program runs in).
+    if (!s_prepared)
+        PrepareFile();
+    if (s_fileBase.empty())
+        return;
     char text[kOutputMaxLine + 4];
     const std::size_t n =
         static_cast<std::size_t>(length) < kOutputMaxLine ? static_cast<std::size_t>(length) : kOutputMaxLine;
@@ -152,25 +161,40 @@ void WriteFileLine(const char* line, int length) {
         ++st->generation;
         closeTraceFile();
     }
+    std::uint64_t size = 0;
+    if (s_file != INVALID_HANDLE_VALUE && s_fileGeneration == st->generation) {
+        // The kept file may have been removed, moved or replaced by another program, or emptied:
+        // the name tells, and its size is the real one to rotate by.
+        K4FILE_IDENTITY atName;
+        const int current = st->current == 2 ? 2 : 1;
+        if (K4GetFileIdentityByName(traceFileName(current).c_str(), &atName) &&
+            atName.device == s_fileId.device && atName.inode == s_fileId.inode)
+            size = atName.size;
+        else
+            closeTraceFile();
+    }
     if (s_file == INVALID_HANDLE_VALUE || s_fileGeneration != st->generation) {
         closeTraceFile();
         int current = st->current == 2 ? 2 : 1;
-        std::uint64_t size = 0;
         s_file = openCurrentFile(current, size);
         if (s_file == INVALID_HANDLE_VALUE)
             return;
+        if (!K4GetFileIdentity(s_file, &s_fileId)) {
+            closeTraceFile();
+            return;
+        }
         if (static_cast<std::uint32_t>(current) != st->current) {
             st->current = static_cast<std::uint32_t>(current);
             ++st->generation;
         }
-        st->size = size;
         s_fileGeneration = st->generation;
     }
     if (writeAll(s_file, text, n + 1))
-        st->size += n + 1;
-    if (st->size > g_kept.bytesPerFile) {
+        size += n + 1;
+    st->size = size;
+    if (size > g_kept.bytesPerFile) {
         int current = static_cast<int>(st->current);
-        rotateAfterWrite(current, st->size);
+        rotateAfterWrite(current, size);
         st->current = static_cast<std::uint32_t>(current);
         ++st->generation;
         closeTraceFile();
@@ -179,6 +203,7 @@ void WriteFileLine(const char* line, int length) {
 
 void PrepareFile() {
     closeTraceFile();
+    s_prepared = true;
     s_fileBase = TraceFileBase();
     // A process that traces nothing leaves no shared object behind; the next settings read that
     // turns a level on comes here again.
@@ -213,8 +238,15 @@ void PrepareFile() {
     }
 }
 
+void UnprepareFile() {
+    closeTraceFile();
+    s_prepared = false;
+    s_fileBase = TraceFileBase();
+}
+
 void ReleaseFile() {
     closeTraceFile();
+    s_prepared = false;
     ReleaseView(s_fileState, s_fileStateMapping);
 }
 

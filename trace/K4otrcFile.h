@@ -9,6 +9,8 @@ namespace trc {
 
 // Chooses the current file for the settings just read. Call with the trace lock held.
 void PrepareFile();
+// Without the lock at start: the files are chosen at the first line that holds the lock.
+void UnprepareFile();
 // Appends the line and "\n" to the current file, rotating by the size limit.
 void WriteFileLine(const char* line, int length);
 // Closes the file and lets go of the shared file state.

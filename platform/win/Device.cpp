@@ -164,6 +164,15 @@ HANDLE openFile(LPCSTR lpFileName, DWORD dwDesiredAccess, const SECURITY_ATTRIBU
     return file;
 }
 
+void identityOf(const struct stat& st, K4FILE_IDENTITY* id) {
+    id->device = static_cast<std::uint64_t>(st.st_dev);
+    id->inode = static_cast<std::uint64_t>(st.st_ino);
+    id->size = static_cast<std::uint64_t>(st.st_size);
+    id->links = static_cast<std::uint32_t>(st.st_nlink);
+    id->bRegular = S_ISREG(st.st_mode) ? TRUE : FALSE;
+    id->bOwnedByCaller = st.st_uid == ::geteuid() ? TRUE : FALSE;
+}
+
 FILETIME fileTimeOf(const timespec& t) {
     return K4FileTimeFromUnix(t.tv_sec, t.tv_nsec);
 }
@@ -265,5 +274,56 @@ BOOL GetFileAttributesExA(LPCSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId
     const auto size = static_cast<std::uint64_t>(st.st_size);
     data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
     data->nFileSizeLow = static_cast<DWORD>(size);
+    return TRUE;
+}
+
+BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+              OVERLAPPED* lpOverlapped) {
+    if (lpNumberOfBytesRead != nullptr)
+        *lpNumberOfBytesRead = 0;
+    FdObject* file = asObject(hFile, K4KernelObject::Kind::File);
+    if (file == nullptr || (lpBuffer == nullptr && nNumberOfBytesToRead != 0)) {
+        SetLastError(file == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    ssize_t r = 0;
+    do {
+        r = lpOverlapped != nullptr
+                ? ::pread(file->fd, lpBuffer, nNumberOfBytesToRead,
+                          static_cast<off_t>((static_cast<std::uint64_t>(lpOverlapped->OffsetHigh) << 32) |
+                                             lpOverlapped->Offset))
+                : ::read(file->fd, lpBuffer, nNumberOfBytesToRead);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) {
+        SetLastError(errorFromErrno(errno));
+        return FALSE;
+    }
+    if (lpNumberOfBytesRead != nullptr)
+        *lpNumberOfBytesRead = static_cast<DWORD>(r);
+    return TRUE;
+}
+
+BOOL K4GetFileIdentity(HANDLE hFile, K4FILE_IDENTITY* pIdentity) {
+    FdObject* file = asObject(hFile, K4KernelObject::Kind::File);
+    struct stat st {};
+    if (file == nullptr || pIdentity == nullptr || ::fstat(file->fd, &st) != 0) {
+        SetLastError(file == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    identityOf(st, pIdentity);
+    return TRUE;
+}
+
+BOOL K4GetFileIdentityByName(LPCSTR lpFileName, K4FILE_IDENTITY* pIdentity) {
+    struct stat st {};
+    if (lpFileName == nullptr || pIdentity == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (::lstat(lpFileName, &st) != 0) {
+        SetLastError(errorFromErrno(errno));
+        return FALSE;
+    }
+    identityOf(st, pIdentity);
     return TRUE;
 }

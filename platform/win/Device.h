@@ -59,6 +59,30 @@ BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer, D
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                LPVOID lpOverlapped);
 BOOL GetFileSizeEx(HANDLE hFile, LARGE_INTEGER* lpFileSize);
+
+// The position of a read on a handle opened for synchronous use, as on the original platform.
+struct OVERLAPPED {
+    DWORD Offset = 0;
+    DWORD OffsetHigh = 0;
+};
+// Reads up to the count; with lpOverlapped at its offset without moving the file position.
+BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+              OVERLAPPED* lpOverlapped);
+
+// Beyond Win32: which file a handle or a name stands for, whether this user owns it, and how many
+// names it has, so that a writer notices a file that was removed, moved, replaced or shortened
+// behind its open handle, and writes only into its own files.
+struct K4FILE_IDENTITY {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::uint32_t links = 0;
+    BOOL bRegular = FALSE;
+    BOOL bOwnedByCaller = FALSE;
+};
+BOOL K4GetFileIdentity(HANDLE hFile, K4FILE_IDENTITY* pIdentity);
+// The name itself: a symbolic link is described, not followed.
+BOOL K4GetFileIdentityByName(LPCSTR lpFileName, K4FILE_IDENTITY* pIdentity);
 // Removes the name; handles that are open keep working. A symbolic link is removed itself.
 BOOL DeleteFileA(LPCSTR lpFileName);
 
