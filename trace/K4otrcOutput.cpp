@@ -37,6 +37,7 @@ HANDLE s_mutex = nullptr;
 // A lock that could not be made is tried again at the next start only, not at every trace point:
 // opening one that its creator left half made waits for it.
 bool s_mutexFailed = false;
+bool s_ringPending = false;
 HANDLE s_section = nullptr;
 void* s_sectionView = nullptr;
 
@@ -168,8 +169,12 @@ void TrcStart(const SECURITY_ATTRIBUTES* sa) {
     case TRC_OUTPUT_FILE:
         if (locked)
             trc::PrepareFile();
+        else
+            trc::UnprepareFile();
         break;
     case TRC_OUTPUT_SM:
+        // Without the lock the ring is attached at the first line that holds it.
+        s_ringPending = !locked;
         if (locked)
             trc::AttachRing(sa, trc::g_kept.smSize);
         break;
@@ -240,6 +245,10 @@ void TrcOutput(const char* line, int length) {
         trc::WriteFileLine(line, length);
         break;
     case TRC_OUTPUT_SM:
+        if (s_ringPending) {
+            s_ringPending = false;
+            trc::AttachRing(nullptr, trc::g_kept.smSize);
+        }
         trc::WriteRingLine(line, length);
         break;
     case TRC_OUTPUT_DBG: {

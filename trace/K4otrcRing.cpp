@@ -56,9 +56,14 @@ void AttachRing(const SECURITY_ATTRIBUTES* sa, std::uint32_t smSize) {
         return;
     }
     auto* hdr = static_cast<std::uint32_t*>(view);
-    if (!existed) {
+    // A ring whose creator died before it wrote the header (all zero) is made anew here, with the
+    // size the creator gave the object.
+    const bool halfMade = existed && hdr[kRingVersionField] == 0 && hdr[kRingDataSize] == 0 &&
+                          hdr[kRingAttached] == 0 && mapSize >= kRingHeaderBytes + kRingSpareBytes + 2;
+    if (!existed || halfMade) {
         std::memset(hdr, 0, kRingHeaderBytes);
-        hdr[kRingDataSize] = smSize;
+        hdr[kRingDataSize] =
+            existed ? static_cast<std::uint32_t>(mapSize - kRingHeaderBytes - kRingSpareBytes) : smSize;
         hdr[kRingEnabled] = 1;
         hdr[kRingAttached] = 1;
         hdr[kRingVersionField] = kRingVersion;
@@ -96,15 +101,27 @@ void WriteRingLine(const char* line, int length) {
     if (size == 0 || n + 2 > size)
         return;
     unsigned char* data = s_ringView + kRingHeaderBytes;
-    std::uint32_t offset = hdr[kRingWriteOffset];
-    if (offset == size)
-        offset = 0;
-    const std::uint32_t start = offset;
+    const std::uint32_t start = hdr[kRingWriteOffset];
+    const std::uint64_t end = static_cast<std::uint64_t>(start) + n + 2;
+    // Once the ring is full, the byte before the new write offset ends the line that the oldest
+    // data then starts with, or it does not: the reader learns which from the line-start word,
+    // since the byte itself is overwritten now.
+    const std::uint32_t lastIndex = static_cast<std::uint32_t>((end - 1) % size);
+    const bool oldestStartsALine = data[lastIndex] == '\n';
+    // A write offset at the very end (the last line ended there) continues at the start.
+    std::uint32_t offset = start == size ? 0 : start;
     offset = ringCopy(data, size, offset, line, n);
-    offset = ringCopy(data, size, offset, "\r\n", 2);
-    if (offset <= start && hdr[kRingWrapCount] != 0xFFFFFFFFu)
-        ++hdr[kRingWrapCount];
-    hdr[kRingWriteOffset] = offset;
+    ringCopy(data, size, offset, "\r\n", 2);
+    // The offset passes the data size only when the line goes beyond it; a line that ends exactly
+    // at the end leaves the offset there.
+    std::uint32_t next = static_cast<std::uint32_t>(end);
+    if (end > size) {
+        next = static_cast<std::uint32_t>(end - size);
+        if (hdr[kRingWrapCount] != 0xFFFFFFFFu)
+            ++hdr[kRingWrapCount];
+    }
+    hdr[kRingLineStart] = (next % size) | (oldestStartsALine ? kRingLineStartKnown : 0);
+    hdr[kRingWriteOffset] = next;
 }
 
 } // namespace trc

@@ -17,8 +17,13 @@ enum RingField {
     kRingWrapCount,
     kRingEnabled,
     kRingAttached,
-    kRingVersionField
+    kRingVersionField,
+    // The first reserved word: the data offset after the last write, with kRingLineStartKnown when
+    // the data there begins a whole line. A reader that does not know it skips to the first line
+    // end after a wrap, as it did before.
+    kRingLineStart
 };
+constexpr std::uint32_t kRingLineStartKnown = 0x80000000u;
 
 // Creates or opens the ring with the data size `smSize` and attaches to it. Call with the lock held.
 void AttachRing(const SECURITY_ATTRIBUTES* sa, std::uint32_t smSize);

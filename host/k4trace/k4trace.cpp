@@ -21,6 +21,10 @@ constexpr const char* kSectionName = "Global\\K4TRACE_SECTION";
 constexpr const char* kRingName = "Global\\K4SDD_Trace";
 constexpr DWORD kLockTimeoutMs = 10000;
 constexpr std::uint32_t kRingHeaderBytes = 64;
+// The first reserved header word: where the oldest data starts, with the top bit when it begins a
+// whole line.
+constexpr int kRingLineStartField = 6;
+constexpr std::uint32_t kRingLineStartKnown = 0x80000000u;
 constexpr long kFollowIntervalMs = 200;
 
 constexpr const char* kUsage =
@@ -171,6 +175,7 @@ struct RingSnapshot {
     std::uint32_t offset = 0;
     std::uint32_t size = 0;
     std::uint32_t wraps = 0;
+    std::uint32_t lineStart = 0;
     std::string data;
 };
 
@@ -183,8 +188,10 @@ RingSnapshot snapshot(const SharedView& ring) {
     s.offset = h[0];
     s.size = h[1];
     s.wraps = h[2];
+    s.lineStart = h[kRingLineStartField];
     // A header that claims more than is mapped is not read.
-    if (kRingHeaderBytes + static_cast<std::uint64_t>(s.size) > ring.size() || s.offset > s.size)
+    if (s.size == 0 || kRingHeaderBytes + static_cast<std::uint64_t>(s.size) > ring.size() ||
+        s.offset > s.size)
         return s;
     s.data.assign(reinterpret_cast<const char*>(ring.data()) + kRingHeaderBytes, s.size);
     s.valid = true;
@@ -202,12 +209,16 @@ void print(const std::string& text) {
     std::fflush(stdout);
 }
 
-// Everything the ring still holds, oldest first. After a wrap the bytes at the write offset are the
-// rest of a partly overwritten line, which is skipped.
+// Everything the ring still holds, oldest first. After a wrap the oldest bytes start at the write
+// offset (at the start of the data when the offset is at its end); they are the rest of a partly
+// overwritten line, which is skipped, unless the writers marked them as the start of a whole line.
 std::string oldestFirst(const RingSnapshot& s) {
     if (s.wraps == 0)
         return s.data.substr(0, s.offset);
-    std::string all = s.data.substr(s.offset) + s.data.substr(0, s.offset);
+    const std::uint32_t start = s.offset % s.size;
+    std::string all = s.data.substr(start) + s.data.substr(0, start);
+    if (s.lineStart == (start | kRingLineStartKnown))
+        return all;
     const std::size_t end = all.find("\r\n");
     return end == std::string::npos ? std::string() : all.substr(end + 2);
 }
