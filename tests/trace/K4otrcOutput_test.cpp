@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include "TraceEnv.h"
@@ -143,6 +146,133 @@ TEST_F(TraceOutputs, AnotherProcessRotationIsSeenAtOnce) {
     text("parent 2");
     EXPECT_EQ(TraceEnv::read(env.file("trace1.TRC")), "A:  parent 2 \n");
     EXPECT_EQ(TraceEnv::lines(TraceEnv::read(env.file("trace2.TRC"))).size(), 10u);
+}
+
+// A child that traces `count` numbered lines per step and waits for the parent between steps,
+// with its trace file kept open all the while.
+class SteppedTracer {
+public:
+    SteppedTracer(int steps, int count) {
+        if (::pipe(toParent_) != 0 || ::pipe(toChild_) != 0)
+            std::abort();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Without the other ends a parent that gives up ends the child too.
+            ::close(toParent_[0]);
+            ::close(toChild_[1]);
+            TrcReset();
+            TrcStart(nullptr);
+            for (int step = 0; step < steps; ++step) {
+                char c = 0;
+                if (step > 0 && ::read(toChild_[0], &c, 1) != 1)
+                    ::_exit(1);
+                for (int i = 0; i < count; ++i)
+                    K4TRACE(TRC_INFO, "A: ", "s%d z%02d %s", step, i, std::string(88, 'x').c_str());
+                if (::write(toParent_[1], "x", 1) != 1)
+                    ::_exit(1);
+            }
+            TrcStop();
+            ::_exit(0);
+        }
+    }
+    ~SteppedTracer() {
+        for (int fd : {toParent_[0], toChild_[1]})
+            ::close(fd);
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
+    }
+    // Waits until the child finished its current step.
+    bool stepDone() {
+        char c = 0;
+        return ::read(toParent_[0], &c, 1) == 1;
+    }
+    void nextStep() { [[maybe_unused]] ssize_t n = ::write(toChild_[1], "x", 1); }
+    int finish() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    int toParent_[2];
+    int toChild_[2];
+    pid_t pid_ = -1;
+};
+
+// Lines of 101 bytes: "A:  s0 z00 " + 88 x + " \n".
+TEST_F(TraceOutputs, AFileRemovedMovedOrEmptiedBehindAKeptDescriptorLosesNoLine) {
+    env.useFiles();
+    env.set("Byte/File", "1000");
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    const std::string f1 = env.file("trace1.TRC");
+    const std::string f2 = env.file("trace2.TRC");
+    struct Case {
+        const char* name;
+        void (*act)(const std::string& file, const std::string& dir);
+    } cases[] = {
+        {"removed", [](const std::string& f, const std::string&) { fs::remove(f); }},
+        {"moved", [](const std::string& f, const std::string& d) { fs::rename(f, d + "/saved.TRC"); }},
+        {"emptied", [](const std::string& f, const std::string&) { fs::resize_file(f, 0); }},
+    };
+    for (const Case& c : cases) {
+        fs::remove(f1);
+        fs::remove(f2);
+        SteppedTracer child(2, 8);
+        ASSERT_TRUE(child.stepDone());
+        ASSERT_EQ(fs::file_size(f1), 808u) << c.name;
+        c.act(f1, env.dir().string());
+        child.nextStep();
+        ASSERT_TRUE(child.stepDone());
+        ASSERT_EQ(child.finish(), 0);
+        // Eight lines after the change: all of them in a file of that name, and with the real size
+        // (808) below the limit no rotation.
+        const auto lines = TraceEnv::lines(TraceEnv::read(f1));
+        ASSERT_EQ(lines.size(), 8u) << c.name;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(lines[i].substr(0, 11), "A:  s1 z0" + std::to_string(i) + " ") << c.name;
+        EXPECT_FALSE(fs::exists(f2)) << c.name << ": rotation by a size that was not the file's";
+    }
+}
+
+// The start cannot get the lock while another process holds it; the file output must wait for
+// the lock, not write to "1.TRC" in the working folder.
+TEST_F(TraceOutputs, ABusyLockAtStartSendsNothingIntoTheWorkingFolder) {
+    env.useFiles();
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    const fs::path work = env.dir() / "work";
+    fs::create_directory(work);
+    const fs::path before = fs::current_path();
+    int held[2];
+    int release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        HANDLE m = CreateMutexA(nullptr, FALSE, "Global\\K4TRACE_MUTEX");
+        char c = 0;
+        if (m == nullptr || WaitForSingleObject(m, 0) != WAIT_OBJECT_0 || ::write(held[1], "x", 1) != 1 ||
+            ::read(release[0], &c, 1) != 1)
+            ::_exit(1);
+        ReleaseMutex(m);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(held[0], &c, 1), 1);
+    fs::current_path(work);
+    TrcStart(nullptr); // waits out the lock's time-out
+    ASSERT_EQ(::write(release[1], "x", 1), 1);
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    K4TRACE(TRC_INFO, "A: ", "nach der Sperre");
+    fs::current_path(before);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fs::is_empty(work)) << "a trace file in the working folder";
+    EXPECT_EQ(TraceEnv::read(env.file("trace1.TRC")), "A:  nach der Sperre \n");
+    for (int fd : {held[0], held[1], release[0], release[1]})
+        ::close(fd);
 }
 
 TEST_F(TraceOutputs, RingHeaderAndLines) {
@@ -377,6 +507,50 @@ TEST_F(TraceOutputs, EngineFailuresAreReportedOncePerStart) {
                             "K4otrc: 0x80001402 TraceWrite A:  write fails \n");
     ::unsetenv("K4_TRACE_ENGINE_OUT");
     ::unsetenv("K4_COMMON_FILES");
+}
+
+// A process that died while it created a shared object leaves it without size or unfinished; the
+// next start finishes it and traces.
+TEST_F(TraceOutputs, HalfMadeSharedObjectsAreFinishedByTheNextStart) {
+    struct Case {
+        const char* object;
+        const char* output;
+        std::size_t bytes; // left by the dead creator, all zero
+    } cases[] = {{"Global\\K4TRACE_MUTEX", "DBG", 0},   {"Global\\K4TRACE_MUTEX", "DBG", 4096},
+                 {"Global\\K4TRACE_SECTION", "DBG", 0}, {"Global\\K4TRACE_FILES", "FILE", 0},
+                 {"Global\\K4SDD_Trace", "SM", 0},      {"Global\\K4SDD_Trace", "SM", 168}};
+    env.useFiles();
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    env.set("sm_size", "100");
+    for (const Case& c : cases) {
+        TrcReset();
+        for (const char* name : kTraceObjectNames)
+            K4RemoveNamedObject(name);
+        fs::remove(env.file("debug.txt"));
+        fs::remove(env.file("trace1.TRC"));
+        const int fd = ::shm_open(K4SharedObjectName(c.object).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0) << c.object;
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(c.bytes)), 0);
+        ::close(fd);
+        env.set("Output", c.output);
+        const auto t0 = std::chrono::steady_clock::now();
+        TrcStart(nullptr);
+        K4TRACE(TRC_INFO, "A: ", "trotzdem");
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1)) << c.object << " waited";
+        const std::string what = std::string(c.object) + " of " + std::to_string(c.bytes) + " bytes";
+        if (std::strcmp(c.output, "DBG") == 0) {
+            EXPECT_EQ(env.debugOutput(), "A:  trotzdem \n") << what;
+        } else if (std::strcmp(c.output, "FILE") == 0) {
+            EXPECT_EQ(TraceEnv::read(env.file("trace1.TRC")), "A:  trotzdem \n") << what;
+        } else {
+            RingView ring;
+            ASSERT_TRUE(ring.ok()) << what;
+            EXPECT_EQ(ring.header().version, 1u) << what;
+            EXPECT_EQ(ring.data().substr(0, 15), "A:  trotzdem \r\n") << what;
+        }
+        EXPECT_EQ(g_pTrcChangeCount == &trc::g_ownChangeCount, false) << what;
+    }
 }
 
 TEST_F(TraceOutputs, ObjectsThatCannotBeCreatedAreReported) {

@@ -150,6 +150,39 @@ TEST_F(TraceRecords, TracePointFormatsItsMessageAndKeepsErrno) {
     EXPECT_EQ(written().at(0), "Op:  42/zwei/" + std::string(256 - 8, 'x') + " ");
 }
 
+bool validUtf8(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size())
+            return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += n;
+    }
+    return true;
+}
+
+// German texts are UTF-8: the cuts of the message (256 bytes) and the label (34) fall between
+// characters, never beyond those bytes.
+TEST_F(TraceRecords, CutsKeepWholeCharacters) {
+    useDebugger("TEXT");
+    std::string ae;
+    for (int i = 0; i < 200; ++i)
+        ae += "ä";
+    K4TRACE(TRC_INFO, "A: ", "%s", ae.c_str());
+    K4TRACE(TRC_INFO, "A: ", "x%s", ae.c_str());
+    K4TRACE(TRC_INFO, ("x" + ae.substr(0, 40)).c_str(), "%s", "label");
+    const auto lines = written();
+    ASSERT_EQ(lines.size(), 3u);
+    for (const std::string& l : lines)
+        EXPECT_TRUE(validUtf8(l)) << l;
+    EXPECT_EQ(lines[0], "A:  " + ae.substr(0, 256) + " ");
+    EXPECT_EQ(lines[1], "A:  x" + ae.substr(0, 254) + " ");
+    EXPECT_EQ(lines[2], "x" + ae.substr(0, 32) + " label ");
+}
+
 TEST_F(TraceRecords, LevelMaskWritesOnlyItsLevels) {
     useDebugger("TEXT", "0x48");
     K4TRACE(TRC_START, "A: ", "start");

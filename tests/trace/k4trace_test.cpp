@@ -71,6 +71,34 @@ TEST(K4traceTool, RingIsPrintedOldestLineFirstAfterAWrap) {
               std::string::npos);
 }
 
+// Lines that fill the ring exactly: after a wrap the write offset lies on a line boundary, and the
+// oldest line there is whole.
+TEST(K4traceTool, RingShowsEveryWholeLineWhenTheOffsetIsOnALineBoundary) {
+    TraceEnv env;
+    env.set("Output", "SM");
+    env.set("sm_size", "58");
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    TrcStart(nullptr);
+    // "A:  " + 22 + " " + "\r\n" = 29 bytes
+    const auto line = [](int i) { return "Zeile " + std::to_string(i) + std::string(15, '.'); };
+    struct Case {
+        int lines;
+        const char* header;
+    } cases[] = {{2, "write offset 58, wraps 0"},
+                 {3, "write offset 29, wraps 1"},
+                 {4, "write offset 58, wraps 1"},
+                 {5, "write offset 29, wraps 2"}};
+    int written = 0;
+    for (const Case& c : cases) {
+        for (; written < c.lines; ++written)
+            K4TRACE(TRC_INFO, "A: ", "%s", line(written + 1).c_str());
+        EXPECT_EQ(k4trace("ring").out, "A:  " + line(c.lines - 1) + " \nA:  " + line(c.lines) + " \n")
+            << c.lines << " lines";
+        EXPECT_NE(k4trace("show").out.find(c.header), std::string::npos) << k4trace("show").out;
+    }
+}
+
 TEST(K4traceTool, FollowPrintsNewLinesAsTheyAreWritten) {
     TraceEnv env;
     env.set("Output", "SM");

@@ -229,6 +229,32 @@ TEST_F(ModuleTest, StartUpTracesTheHostProgramWithTheProcessTag) {
     }
 }
 
+// The function filter matches the operation's own name: "dll* on*" keeps the entry function and
+// the handlers of a whole sheet run and nothing else, and a TEXT line is the label, then the
+// message.
+TEST_F(ModuleTest, FunctionFilterSelectsOperationsOfASheetRun) {
+    SetLanguage("B");
+    const char* key = "Software\\Korvant\\Norix\\TrcParams";
+    SetRegistryText(HKEY_LOCAL_MACHINE, key, "Level", "0xD8");
+    SetRegistryText(HKEY_LOCAL_MACHINE, key, "Output", "DBG");
+    SetRegistryText(HKEY_LOCAL_MACHINE, key, "Format", "TEXT");
+    SetRegistryText(HKEY_LOCAL_MACHINE, key, "FctName", "dll* on*");
+    HMODULE module = LoadModule();
+    ASSERT_NE(module, nullptr) << K4LastLoadError();
+    RunSheet(module, "PC Adapter(PPI)", "ok\n");
+    EXPECT_TRUE(FreeLibrary(module));
+
+    const std::vector<std::string> lines = DebugLines(m_dir / "debug.txt");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(),
+              "DllEntryFkt:  >> start: Besitzer (nil) Gerät 'PC Adapter(PPI)' Titel 'PC Adapter(PPI)' ")
+        << Joined(lines);
+    EXPECT_TRUE(AnyLine(lines, "OnDestroy:  << return", "")) << Joined(lines);
+    EXPECT_TRUE(AnyLine(lines, "OnInitDialog:  >> start", "")) << Joined(lines);
+    for (const std::string& l : lines)
+        EXPECT_TRUE(l.rfind("DllEntryFkt: ", 0) == 0 || l.rfind("On", 0) == 0) << l;
+}
+
 TEST_F(ModuleTest, BackslashInTheLanguageLibraryNameLoadsNoLibrary) {
     // German asked for, from a module whose base name holds a backslash (a legal file name here).
     SetLanguage("A");
@@ -255,7 +281,8 @@ TEST_F(ModuleTest, BackslashInTheLanguageLibraryNameLoadsNoLibrary) {
     ::dlclose(handle);
 
     const std::vector<std::string> lines = DebugLines(m_dir / "debug.txt");
-    EXPECT_TRUE(AnyLine(lines, " FR SSP", "GetAppLanguage:  << return: DLL name suspicious")) << Joined(lines);
+    EXPECT_TRUE(AnyLine(lines, " FR SSP", "GetAppLanguage:  << return: DLL name suspicious"))
+        << Joined(lines);
 }
 
 // Drives one sheet of the loaded module on a headless host: `look` runs once when the sheet's loop
