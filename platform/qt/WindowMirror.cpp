@@ -1,6 +1,6 @@
-// WindowMirror: builds a widget for each window the model creates, copies the model's state into
-// it on every change, and hands clicks, selections, typing, spins and tab switches to afx::Driver,
-// the same actions the headless host's scripts use, so the module hears the same notifications.
+// WindowMirror: builds a widget for each window the model creates and copies the model's state
+// into it on every change (the input side is in WindowMirrorInput.cpp, the sheets' tab row and the
+// tab order in WindowMirrorSheet.cpp).
 #include "platform/qt/WindowMirror.h"
 
 #include <algorithm>
@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 #include <QWindow>
 
@@ -32,9 +31,14 @@
 #include "platform/afx/WindowModel.h"
 #include "platform/qt/AnimationView.h"
 #include "platform/qt/ModelDialog.h"
+#include "platform/qt/SheetFrame.h"
 #include "platform/qt/SpinArrows.h"
+#include "platform/qt/WindowMirrorParts.h"
 
 namespace qthost {
+
+using mirror::model;
+using mirror::qs;
 
 namespace {
 
@@ -47,19 +51,6 @@ constexpr DWORD kStaticNoPrefix = 0x80;
 constexpr DWORD kStaticCenterImage = 0x200;
 constexpr DWORD kExClientEdge = 0x200;
 constexpr DWORD kEditPassword = 0x0020;
-
-// The sheet's own layout in the model: margin, tab row and the gap to the button row.
-constexpr int kSheetMargin = 7;
-constexpr int kSheetTabHeight = 22;
-constexpr int kSheetButtonRow = 7 + 23 + 7;
-
-afx::WindowModel& model() {
-    return afx::WindowModel::Instance();
-}
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 // Labels show '&' as the platform does: "&&" is an ampersand, a single one marks the mnemonic.
 QString labelText(const std::string& text) {
@@ -79,44 +70,6 @@ QString labelText(const std::string& text) {
 QRect rectOf(const afx::WindowState& s) {
     return QRect(s.rect.left, s.rect.top, std::max(0L, static_cast<long>(s.rect.right - s.rect.left)),
                  std::max(0L, static_cast<long>(s.rect.bottom - s.rect.top)));
-}
-
-// The frame around a sheet's pages, painted as the style paints a tab widget's.
-class SheetFrame : public QWidget {
-public:
-    explicit SheetFrame(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        QStyleOptionTabWidgetFrame opt;
-        opt.initFrom(this);
-        opt.shape = QTabBar::RoundedNorth;
-        opt.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
-        style()->drawPrimitive(QStyle::PE_FrameTabWidget, &opt, &p, this);
-    }
-};
-
-// A spin step as the up-down control takes it: from the buddy's number when it shows one, by the
-// first acceleration step, toward the upper end for the up arrow, wrapping only when asked to.
-int spinTarget(const afx::WindowState& s, int direction) {
-    int pos = s.pos;
-    if ((s.style & UDS_SETBUDDYINT) && model().Exists(s.buddy)) {
-        const std::string& t = model().Find(s.buddy)->text;
-        char* end = nullptr;
-        long v = std::strtol(t.c_str(), &end, s.base == 16 ? 16 : 10);
-        if (!t.empty() && end && *end == '\0')
-            pos = static_cast<int>(v);
-    }
-    const int step = s.accels.empty() ? 1 : static_cast<int>(std::max<UINT>(s.accels.front().nInc, 1));
-    const int toward = s.upper >= s.lower ? 1 : -1;
-    const int lo = std::min(s.lower, s.upper), hi = std::max(s.lower, s.upper);
-    long next = static_cast<long>(pos) + static_cast<long>(direction * toward * step);
-    if (next > hi)
-        next = (s.style & UDS_WRAP) ? lo : hi;
-    else if (next < lo)
-        next = (s.style & UDS_WRAP) ? hi : lo;
-    return static_cast<int>(next);
 }
 
 // A text that the font makes wider than its template's rectangle gets a smaller font rather than
@@ -147,13 +100,6 @@ void wrapText(QAbstractButton* b, int width) {
         }
     }
     b->setText(wrapped + line);
-}
-
-// After our input the widget shows what the model says, not what Qt guessed (a check box that is
-// not automatic, a page that refused to be left).
-void resyncLater(WindowMirror* mirror, HWND hwnd) {
-    if (model().Exists(hwnd))
-        mirror->OnModelEvent(ModelEvent{ModelEventKind::WindowChanged, hwnd, 0});
 }
 
 } // namespace
@@ -346,75 +292,6 @@ void WindowMirror::create(HWND hwnd) {
     sync(hwnd);
     if (s->parent)
         syncOrder(s->parent);
-}
-
-void WindowMirror::connectInput(HWND hwnd, Entry& e) {
-    QWidget* w = e.widget;
-    switch (e.kind) {
-    case Kind::PushButton:
-    case Kind::CheckBox:
-    case Kind::RadioButton:
-        QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, w, [this, hwnd] {
-            if (m_syncing)
-                return;
-            afx::Driver::ClickWindow(hwnd);
-            resyncLater(this, hwnd);
-        });
-        break;
-    case Kind::Edit:
-        QObject::connect(static_cast<QLineEdit*>(w), &QLineEdit::textEdited, w,
-                         [this, hwnd](const QString& t) {
-                             if (m_syncing)
-                                 return;
-                             afx::Driver::TypeWindow(hwnd, t.toStdString());
-                             resyncLater(this, hwnd);
-                         });
-        break;
-    case Kind::MultiLineEdit: {
-        auto* edit = static_cast<QPlainTextEdit*>(w);
-        QObject::connect(edit, &QPlainTextEdit::textChanged, w, [this, hwnd, edit] {
-            if (m_syncing)
-                return;
-            afx::Driver::TypeWindow(hwnd, edit->toPlainText().toStdString());
-        });
-        break;
-    }
-    case Kind::ComboBox:
-        QObject::connect(static_cast<QComboBox*>(w), &QComboBox::activated, w, [this, hwnd](int index) {
-            if (m_syncing)
-                return;
-            afx::Driver::SelectIndexWindow(hwnd, index);
-            resyncLater(this, hwnd);
-        });
-        break;
-    case Kind::ListBox: {
-        auto* list = static_cast<QListWidget*>(w);
-        QObject::connect(list, &QListWidget::currentRowChanged, w, [this, hwnd](int row) {
-            if (m_syncing || row < 0)
-                return;
-            afx::Driver::SelectIndexWindow(hwnd, row);
-            resyncLater(this, hwnd);
-        });
-        QObject::connect(list, &QListWidget::itemDoubleClicked, w, [this, hwnd] {
-            if (m_syncing)
-                return;
-            afx::Driver::DoubleClickWindow(hwnd);
-        });
-        break;
-    }
-    case Kind::Spin:
-        static_cast<SpinArrows*>(w)->SetStepHandler([this, hwnd](int direction) {
-            afx::WindowState* s = model().Find(hwnd);
-            if (!s || m_syncing)
-                return;
-            const int next = spinTarget(*s, direction);
-            if (next != s->pos || ((s->style & UDS_SETBUDDYINT) && model().Exists(s->buddy)))
-                afx::Driver::SpinWindow(hwnd, next);
-        });
-        break;
-    default:
-        break;
-    }
 }
 
 void WindowMirror::destroy(HWND hwnd) {
@@ -673,110 +550,6 @@ void WindowMirror::sync(HWND hwnd) {
     w->setEnabled(enabled);
     w->setVisible(visible);
     --m_syncing;
-}
-
-void WindowMirror::syncSheet(HWND hwnd) {
-    auto it = m_entries.find(hwnd);
-    auto* sheet = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(hwnd));
-    if (it == m_entries.end() || !sheet || !it->second.widget)
-        return;
-    Entry& e = it->second;
-    QWidget* w = e.widget;
-    ++m_syncing;
-    if (!e.tabs) {
-        e.frame = new SheetFrame(w);
-        e.frame->setObjectName("sheet-frame");
-        e.tabs = new QTabBar(w);
-        e.tabs->setObjectName("sheet-tabs");
-        e.tabs->setDrawBase(false);
-        e.tabs->setExpanding(false);
-        e.tabs->setUsesScrollButtons(true);
-        QObject::connect(e.tabs.data(), &QTabBar::currentChanged, w, [this, hwnd, w](int index) {
-            if (m_syncing)
-                return;
-            if (auto* dialog = dynamic_cast<ModelDialog*>(w))
-                dialog->ShowPage(index);
-            syncSheet(hwnd);
-        });
-    }
-    const int width = w->width();
-    const int height = w->height();
-    e.frame->setGeometry(kSheetMargin, kSheetMargin + kSheetTabHeight - 1, width - 2 * kSheetMargin,
-                         height - kSheetButtonRow - kSheetMargin - kSheetTabHeight + 1);
-    e.frame->lower();
-    e.frame->show();
-    QTabBar* tabs = e.tabs;
-    const int n = sheet->GetPageCount();
-    while (tabs->count() > n)
-        tabs->removeTab(tabs->count() - 1);
-    for (int i = 0; i < n; ++i) {
-        CPropertyPage* page = sheet->GetPage(i);
-        const QString title = qs(page ? page->GetTitle().GetString() : "");
-        if (i < tabs->count()) {
-            if (tabs->tabText(i) != title)
-                tabs->setTabText(i, title);
-        } else {
-            tabs->addTab(title);
-        }
-    }
-    tabs->setCurrentIndex(sheet->GetActiveIndex());
-    tabs->setGeometry(kSheetMargin + 2, kSheetMargin, width - 2 * kSheetMargin - 4, kSheetTabHeight);
-    tabs->setEnabled(!(model().Find(hwnd)->style & WS_DISABLED));
-    tabs->raise();
-    tabs->show();
-    --m_syncing;
-}
-
-void WindowMirror::syncOrder(HWND parent) {
-    afx::WindowState* p = model().Find(parent);
-    if (!p)
-        return;
-    // Tab order follows the model's child order; group boxes stay behind what they frame.
-    QWidget* prev = nullptr;
-    for (HWND c : p->children) {
-        QWidget* w = WidgetOf(c);
-        if (!w)
-            continue;
-        auto it = m_entries.find(c);
-        if (it->second.kind == Kind::GroupBox || it->second.kind == Kind::Frame)
-            w->lower();
-        if (prev && w->focusPolicy() != Qt::NoFocus)
-            QWidget::setTabOrder(prev, w);
-        if (w->focusPolicy() != Qt::NoFocus)
-            prev = w;
-    }
-    auto it = m_entries.find(parent);
-    if (it != m_entries.end() && it->second.frame)
-        it->second.frame->lower();
-    setBuddies(parent);
-}
-
-void WindowMirror::setBuddies(HWND parent) {
-    // A label's mnemonic moves to the next control after it that takes the focus, as the
-    // platform's dialog manager finds it.
-    afx::WindowState* p = model().Find(parent);
-    if (!p)
-        return;
-    for (std::size_t i = 0; i < p->children.size(); ++i) {
-        auto it = m_entries.find(p->children[i]);
-        if (it == m_entries.end() || it->second.kind != Kind::Label || !it->second.widget)
-            continue;
-        QWidget* buddy = nullptr;
-        for (std::size_t j = i + 1; j < p->children.size() && !buddy; ++j) {
-            auto next = m_entries.find(p->children[j]);
-            if (next == m_entries.end() || !next->second.widget)
-                continue;
-            const Kind k = next->second.kind;
-            if (k == Kind::Label || k == Kind::GroupBox || k == Kind::Frame)
-                continue;
-            buddy = next->second.widget;
-        }
-        auto* label = static_cast<QLabel*>(it->second.widget.data());
-        if (label->buddy() != buddy) {
-            label->setBuddy(buddy);
-            sync(p->children[i]);
-        }
-    }
 }
 
 void WindowMirror::focus(HWND hwnd) {
