@@ -18,6 +18,21 @@ echo 4 >"$work/sys/class/tty/ttyS0/type"
 export K4_SYSFS_ROOT="$work/sys" K4_DEV_ROOT="$work/dev"
 
 "$k4pgpc" open --screenshot "$here/main-window.png" 2>/dev/null
+# The same window for a German user (no language setting yet: the store takes the locale's).
+LC_ALL=de_DE.UTF-8 "$k4pgpc" open --screenshot "$here/main-window-de.png" 2>/dev/null
+
+# The help window beside the sheet that asked for it, and a message box with the topic its Help
+# opened, on a screen wide enough for both (the offscreen platform's screen from a file).
+cat >"$work/screen.json" <<'JSON'
+{ "screens": [ { "name": "screen", "x": 0, "y": 0, "width": 1400, "height": 900,
+                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] }
+JSON
+printf 'help\n' >"$work/help.script"
+QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" "$k4pgpc" open "PC Adapter(PROFIBUS)" \
+  --script "$work/help.script" --screenshot "$here/help-beside-sheet.png" --desktop >/dev/null 2>&1
+printf 'answer help\nanswer ok\ntype 1044 200\ntab 1\n' >"$work/box.script"
+QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" "$k4pgpc" open "PC Adapter(PROFIBUS)" \
+  --script "$work/box.script" --box-screenshot "$here/messagebox-with-its-help.png" --desktop >/dev/null 2>&1
 
 name() { echo "$1" | tr -c 'A-Za-z0-9\n' '-' | tr 'A-Z' 'a-z' | sed 's/-*$//; s/--*/-/g'; }
 

@@ -384,19 +384,29 @@ void GuiDeviceList::Refresh() {
 }
 
 void GuiDeviceList::fitColumns() {
-    // The columns as wide as their texts; when the window is narrower, each gives up room in
-    // proportion (its texts are elided) rather than the list scrolling sideways.
+    // The columns as wide as their texts; when the window is narrower, the board and the network
+    // type give up room first (their texts are elided), the names last, rather than the list
+    // scrolling sideways.
     if (m_contentWidths.empty())
         return;
-    int total = 0;
-    for (int w : m_contentWidths)
-        total += w;
-    const int room = m_list->viewport()->width();
-    for (int c = 0; c < static_cast<int>(m_contentWidths.size()); ++c) {
-        const int w = m_contentWidths[static_cast<std::size_t>(c)];
-        m_list->setColumnWidth(c,
-                               total <= room || room <= 0 ? w : std::max(w * room / total, kColumnGap * 2));
+    std::vector<int> widths = m_contentWidths;
+    int deficit = -m_list->viewport()->width();
+    for (int w : widths)
+        deficit += w;
+    for (int pass = 0; pass < 2 && deficit > 0; ++pass) {
+        for (std::size_t c = widths.size(); c-- > 0 && deficit > 0;) {
+            if (pass == 0 && c == 0)
+                continue; // the names only when the others are down to their least
+            const int least = std::max(kColumnGap * 2, m_contentWidths[c] * 2 / 5);
+            const int take = std::min(deficit, widths[c] - least);
+            if (take > 0) {
+                widths[c] -= take;
+                deficit -= take;
+            }
+        }
     }
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        m_list->setColumnWidth(static_cast<int>(c), widths[c]);
 }
 
 bool GuiDeviceList::eventFilter(QObject* watched, QEvent* event) {

@@ -40,11 +40,13 @@ constexpr int kNotAWindowCommand = -1;
 constexpr char kUsage[] =
     "usage: k4pgpc [QT OPTIONS]    the access point list in a window (menu, F1 for help)\n"
     "       k4pgpc open [DEVICE] [--caption TEXT] [--script FILE|-] [--screenshot FILE.png]\n"
-    "                   [--box-screenshot FILE.png]\n"
+    "                   [--box-screenshot FILE.png] [--desktop]\n"
     "  open DEVICE shows the property sheet of one access point in a window (without DEVICE: the\n"
     "  list). --script plays a script against the sheet in the window and prints the transcript, as\n"
     "  `k4pgpc run` does headless. --screenshot saves the window after the script's actions (or at\n"
-    "  once) and closes it; --box-screenshot saves the first message box. Both work without a\n"
+    "  once) and closes it; --box-screenshot saves the first message box (after its Help, when the\n"
+    "  script answers help). --desktop takes every window of the program where it stands, so that\n"
+    "  the help window shows beside the sheet or the box. All work without a\n"
     "  display. Qt's own options such as -style NAME and -platform NAME are taken as well.\n";
 
 // Qt's own command line options (QGuiApplication and QApplication take them out of argv); the
@@ -153,6 +155,7 @@ struct Options {
     std::string boxScreenshot;
     bool haveScript = false;
     bool help = false;
+    bool desktop = false;
 };
 
 bool ParseOpen(int argc, char** argv, Options& o) {
@@ -167,6 +170,8 @@ bool ParseOpen(int argc, char** argv, Options& o) {
             o.screenshot = argv[++i];
         else if (a == "--box-screenshot" && more)
             o.boxScreenshot = argv[++i];
+        else if (a == "--desktop")
+            o.desktop = true;
         else if (a == "--help" || a == "-h")
             o.help = true;
         else if (!a.empty() && a[0] != '-' && o.device.empty())
@@ -183,8 +188,8 @@ bool ParseOpen(int argc, char** argv, Options& o) {
 // lines are done (before the runner closes it), or before the line that closed it.
 class ShotScenarioHost : public qthost::QtScenarioHost {
 public:
-    ShotScenarioHost(qthost::QtUiHost& host, std::size_t commands, std::string path)
-        : QtScenarioHost(host), m_host(host), m_commands(commands), m_path(std::move(path)) {}
+    ShotScenarioHost(qthost::QtUiHost& host, std::size_t commands, std::string path, bool desktop)
+        : QtScenarioHost(host), m_host(host), m_commands(commands), m_path(std::move(path)), m_desktop(desktop) {}
 
     void SetStepHandler(std::function<bool()> step) override {
         if (!step || m_path.empty()) {
@@ -194,7 +199,7 @@ public:
         QtScenarioHost::SetStepHandler([this, step = std::move(step)] {
             if (m_steps++ <= m_commands) {
                 if (QWidget* w = m_host.WidgetOf(afx::Driver::TopModal()))
-                    m_last = qthost::QtUiHost::Picture(w->window());
+                    m_last = m_desktop ? qthost::QtUiHost::DesktopPicture() : qthost::QtUiHost::Picture(w->window());
             }
             return step();
         });
@@ -208,6 +213,7 @@ private:
     qthost::QtUiHost& m_host;
     std::size_t m_commands;
     std::string m_path;
+    bool m_desktop;
     std::size_t m_steps = 0;
     QPixmap m_last;
 };
@@ -240,7 +246,7 @@ int OpenSheet(qthost::QtUiHost& host, DllEntryFn entry, const Options& o) {
     afx::scenario::ParseScript(counting, commands, &fault);
 
     std::istringstream playing(text.str());
-    ShotScenarioHost adapter(host, commands.size(), o.screenshot);
+    ShotScenarioHost adapter(host, commands.size(), o.screenshot, o.desktop);
     afx::scenario::ScenarioRunner runner(playing, out, &adapter);
     if (!runner.Parse())
         return K4PGPC_SCRIPT_ERROR;
@@ -331,10 +337,13 @@ extern "C" int K4PgpcGuiMain(int argc, char** argv) {
     qthost::QtUiHost host;
     AfxSetUiHost(&host);
     if (!o.boxScreenshot.empty()) {
+        // The first box; with --desktop the last look of it, which shows the help it gave.
         auto saved = std::make_shared<bool>(false);
-        host.SetMessageBoxObserver([saved, path = o.boxScreenshot](QWidget* box) {
-            if (!*saved)
-                *saved = qthost::QtUiHost::Picture(box).save(QString::fromStdString(path), "PNG");
+        host.SetMessageBoxObserver([saved, path = o.boxScreenshot, desktop = o.desktop](QWidget* box) {
+            if (*saved && !desktop)
+                return;
+            const QPixmap picture = desktop ? qthost::QtUiHost::DesktopPicture() : qthost::QtUiHost::Picture(box);
+            *saved = picture.save(QString::fromStdString(path), "PNG") || *saved;
         });
     }
 

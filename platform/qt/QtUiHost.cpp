@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -21,6 +22,7 @@
 #include "platform/afx/WindowModel.h"
 #include "platform/qt/HelpWindow.h"
 #include "platform/qt/MessageBoxDialog.h"
+#include "platform/qt/ModelDialog.h"
 #include "platform/qt/WindowMirror.h"
 #include "platform/win/Locale.h"
 
@@ -88,6 +90,10 @@ QWidget* QtUiHost::WidgetOf(HWND hwnd) const {
     return m_mirror->WidgetOf(hwnd);
 }
 
+QRect QtUiHost::ScreenRect(HWND hwnd) const {
+    return m_mirror->ScreenRect(hwnd);
+}
+
 void QtUiHost::Adopt(HWND hwnd, QWidget* widget) {
     m_mirror->Adopt(hwnd, widget);
 }
@@ -107,6 +113,44 @@ bool QtUiHost::Grab(HWND hwnd, const std::string& pngPath) {
         return false;
     QCoreApplication::processEvents();
     return Picture(w->window()).save(QString::fromStdString(pngPath), "PNG");
+}
+
+QPixmap QtUiHost::DesktopPicture() {
+    // What a user sees of the program: its windows where they stand, the program's windows
+    // below its dialogs, the help and message boxes on top.
+    std::vector<QWidget*> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->isMinimized() && w->width() > 0)
+            windows.push_back(w);
+    auto layer = [](QWidget* w) {
+        if (qobject_cast<QDialog*>(w) && !dynamic_cast<ModelDialog*>(w))
+            return 3; // a message box or the program's own dialog
+        if (dynamic_cast<HelpWindow*>(w))
+            return 2;
+        if (dynamic_cast<ModelDialog*>(w))
+            return 1;
+        return 0;
+    };
+    std::stable_sort(windows.begin(), windows.end(),
+                     [&](QWidget* a, QWidget* b) { return layer(a) < layer(b); });
+    QRect all;
+    std::vector<std::pair<QPoint, QPixmap>> pictures;
+    for (QWidget* w : windows) {
+        QPixmap p = Picture(w);
+        const QPoint at = w->frameGeometry().topLeft();
+        all |= QRect(at, p.size());
+        pictures.emplace_back(at, p);
+    }
+    if (all.isEmpty())
+        return QPixmap();
+    constexpr int kMargin = 8;
+    all.adjust(-kMargin, -kMargin, kMargin, kMargin);
+    QPixmap out(all.size());
+    out.fill(QColor(0x5a, 0x6e, 0x82)); // a plain desktop behind them
+    QPainter painter(&out);
+    for (const auto& [at, p] : pictures)
+        painter.drawPixmap(at - all.topLeft(), p);
+    return out;
 }
 
 QPixmap QtUiHost::Picture(QWidget* window) {
@@ -334,9 +378,13 @@ int QtUiHost::MessageBox(const MessageBoxRequest& request) {
         QTimer::singleShot(0, &box, [&box, presses, this] {
             if (m_boxObserver)
                 m_boxObserver(&box);
-            for (int id : presses)
+            for (int id : presses) {
                 if (QAbstractButton* b = box.Button(id))
                     b->click();
+                // The box with the help it gave, for an observer that shows both.
+                if (id == IDHELP && m_boxObserver)
+                    m_boxObserver(&box);
+            }
         });
         box.exec();
         answer = box.Answer();

@@ -62,6 +62,9 @@ public:
 
     // --- the widgets ---
     QWidget* WidgetOf(HWND hwnd) const;
+    // Where the window's rectangle of the model stands in its Qt parent (the model's units scaled
+    // to the dialog font's).
+    QRect ScreenRect(HWND hwnd) const;
     // Binds a window of the model to a widget of the program (a main window): the model's enabled
     // state and the dialogs it owns follow it, nothing else is mirrored.
     void Adopt(HWND hwnd, QWidget* widget);
@@ -69,6 +72,8 @@ public:
     // offscreen platform draws no frames), saved as PNG.
     bool Grab(HWND hwnd, const std::string& pngPath);
     static QPixmap Picture(QWidget* window);
+    // Every visible window of the program as it stands on the screen, each under its title bar.
+    static QPixmap DesktopPicture();
     // The open help window, if any.
     QWidget* HelpWidget() const;
     // Closes the help window (the program's main window closes).

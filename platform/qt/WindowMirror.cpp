@@ -4,13 +4,13 @@
 #include "platform/qt/WindowMirror.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include <QApplication>
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,23 +67,6 @@ QString labelText(const std::string& text) {
     return out;
 }
 
-QRect rectOf(const afx::WindowState& s) {
-    return QRect(s.rect.left, s.rect.top, std::max(0L, static_cast<long>(s.rect.right - s.rect.left)),
-                 std::max(0L, static_cast<long>(s.rect.bottom - s.rect.top)));
-}
-
-// A text that the font makes wider than its template's rectangle gets a smaller font rather than
-// being cut off; never below a size that is still readable.
-void fitText(QWidget* w, int width) {
-    constexpr int kSmallestPixels = 9;
-    QFont f = w->parentWidget() ? w->parentWidget()->font() : w->font();
-    w->setFont(f);
-    while (w->sizeHint().width() > width && f.pixelSize() > kSmallestPixels) {
-        f.setPixelSize(f.pixelSize() - 1);
-        w->setFont(f);
-    }
-}
-
 // A multi-line button (BS_MULTILINE) breaks its text at blanks to fit its rectangle, as the
 // platform's button does; Qt's check box and radio button take explicit line breaks only.
 void wrapText(QAbstractButton* b, int width) {
@@ -104,20 +87,33 @@ void wrapText(QAbstractButton* b, int width) {
 
 } // namespace
 
-WindowMirror::WindowMirror() {
-    // The templates are laid out for a font of 6 x 13 pixel base units; these faces come closest.
-    // Only faces that are really there: fontconfig would hand a wide face out for a missing one.
-    m_font = QApplication::font();
-    const QStringList installed = QFontDatabase::families();
-    for (const char* face :
-         {"Liberation Sans", "Arial", "Helvetica", "DejaVu Sans Condensed", "DejaVu Sans"}) {
-        if (installed.contains(QString(face), Qt::CaseInsensitive)) {
-            m_font.setFamily(face);
-            break;
-        }
+WindowMirror::WindowMirror() : m_font(QApplication::font()) {
+    // The desktop's font at the desktop's size, as the program's own windows use it. The templates
+    // are laid out in dialog units; as the platform does, a dialog unit follows the dialog font:
+    // a quarter of its average character width across, an eighth of its height down. The model
+    // keeps its rectangles in its own fixed units, so they are scaled here.
+    const QFontMetrics fm(m_font);
+    const int letters = fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const int baseX = (letters / 26 + 1) / 2; // the platform's rounding of the average width
+    const int baseY = fm.height();
+    if (baseX > 0 && baseY > 0) {
+        m_scaleX = static_cast<double>(baseX) / afx::kBaseUnitX;
+        m_scaleY = static_cast<double>(baseY) / afx::kBaseUnitY;
     }
-    // DejaVu runs wider than the templates' font: one pixel smaller keeps the labels inside.
-    m_font.setPixelSize(m_font.family().startsWith("DejaVu") ? 10 : 11);
+}
+
+QRect WindowMirror::ToScreen(const RECT& r) const {
+    // Each edge scaled on its own, so that controls that touch in the template touch here.
+    const int left = static_cast<int>(std::lround(r.left * m_scaleX));
+    const int top = static_cast<int>(std::lround(r.top * m_scaleY));
+    const int right = static_cast<int>(std::lround(r.right * m_scaleX));
+    const int bottom = static_cast<int>(std::lround(r.bottom * m_scaleY));
+    return QRect(left, top, std::max(0, right - left), std::max(0, bottom - top));
+}
+
+QRect WindowMirror::ScreenRect(HWND hwnd) const {
+    afx::WindowState* s = model().Find(hwnd);
+    return s ? ToScreen(s->rect) : QRect();
 }
 
 WindowMirror::~WindowMirror() {
@@ -263,6 +259,7 @@ void WindowMirror::create(HWND hwnd) {
         auto* l = new QLabel(parent);
         l->setTextFormat(Qt::PlainText);
         l->setContentsMargins(0, 0, 0, 0);
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
         w = l;
         break;
     }
@@ -381,7 +378,7 @@ void WindowMirror::sync(HWND hwnd) {
     }
     if (e.kind == Kind::TopLevel) {
         w->setWindowTitle(qs(s->text));
-        const QRect r = rectOf(*s);
+        const QRect r = ToScreen(s->rect);
         if (w->size() != r.size())
             w->setFixedSize(r.size());
         w->setEnabled(enabled);
@@ -397,7 +394,7 @@ void WindowMirror::sync(HWND hwnd) {
         return;
     }
 
-    QRect r = rectOf(*s);
+    QRect r = ToScreen(s->rect);
     switch (e.kind) {
     case Kind::PushButton: {
         auto* b = static_cast<QPushButton*>(w);
@@ -503,6 +500,18 @@ void WindowMirror::sync(HWND hwnd) {
         a |= (s->style & kStaticCenterImage) ? Qt::AlignVCenter : Qt::AlignTop;
         l->setAlignment(a);
         l->setFrameStyle((s->style & SS_SUNKEN) ? QFrame::Panel | QFrame::Sunken : QFrame::NoFrame);
+        // A word that the font makes a little wider than the template's rectangle is drawn whole,
+        // in the dialog's font, rather than cut or shrunk: the left-aligned label may run on into
+        // the room its parent has (it takes no clicks, so it covers nothing).
+        if (a & Qt::AlignLeft && !(s->style & SS_SUNKEN)) {
+            int widest = 0;
+            for (const QString& word : l->text().split(' '))
+                widest = std::max(widest, l->fontMetrics().horizontalAdvance(word));
+            if (!l->wordWrap())
+                widest = l->fontMetrics().horizontalAdvance(l->text());
+            if (widest > r.width() && w->parentWidget())
+                r.setWidth(std::min(widest, w->parentWidget()->width() - r.x()));
+        }
         break;
     }
     case Kind::Frame: {
@@ -543,7 +552,6 @@ void WindowMirror::sync(HWND hwnd) {
     if (e.kind == Kind::CheckBox || e.kind == Kind::RadioButton) {
         if (s->style & BS_MULTILINE)
             wrapText(static_cast<QAbstractButton*>(w), r.width());
-        fitText(w, r.width());
     }
     if (w->geometry() != r)
         w->setGeometry(r);

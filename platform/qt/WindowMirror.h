@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QPalette>
 #include <QPointer>
+#include <QRect>
 
 #include "platform/afx/UiHost.h"
 
@@ -29,8 +30,14 @@ public:
     QWidget* WindowFor(HWND hwnd) const;
     // The tab row of a property sheet's window (nullptr until the sheet's window runs).
     QTabBar* TabsOf(HWND sheet) const;
-    // The font the templates' layouts are made for.
+    // The font of the model's windows: the desktop's.
     const QFont& DialogFont() const { return m_font; }
+    // Where a rectangle of the model (its fixed dialog base units) stands on the screen, in the
+    // dialog font's units.
+    QRect ToScreen(const RECT& r) const;
+    QRect ScreenRect(HWND hwnd) const;
+    double ScaleX() const { return m_scaleX; }
+    double ScaleY() const { return m_scaleY; }
 
 private:
     enum class Kind {
@@ -77,6 +84,8 @@ private:
 
     std::map<HWND, Entry> m_entries;
     QFont m_font;
+    double m_scaleX = 1.0;
+    double m_scaleY = 1.0;
     int m_syncing = 0; // changes we make to the widgets are not the user's input
 };
 

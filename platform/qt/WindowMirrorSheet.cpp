@@ -2,6 +2,8 @@
 // order of a window's children, and which field a label's mnemonic leads to.
 #include "platform/qt/WindowMirror.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QLabel>
 #include <QTabBar>
@@ -49,8 +51,13 @@ void WindowMirror::syncSheet(HWND hwnd) {
     }
     const int width = w->width();
     const int height = w->height();
-    e.frame->setGeometry(kSheetMargin, kSheetMargin + kSheetTabHeight - 1, width - 2 * kSheetMargin,
-                         height - kSheetButtonRow - kSheetMargin - kSheetTabHeight + 1);
+    // The sheet's own layout, in the same units as its pages.
+    const int marginX = static_cast<int>(std::lround(kSheetMargin * m_scaleX));
+    const int marginY = static_cast<int>(std::lround(kSheetMargin * m_scaleY));
+    const int tabHeight = static_cast<int>(std::lround(kSheetTabHeight * m_scaleY));
+    const int buttonRow = static_cast<int>(std::lround(kSheetButtonRow * m_scaleY));
+    e.frame->setGeometry(marginX, marginY + tabHeight - 1, width - 2 * marginX,
+                         height - buttonRow - marginY - tabHeight + 1);
     e.frame->lower();
     e.frame->show();
     QTabBar* tabs = e.tabs;
@@ -68,7 +75,7 @@ void WindowMirror::syncSheet(HWND hwnd) {
         }
     }
     tabs->setCurrentIndex(sheet->GetActiveIndex());
-    tabs->setGeometry(kSheetMargin + 2, kSheetMargin, width - 2 * kSheetMargin - 4, kSheetTabHeight);
+    tabs->setGeometry(marginX + 2, marginY, width - 2 * marginX - 4, tabHeight);
     tabs->setEnabled(!(model().Find(hwnd)->style & WS_DISABLED));
     tabs->raise();
     tabs->show();

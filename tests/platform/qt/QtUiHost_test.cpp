@@ -33,6 +33,7 @@
 #include "platform/afx/CAnimateCtrl.h"
 #include "platform/afx/CEdit.h"
 #include "platform/afx/CSpinButtonCtrl.h"
+#include "platform/afx/CStatic.h"
 #include "platform/afx/CWaitCursor.h"
 #include "platform/afx/CWinApp.h"
 #include "platform/afx/Driver.h"
@@ -64,11 +65,6 @@ std::string ReadFile(const fs::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-QRect ModelRect(HWND h) {
-    const RECT& r = WindowModel::Instance().Find(h)->rect;
-    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
 class QtHostTest : public ::testing::Test {
@@ -159,9 +155,30 @@ TEST_F(QtHostTest, DialogWidgetsMirrorTheTemplateAndTakeInput) {
             ASSERT_NE(window, nullptr);
             EXPECT_TRUE(window->isVisible());
             EXPECT_EQ(window->windowTitle(), "Sample");
-            EXPECT_EQ(window->size(), QSize(afx::DluToPixelX(180), afx::DluToPixelY(90)));
+            // The template in units of the dialog font: 180 x 90 dialog units, a quarter of the
+            // font's average letter width across and an eighth of its height down.
+            const QFontMetrics fm(window->font());
+            const int baseX =
+                (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
+            EXPECT_NEAR(window->width(), 180 * baseX / 4.0, 1.0);
+            EXPECT_NEAR(window->height(), 90 * fm.height() / 8.0, 1.0);
+            EXPECT_EQ(window->font(), QApplication::font()) << "the desktop's font, as the program's windows";
             for (int id : {1001, 1002, 1004, IDOK})
-                EXPECT_EQ(m_host.WidgetOf(Driver::Find(id))->geometry(), ModelRect(Driver::Find(id))) << id;
+                EXPECT_EQ(m_host.WidgetOf(Driver::Find(id))->geometry(), m_host.ScreenRect(Driver::Find(id)))
+                    << id;
+            // A label keeps the dialog's font and its whole height, umlaut dots included.
+            CStatic rate;
+            ASSERT_TRUE(rate.Create(
+                "\xc3\x9c"
+                "bertragungsgeschwindigkeit:",
+                WS_CHILD | WS_VISIBLE | SS_LEFT,
+                CRect(afx::DluToPixelX(7), afx::DluToPixelY(60), afx::DluToPixelX(111), afx::DluToPixelY(68)),
+                &dlg, 2003));
+            auto* label = qobject_cast<QLabel*>(m_host.WidgetOf(rate.m_hWnd));
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->font(), window->font());
+            EXPECT_GE(label->height(), label->fontMetrics().height());
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << "on one line";
             auto* edit = Widget<QLineEdit>(1002);
             EXPECT_EQ(edit->text(), "42");
             EXPECT_FALSE(edit->isEnabled());
@@ -250,10 +267,12 @@ TEST_F(QtHostTest, MovedHiddenAndRenamedSheetButtonsShowInTheWidgets) {
             HWND apply = ::GetDlgItem(sheet.m_hWnd, ID_APPLY_NOW);
             HWND help = ::GetDlgItem(sheet.m_hWnd, IDHELP);
             HWND cancel = ::GetDlgItem(sheet.m_hWnd, IDCANCEL);
-            const QRect applyPlace = ModelRect(apply);
+            const QRect applyPlace = m_host.ScreenRect(apply);
             // What a sheet without Apply does: Help takes Apply's place, Cancel is renamed.
             ::ShowWindow(apply, SW_HIDE);
-            ::MoveWindow(help, applyPlace.x(), applyPlace.y(), applyPlace.width(), applyPlace.height(), TRUE);
+            const RECT model = WindowModel::Instance().Find(apply)->rect;
+            ::MoveWindow(help, model.left, model.top, model.right - model.left, model.bottom - model.top,
+                         TRUE);
             ::SetWindowTextA(cancel, "Close");
             EXPECT_FALSE(m_host.WidgetOf(apply)->isVisible());
             EXPECT_EQ(m_host.WidgetOf(help)->geometry(), applyPlace);
