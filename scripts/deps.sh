@@ -12,7 +12,7 @@ packages=(
   libbenchmark-dev                   # benchmarks
   libspdlog-dev                      # the peer of the trace benchmark (bench/trace)
   qt6-base-dev                       # the Qt front end
-  xvfb xauth                         # the GUI without a real display (screenshots, scripts/run.sh)
+  xvfb xauth                         # the GUI without a real display; the test of k4pgpc under X
   clang-format                       # formatting
   clang-14 libclang-rt-14-dev        # the fuzz targets: clang with libFuzzer and its sanitizers
   dpkg-dev file                      # the Debian package: dpkg-shlibdeps, CPack's file type test

@@ -5,7 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh
+echo "== configuring build/default =="
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" >/dev/null
-
-exec build/default/bin/k4pgpc "$@"
+# The first build takes a few minutes; the build tool's [done/all] lines show how far it is.
+echo "== building k4pgpc and the module ($(nproc) jobs) =="
+cmake --build --preset default -j "$(nproc)"
+echo "== starting $PWD/build/default/bin/k4pgpc =="
+exec "$PWD/build/default/bin/k4pgpc" "$@"
