@@ -1,0 +1,167 @@
+// The registry's SQLite connection (see RegistryConnection.h).
+#include "RegistryConnection.h"
+#include "DebugOutput.h"
+#include "RegistryFile.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace k4registry {
+
+namespace {
+
+constexpr int kDefaultBusyMs = 5000;
+
+} // namespace
+
+LONG Connection::ensureOpen() {
+    if (db_ != nullptr && pid_ != ::getpid()) {
+        // A forked child must not use its parent's SQLite handle; forget it without closing,
+        // so that nothing the parent holds is released behind its back.
+        db_ = nullptr;
+        stmts_.clear();
+    }
+    if (db_ != nullptr)
+        return ERROR_SUCCESS;
+    const std::string path = K4RegistryFilePath();
+    if (path.empty())
+        return ERROR_PATH_NOT_FOUND;
+    makeParents(path);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        report(path, "cannot be opened");
+        return ERROR_CANTWRITE;
+    }
+    sqlite3_busy_timeout(db, busyMs());
+    rc = setUp(db);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) {
+            report(path, "is not a registry database; left untouched");
+            return ERROR_BADDB;
+        }
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            return ERROR_BUSY;
+        report(path, "cannot be set up");
+        return ERROR_CANTWRITE;
+    }
+    db_ = db;
+    pid_ = ::getpid();
+    return ERROR_SUCCESS;
+}
+
+void Connection::close() {
+    reported_.clear();
+    if (db_ != nullptr && pid_ == ::getpid()) {
+        for (auto& [sql, st] : stmts_)
+            sqlite3_finalize(st);
+        sqlite3_close(db_);
+    }
+    stmts_.clear();
+    db_ = nullptr;
+}
+
+sqlite3_stmt* Connection::statement(const char* sql) {
+    auto it = stmts_.find(sql);
+    if (it != stmts_.end())
+        return it->second;
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    if (rc != SQLITE_OK)
+        throw DbError{rc};
+    stmts_.emplace(sql, st);
+    return st;
+}
+
+int Connection::busyMs() {
+    // The test for a locked file shortens the wait; everyone else gets the default.
+    if (const char* v = std::getenv("K4_REGISTRY_BUSY_MS"); v != nullptr && *v != '\0') {
+        char* end = nullptr;
+        const long ms = std::strtol(v, &end, 10);
+        if (end != v && ms >= 0 && ms < 600000)
+            return static_cast<int>(ms);
+    }
+    return kDefaultBusyMs;
+}
+
+void Connection::makeParents(const std::string& path) {
+    for (std::size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1))
+        ::mkdir(path.substr(0, pos).c_str(), 0755);
+}
+
+// One line per file and fault, not one per call.
+void Connection::report(const std::string& path, const char* what) {
+    std::string key = path + what;
+    if (key == reported_)
+        return;
+    reported_ = std::move(key);
+    const std::string line = "registry: " + path + " " + what + "\n";
+    OutputDebugStringA(line.c_str());
+}
+
+int Connection::exec(sqlite3* db, const char* sql, int (*rows)(void*, int, char**, char**), void* out) {
+    return sqlite3_exec(db, sql, rows, out, nullptr);
+}
+
+int Connection::setUp(sqlite3* db) {
+    // Reading the header first tells a foreign file apart before anything is written to it.
+    int rc = exec(db, "PRAGMA schema_version");
+    if (rc != SQLITE_OK)
+        return rc;
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return rc;
+    if ((rc = exec(db, "PRAGMA synchronous=NORMAL")) != SQLITE_OK)
+        return rc;
+    // An existing registry is used as it is, so that opening needs no write lock.
+    bool ready = false;
+    rc = exec(
+        db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('keys', 'vals')",
+        [](void* out, int, char** cols, char**) {
+            *static_cast<bool*>(out) = cols[0] != nullptr && std::strcmp(cols[0], "2") == 0;
+            return 0;
+        },
+        &ready);
+    if (rc != SQLITE_OK || ready)
+        return rc;
+    if ((rc = exec(db, "BEGIN IMMEDIATE")) != SQLITE_OK)
+        return rc;
+    rc = exec(db, "CREATE TABLE IF NOT EXISTS keys("
+                  " id INTEGER PRIMARY KEY, root INTEGER NOT NULL, lpath TEXT NOT NULL,"
+                  " path TEXT NOT NULL, lparent TEXT NOT NULL, name TEXT NOT NULL,"
+                  " UNIQUE(root, lpath));"
+                  "CREATE INDEX IF NOT EXISTS keys_parent ON keys(root, lparent, lpath);"
+                  "CREATE TABLE IF NOT EXISTS vals("
+                  " id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL, lname TEXT NOT NULL,"
+                  " name TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,"
+                  " UNIQUE(key, lname));"
+                  "INSERT OR IGNORE INTO keys(root, lpath, path, lparent, name) VALUES(1, '', '', '', '');"
+                  "INSERT OR IGNORE INTO keys(root, lpath, path, lparent, name) VALUES(2, '', '', '', '');");
+    if (rc != SQLITE_OK) {
+        exec(db, "ROLLBACK");
+        return rc;
+    }
+    return exec(db, "COMMIT");
+}
+
+std::mutex& registryMutex() {
+    static std::mutex m;
+    return m;
+}
+
+Connection& connection() {
+    static Connection c;
+    return c;
+}
+
+} // namespace k4registry

@@ -1,0 +1,51 @@
+// The registry's SQLite connection of this process: opening the file, its schema, the prepared
+// statements, and the lock that serialises the threads of this process on it.
+#pragma once
+
+#include "win32.h"
+
+#include <sqlite3.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+
+namespace k4registry {
+
+// A failed SQLite step inside a call; turned into a status at the API boundary.
+struct DbError {
+    int rc;
+};
+
+class Connection {
+public:
+    ~Connection() { close(); }
+
+    // Opens the file on first use; returns a status when that is not possible.
+    LONG ensureOpen();
+    void close();
+    sqlite3* db() const { return db_; }
+    // Prepared once per connection; the caller resets it after use.
+    sqlite3_stmt* statement(const char* sql);
+
+private:
+    static int busyMs();
+    static void makeParents(const std::string& path);
+    void report(const std::string& path, const char* what);
+    static int exec(sqlite3* db, const char* sql, int (*rows)(void*, int, char**, char**) = nullptr,
+                    void* out = nullptr);
+    static int setUp(sqlite3* db);
+
+    sqlite3* db_ = nullptr;
+    pid_t pid_ = 0;
+    std::string reported_;
+    std::map<const char*, sqlite3_stmt*> stmts_;
+};
+
+// Guards the connection and the key handles.
+std::mutex& registryMutex();
+// The connection of this process. Needs registryMutex().
+Connection& connection();
+
+} // namespace k4registry

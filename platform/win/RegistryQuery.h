@@ -1,0 +1,117 @@
+// One registry call as one SQLite transaction: cached statements bound and stepped, the
+// transaction that commits only success, and the mapping of SQLite failures to statuses.
+#pragma once
+
+#include "RegistryConnection.h"
+
+#include <new>
+#include <string>
+
+namespace k4registry {
+
+// Binds, steps and resets one cached statement.
+class Query {
+public:
+    explicit Query(const char* sql) : st_(connection().statement(sql)) {}
+    ~Query() {
+        sqlite3_reset(st_);
+        sqlite3_clear_bindings(st_);
+    }
+    Query& bind(int i, const std::string& s) {
+        check(sqlite3_bind_text(st_, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Query& bind(int i, sqlite3_int64 v) {
+        check(sqlite3_bind_int64(st_, i, v));
+        return *this;
+    }
+    Query& bindBlob(int i, const std::string& b) {
+        check(sqlite3_bind_blob(st_, i, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    bool row() {
+        const int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        throw DbError{rc};
+    }
+    void run() {
+        while (row()) {
+        }
+    }
+    sqlite3_int64 integer(int c) const { return sqlite3_column_int64(st_, c); }
+    std::string text(int c) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_blob(st_, c));
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, c))) : std::string();
+    }
+
+private:
+    static void check(int rc) {
+        if (rc != SQLITE_OK)
+            throw DbError{rc};
+    }
+    sqlite3_stmt* st_;
+};
+
+// Prepared once like every other statement: a read is cheaper than parsing BEGIN and COMMIT anew.
+class Transaction {
+public:
+    explicit Transaction(bool write) { Query(write ? kBeginWrite : kBeginRead).run(); }
+    ~Transaction() {
+        if (done_)
+            return;
+        try {
+            Query(kRollback).run();
+        } catch (const DbError&) {
+            // Nothing was committed; SQLite ends the transaction itself when it cannot roll back.
+        }
+    }
+    void commit() {
+        Query(kCommit).run();
+        done_ = true;
+    }
+
+private:
+    static constexpr const char* kBeginWrite = "BEGIN IMMEDIATE";
+    static constexpr const char* kBeginRead = "BEGIN";
+    static constexpr const char* kCommit = "COMMIT";
+    static constexpr const char* kRollback = "ROLLBACK";
+    bool done_ = false;
+};
+
+inline LONG statusOf(int rc, bool write) {
+    switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return ERROR_BUSY;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return ERROR_BADDB;
+    case SQLITE_NOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+        return write ? ERROR_CANTWRITE : ERROR_CANTREAD;
+    }
+}
+
+// Runs one call as one transaction. The body returns a status; only success is committed.
+template <class F> LONG withDb(bool write, F&& body) {
+    std::lock_guard lock(registryMutex());
+    if (const LONG st = connection().ensureOpen(); st != ERROR_SUCCESS)
+        return st;
+    try {
+        Transaction txn(write);
+        const LONG st = body();
+        if (st == ERROR_SUCCESS)
+            txn.commit();
+        return st;
+    } catch (const DbError& e) {
+        return statusOf(e.rc, write);
+    } catch (const std::bad_alloc&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+}
+
+} // namespace k4registry
