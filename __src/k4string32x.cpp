@@ -3,6 +3,7 @@
 #include "__src/k4string32x.h"
 
 #include "platform/win/Locale.h"
+#include "platform/win/Registry.h"
 #include "trace/K4otrc.h"
 
 namespace {
@@ -134,5 +135,16 @@ int nMessageBox(CWnd* pParent, CString sText, CString sTitle, UINT nStyle, UINT 
 
 K4STATUS KVCF_RegOpen(CString sKeyPath, HKEY* phKey, REGSAM samDesired) {
     K4TRACE(TRC_INFO, "KVCF_RegOpen: ", "Schlüssel '%s' Zugriff 0x%x", sKeyPath.GetString(), samDesired);
+    // Only a refused access is reported (the sheet then opens read-only); the key is left as the
+    // caller set it.
+    HKEY hKey = nullptr;
+    const LONG nStatus = RegOpenKeyExA(HKEY_LOCAL_MACHINE, sKeyPath.GetString(), 0, samDesired, &hKey);
+    if (hKey != nullptr)
+        RegCloseKey(hKey);
+    if (nStatus == ERROR_ACCESS_DENIED) {
+        K4TRACE(TRC_ANOMALY, "KVCF_RegOpen: ", "Zugriff verweigert");
+        return ERROR_ACCESS_DENIED;
+    }
+    (void)phKey;
     return 0;
 }

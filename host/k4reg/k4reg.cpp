@@ -1,6 +1,7 @@
 // k4reg: the registry from the shell. Lists, reads, writes and deletes keys and values, and moves
 // whole trees in and out as JSON.
 #include "platform/win/Registry.h"
+#include "platform/win/RegistryTransaction.h"
 #include "platform/win/RegistryFile.h"
 
 #include <nlohmann/json.hpp>
@@ -606,6 +607,9 @@ int cmdImport(const std::vector<std::string>& args) {
         importKey(j, k.sub, place, keys);
         plan.emplace_back(k, std::move(keys));
     }
+    // One transaction: a file is imported whole or, on any failure, not at all.
+    K4RegistryTransaction txn;
+    check(txn.status(), "the registry");
     for (const auto& [root, keys] : plan) {
         for (const auto& ik : keys) {
             KeyName k = root;
@@ -622,6 +626,7 @@ int cmdImport(const std::vector<std::string>& args) {
             }
         }
     }
+    check(txn.commit(), "the registry");
     return kExitOk;
 }
 

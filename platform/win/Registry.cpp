@@ -189,12 +189,15 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM, co
     return ERROR_SUCCESS;
 }
 
-LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM, PHKEY phkResult) {
+LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
     if (phkResult == nullptr)
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
     auto handle = std::make_unique<KeyHandle>();
     const LONG st = withDb(false, [&]() -> LONG {
+        // Write access is granted only where writes can happen.
+        if ((samDesired & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY)) != 0 && connection().readOnly())
+            return ERROR_ACCESS_DENIED;
         KeyRef k;
         if (!resolve(hKey, lpSubKey, k))
             return ERROR_INVALID_HANDLE;
@@ -240,11 +243,7 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LP
     }
     if (isSerialComm(k)) {
         std::vector<std::pair<std::string, std::string>> entries;
-        const LONG st = withDb(true, [&]() -> LONG {
-            entries = serialCommEntries();
-            return ERROR_SUCCESS;
-        });
-        if (st != ERROR_SUCCESS)
+        if (const LONG st = readSerialComm(entries, true); st != ERROR_SUCCESS)
             return st;
         for (const auto& [n, v] : entries)
             if (equalNoCase(n, name))
@@ -320,15 +319,15 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchVal
     std::string data;
     LONG st = ERROR_SUCCESS;
     if (isSerialComm(k)) {
-        st = withDb(true, [&]() -> LONG {
-            const auto entries = serialCommEntries();
-            if (dwIndex >= entries.size())
-                return ERROR_NO_MORE_ITEMS;
+        std::vector<std::pair<std::string, std::string>> entries;
+        st = readSerialComm(entries, dwIndex == 0);
+        if (st == ERROR_SUCCESS && dwIndex >= entries.size())
+            st = ERROR_NO_MORE_ITEMS;
+        if (st == ERROR_SUCCESS) {
             name = entries[dwIndex].first;
             data = entries[dwIndex].second;
             type = REG_SZ;
-            return ERROR_SUCCESS;
-        });
+        }
     } else {
         st = withDb(false, [&]() -> LONG {
             auto key = findKey(k.root, k.lpath);

@@ -3,6 +3,9 @@
 #include "DebugOutput.h"
 #include "RegistryFile.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -22,6 +25,8 @@ LONG Connection::ensureOpen() {
         // so that nothing the parent holds is released behind its back.
         db_ = nullptr;
         stmts_.clear();
+        sharedDepth = 0;
+        sharedFailure = ERROR_SUCCESS;
     }
     if (db_ != nullptr)
         return ERROR_SUCCESS;
@@ -29,16 +34,22 @@ LONG Connection::ensureOpen() {
     if (path.empty())
         return ERROR_PATH_NOT_FOUND;
     makeParents(path);
+    // A registry that this user may read but not write (a shared, write-protected configuration)
+    // is opened for reading: every read works, and writes are refused with access denied.
+    const bool readOnly = !writable(path);
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = readOnly
+                 ? sqlite3_open_v2(readOnlyUri(path).c_str(), &db,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
+                 : sqlite3_open_v2(path.c_str(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
         report(path, "cannot be opened");
         return ERROR_CANTWRITE;
     }
     sqlite3_busy_timeout(db, busyMs());
-    rc = setUp(db);
+    rc = readOnly ? checkTables(db) : setUp(db);
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
         if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) {
@@ -50,9 +61,58 @@ LONG Connection::ensureOpen() {
         report(path, "cannot be set up");
         return ERROR_CANTWRITE;
     }
+    if (readOnly)
+        report(path, "cannot be written; opened for reading only");
     db_ = db;
     pid_ = ::getpid();
+    readOnly_ = readOnly;
     return ERROR_SUCCESS;
+}
+
+bool Connection::writable(const std::string& path) {
+    const std::string dir = path.substr(0, path.find_last_of('/') + 1);
+    // The journal files live beside the file, so its folder must take new files too.
+    if (::access(dir.empty() ? "." : dir.c_str(), W_OK) != 0)
+        return false;
+    return ::access(path.c_str(), F_OK) != 0 || ::access(path.c_str(), W_OK) == 0;
+}
+
+std::string Connection::readOnlyUri(const std::string& path) {
+    std::string uri = "file:";
+    for (const unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            uri += hex;
+        }
+    }
+    // Without a journal beside it, and with no right to make one, nobody can be writing the
+    // file: it is read as it stands (immutable). With a journal, SQLite reads through it.
+    struct stat st {};
+    const bool journal = ::stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0;
+    const std::string dir = path.substr(0, path.find_last_of('/') + 1);
+    if (!journal && ::access(dir.empty() ? "." : dir.c_str(), W_OK) != 0)
+        return uri + "?immutable=1";
+    return uri + "?mode=ro";
+}
+
+int Connection::checkTables(sqlite3* db) {
+    int rc = exec(db, "PRAGMA schema_version");
+    if (rc != SQLITE_OK)
+        return rc;
+    bool ready = false;
+    rc = exec(
+        db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('keys', 'vals')",
+        [](void* out, int, char** cols, char**) {
+            *static_cast<bool*>(out) = cols[0] != nullptr && std::strcmp(cols[0], "2") == 0;
+            return 0;
+        },
+        &ready);
+    if (rc != SQLITE_OK)
+        return rc;
+    return ready ? SQLITE_OK : SQLITE_NOTADB;
 }
 
 void Connection::close() {
@@ -64,6 +124,7 @@ void Connection::close() {
     }
     stmts_.clear();
     db_ = nullptr;
+    readOnly_ = false;
 }
 
 sqlite3_stmt* Connection::statement(const char* sql) {
@@ -154,8 +215,8 @@ int Connection::setUp(sqlite3* db) {
     return exec(db, "COMMIT");
 }
 
-std::mutex& registryMutex() {
-    static std::mutex m;
+std::recursive_mutex& registryMutex() {
+    static std::recursive_mutex m;
     return m;
 }
 

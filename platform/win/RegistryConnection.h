@@ -26,8 +26,15 @@ public:
     LONG ensureOpen();
     void close();
     sqlite3* db() const { return db_; }
+    // Opened for reading only, since this user cannot write the file or its folder.
+    bool readOnly() const { return readOnly_; }
     // Prepared once per connection; the caller resets it after use.
     sqlite3_stmt* statement(const char* sql);
+
+    // The write transaction that several calls of one thread share (K4RegistryTransaction):
+    // its nesting depth, and the status of the first failure that spoilt it.
+    int sharedDepth = 0;
+    LONG sharedFailure = ERROR_SUCCESS;
 
 private:
     static int busyMs();
@@ -36,15 +43,20 @@ private:
     static int exec(sqlite3* db, const char* sql, int (*rows)(void*, int, char**, char**) = nullptr,
                     void* out = nullptr);
     static int setUp(sqlite3* db);
+    static bool writable(const std::string& path);
+    static std::string readOnlyUri(const std::string& path);
+    static int checkTables(sqlite3* db);
 
     sqlite3* db_ = nullptr;
     pid_t pid_ = 0;
+    bool readOnly_ = false;
     std::string reported_;
     std::map<const char*, sqlite3_stmt*> stmts_;
 };
 
-// Guards the connection and the key handles.
-std::mutex& registryMutex();
+// Guards the connection and the key handles; a shared transaction holds it for its whole life,
+// so the calls inside it take it again.
+std::recursive_mutex& registryMutex();
 // The connection of this process. Needs registryMutex().
 Connection& connection();
 

@@ -91,8 +91,61 @@ inline LONG statusOf(int rc, bool write) {
         return ERROR_BADDB;
     case SQLITE_NOMEM:
         return ERROR_NOT_ENOUGH_MEMORY;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return ERROR_ACCESS_DENIED;
     default:
         return write ? ERROR_CANTWRITE : ERROR_CANTREAD;
+    }
+}
+
+// Inside a shared transaction a call is a savepoint: a failing call leaves nothing of itself,
+// and what the calls before it did stays for the shared commit.
+class Savepoint {
+public:
+    Savepoint() { Query(kSavepoint).run(); }
+    ~Savepoint() {
+        if (done_)
+            return;
+        try {
+            Query(kRollbackTo).run();
+            Query(kRelease).run();
+        } catch (const DbError&) {
+            // SQLite rolled the whole transaction back itself; the shared commit learns it.
+        }
+    }
+    void release() {
+        Query(kRelease).run();
+        done_ = true;
+    }
+
+private:
+    static constexpr const char* kSavepoint = "SAVEPOINT k4call";
+    static constexpr const char* kRollbackTo = "ROLLBACK TO k4call";
+    static constexpr const char* kRelease = "RELEASE k4call";
+    bool done_ = false;
+};
+
+// A call inside the shared transaction of this thread. A failure of SQLite itself spoils the
+// shared transaction: its commit then fails and keeps nothing.
+template <class F> LONG withinShared(bool write, F&& body) {
+    Connection& c = connection();
+    if (c.sharedFailure != ERROR_SUCCESS)
+        return c.sharedFailure;
+    try {
+        if (!write)
+            return body();
+        Savepoint sp;
+        const LONG st = body();
+        if (st == ERROR_SUCCESS)
+            sp.release();
+        return st;
+    } catch (const DbError& e) {
+        c.sharedFailure = statusOf(e.rc, write);
+        return c.sharedFailure;
+    } catch (const std::bad_alloc&) {
+        c.sharedFailure = ERROR_NOT_ENOUGH_MEMORY;
+        return c.sharedFailure;
     }
 }
 
@@ -101,6 +154,10 @@ template <class F> LONG withDb(bool write, F&& body) {
     std::lock_guard lock(registryMutex());
     if (const LONG st = connection().ensureOpen(); st != ERROR_SUCCESS)
         return st;
+    if (write && connection().readOnly())
+        return ERROR_ACCESS_DENIED;
+    if (connection().sharedDepth > 0)
+        return withinShared(write, body);
     try {
         Transaction txn(write);
         const LONG st = body();

@@ -92,49 +92,92 @@ long comNumberOf(DWORD type, const std::string& data) {
 
 } // namespace
 
-// The ports present now with their COM numbers. Numbers already kept (fixed by the user or given
-// earlier) stay; new ports take the lowest free numbers, which are remembered. Needs a write
-// transaction.
-std::vector<std::pair<std::string, std::string>> serialCommEntries() {
-    const auto ports = scanSerialPorts();
-    bool created = false;
-    std::string stored;
-    const sqlite3_int64 key = createKey(2, kComPortsPath, created, stored);
-    std::map<std::string, long> known; // lower-case tty name -> number
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// The COM numbers kept for ports: lower-case tty name -> number.
+struct KeptNumbers {
+    std::map<std::string, long> known;
     std::set<long> used;
-    {
-        Query q("SELECT lname, type, data FROM vals WHERE key = ?1 ORDER BY id");
-        q.bind(1, key);
-        while (q.row()) {
-            const long n = comNumberOf(static_cast<DWORD>(q.integer(1)), q.text(2));
-            if (n > 0) {
-                known[q.text(0)] = n;
-                used.insert(n);
-            }
+};
+
+KeptNumbers keptNumbers(sqlite3_int64 key) {
+    KeptNumbers kept;
+    Query q("SELECT lname, type, data FROM vals WHERE key = ?1 ORDER BY id");
+    q.bind(1, key);
+    while (q.row()) {
+        const long n = comNumberOf(static_cast<DWORD>(q.integer(1)), q.text(2));
+        if (n > 0) {
+            kept.known[q.text(0)] = n;
+            kept.used.insert(n);
         }
     }
-    std::vector<std::pair<std::string, std::string>> out;
+    return kept;
+}
+
+// The map for the ports with the numbers kept; a port without one takes the lowest free number,
+// and is listed in `fresh` to be remembered.
+Entries assign(const std::vector<SerialPort>& ports, KeptNumbers kept,
+               std::vector<std::pair<std::string, long>>* fresh) {
+    Entries out;
     for (const auto& p : ports) {
         long n = 0;
-        if (auto it = known.find(lowerAscii(p.tty)); it != known.end()) {
+        if (auto it = kept.known.find(lowerAscii(p.tty)); it != kept.known.end()) {
             n = it->second;
         } else {
             n = 1;
-            while (used.count(n) != 0)
+            while (kept.used.count(n) != 0)
                 ++n;
-            used.insert(n);
-            const DWORD v = static_cast<DWORD>(n);
-            Query q("INSERT OR REPLACE INTO vals(key, lname, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5)");
-            q.bind(1, key)
-                .bind(2, lowerAscii(p.tty))
-                .bind(3, p.tty)
-                .bind(4, static_cast<sqlite3_int64>(REG_DWORD))
-                .bindBlob(5, std::string(reinterpret_cast<const char*>(&v), 4))
-                .run();
+            kept.used.insert(n);
+            if (fresh != nullptr)
+                fresh->emplace_back(p.tty, n);
         }
         out.emplace_back("\\Device\\" + p.tty, "COM" + std::to_string(n));
     }
     return out;
+}
+
+} // namespace
+
+LONG readSerialComm(Entries& out, bool remember) {
+    out.clear();
+    const auto ports = scanSerialPorts();
+    std::vector<std::pair<std::string, long>> fresh;
+    // Reading takes no write lock, so the map can be read while another process writes.
+    LONG st = withDb(false, [&]() -> LONG {
+        const auto key = findKey(2, lowerAscii(kComPortsPath));
+        out = assign(ports, key ? keptNumbers(*key) : KeptNumbers(), &fresh);
+        return ERROR_SUCCESS;
+    });
+    if (st != ERROR_SUCCESS || fresh.empty() || !remember)
+        return st;
+    // New ports: their numbers are remembered in a short write transaction of their own, asked
+    // again there since another process may have numbered them meanwhile.
+    Entries written;
+    st = withDb(true, [&]() -> LONG {
+        bool created = false;
+        std::string stored;
+        const sqlite3_int64 key = createKey(2, kComPortsPath, created, stored);
+        std::vector<std::pair<std::string, long>> missing;
+        written = assign(ports, keptNumbers(key), &missing);
+        for (const auto& [tty, n] : missing) {
+            const DWORD v = static_cast<DWORD>(n);
+            Query q("INSERT OR REPLACE INTO vals(key, lname, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5)");
+            q.bind(1, key)
+                .bind(2, lowerAscii(tty))
+                .bind(3, tty)
+                .bind(4, static_cast<sqlite3_int64>(REG_DWORD))
+                .bindBlob(5, std::string(reinterpret_cast<const char*>(&v), 4))
+                .run();
+        }
+        return ERROR_SUCCESS;
+    });
+    // A registry that cannot take them now (locked, read-only) still gets the list as read: the
+    // new ports show with the numbers they would be given.
+    if (st == ERROR_SUCCESS)
+        out = std::move(written);
+    return ERROR_SUCCESS;
 }
 
 } // namespace k4registry

@@ -6,6 +6,12 @@
 
 #include "platform/afx/HeadlessHost.h"
 #include "platform/win/Locale.h"
+#include "platform/win/RegistryFile.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -161,9 +167,16 @@ TEST_F(NMessageBox, LanguageFollowsTheLetterWhenItsLocaleIsInstalled) {
 }
 
 TEST(KVCFRegOpen, ReportsSuccessAndLeavesTheKeyAsSet) {
+    char dir[] = "/tmp/k4regopen-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    ::setenv("K4_REGISTRY", (std::string(dir) + "/registry.db").c_str(), 1);
+    K4RegistryReset();
     HKEY key = reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x1234));
     EXPECT_EQ(KVCF_RegOpen("SOFTWARE\\Korvant\\Norix\\LogDevices", &key, KEY_WRITE), 0);
     EXPECT_EQ(key, reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x1234)));
+    K4RegistryReset();
+    ::unsetenv("K4_REGISTRY");
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

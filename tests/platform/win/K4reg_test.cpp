@@ -88,6 +88,10 @@ TEST_F(K4regTest, RefusalsGoToStandardErrorWithExitOne) {
         R"({"keys": [{"path": "HKLM\\SOFTWARE\\A", "values": [{"name": "x", "type": "sz", "data": "1"}]},
                                           {"path": "HKLM\\SOFTWARE\\B", "values": [{"name": "y", "type": "qword", "data": 1}]}]})");
     dir.write("badroot.json", R"({"keys": [{"path": "HKEY_USERS\\X"}]})");
+    // Well-formed, but the registry refuses the second key when it is written.
+    dir.write("refused.json",
+              R"({"keys": [{"path": "HKLM\\SOFTWARE\\C", "values": [{"name": "x", "type": "sz", "data": "1"}]},
+                           {"path": "HKLM\\Hardware\\DeviceMap\\SerialComm", "values": [{"name": "\\Device\\ttyS9", "type": "sz", "data": "COM9"}]}]})");
     const struct {
         std::initializer_list<std::string> args;
         const char* message;
@@ -102,6 +106,7 @@ TEST_F(K4regTest, RefusalsGoToStandardErrorWithExitOne) {
         {{"import", dir.file("broken.json")}, "not JSON"},
         {{"import", dir.file("badtype.json")}, "keys[1].values[0]"},
         {{"import", dir.file("badroot.json")}, "keys[0].path"},
+        {{"import", dir.file("refused.json")}, "access denied"},
         {{"set", "HKLM\\Hardware\\DeviceMap\\SerialComm", "\\Device\\ttyS0", "COM9"}, "access denied"},
     };
     for (const auto& c : cases) {
@@ -112,6 +117,7 @@ TEST_F(K4regTest, RefusalsGoToStandardErrorWithExitOne) {
     }
     // A faulty import file writes nothing, not even the keys before the fault.
     EXPECT_EQ(k4reg({"list", "HKLM\\SOFTWARE\\A"}).exit, 1);
+    EXPECT_EQ(k4reg({"list", "HKLM\\SOFTWARE\\C"}).exit, 1);
 
     // A registry file that is no database is named and left as it is.
     const std::string text = "a text file, not a registry\n";

@@ -1,0 +1,85 @@
+// The shared write transaction of several registry calls (see RegistryTransaction.h).
+#include "RegistryTransaction.h"
+#include "RegistryQuery.h"
+
+using namespace k4registry;
+
+namespace {
+
+constexpr const char* kBegin = "BEGIN IMMEDIATE";
+constexpr const char* kCommit = "COMMIT";
+constexpr const char* kRollback = "ROLLBACK";
+
+// Runs one statement of the shared transaction; a failure becomes its status.
+LONG step(const char* sql) {
+    try {
+        Query(sql).run();
+        return ERROR_SUCCESS;
+    } catch (const DbError& e) {
+        return statusOf(e.rc, true);
+    } catch (const std::bad_alloc&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+}
+
+} // namespace
+
+K4RegistryTransaction::K4RegistryTransaction() : m_lock(registryMutex()) {
+    Connection& c = connection();
+    if (c.sharedDepth > 0) {
+        ++c.sharedDepth;
+        m_open = true;
+        return;
+    }
+    if ((m_status = c.ensureOpen()) != ERROR_SUCCESS)
+        return;
+    if (c.readOnly()) {
+        m_status = ERROR_ACCESS_DENIED;
+        return;
+    }
+    if ((m_status = step(kBegin)) != ERROR_SUCCESS)
+        return;
+    c.sharedDepth = 1;
+    c.sharedFailure = ERROR_SUCCESS;
+    m_open = true;
+}
+
+K4RegistryTransaction::~K4RegistryTransaction() {
+    if (!m_open)
+        return;
+    Connection& c = connection();
+    if (--c.sharedDepth > 0) {
+        // An inner transaction that ends without its commit spoils the outer one.
+        if (c.sharedFailure == ERROR_SUCCESS)
+            c.sharedFailure = ERROR_CANCELLED;
+        return;
+    }
+    if (c.db() != nullptr && sqlite3_get_autocommit(c.db()) == 0)
+        step(kRollback);
+    c.sharedFailure = ERROR_SUCCESS;
+}
+
+LONG K4RegistryTransaction::commit() {
+    if (!m_open)
+        return m_status;
+    m_open = false;
+    Connection& c = connection();
+    if (--c.sharedDepth > 0)
+        return c.sharedFailure;
+    LONG st = c.sharedFailure;
+    c.sharedFailure = ERROR_SUCCESS;
+    const bool active = c.db() != nullptr && sqlite3_get_autocommit(c.db()) == 0;
+    if (st == ERROR_SUCCESS)
+        st = active ? step(kCommit) : ERROR_CANTWRITE;
+    // A commit that failed leaves the transaction open: end it, keeping nothing.
+    if (c.db() != nullptr && sqlite3_get_autocommit(c.db()) == 0)
+        step(kRollback);
+    m_status = st;
+    return st;
+}
+
+bool K4RegistryInTransaction() {
+    // Only the thread that holds the lock can be inside; others must not wait here for it.
+    std::unique_lock lock(registryMutex(), std::try_to_lock);
+    return lock.owns_lock() && connection().sharedDepth > 0;
+}

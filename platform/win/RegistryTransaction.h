@@ -1,0 +1,36 @@
+// Several registry calls of one thread as one write transaction: all of them are kept, or none.
+#pragma once
+
+#include "win32.h"
+
+#include <mutex>
+
+// While an object of this class lives, every registry call of the thread that made it joins one
+// SQLite write transaction (each call still all-or-nothing in itself); commit() keeps them all,
+// destruction without a commit keeps none. Other threads of the process wait for it to end.
+// Transactions nest: an inner one joins the outer, and only the outermost commit writes.
+// Begins with the write lock taken (waiting for other processes like any call), so the calls
+// inside never wait for another writer half-way.
+class K4RegistryTransaction {
+public:
+    K4RegistryTransaction();
+    ~K4RegistryTransaction();
+    K4RegistryTransaction(const K4RegistryTransaction&) = delete;
+    K4RegistryTransaction& operator=(const K4RegistryTransaction&) = delete;
+
+    // 0 when the transaction began; else the status of the failure (busy, access denied, ...),
+    // which every call inside then returns as well.
+    LONG status() const { return m_status; }
+    // Keeps everything the calls inside did. Returns 0, or the status with which the transaction
+    // failed (a call inside that SQLite itself failed, the commit); then nothing is kept.
+    LONG commit();
+
+private:
+    std::unique_lock<std::recursive_mutex> m_lock;
+    LONG m_status = ERROR_SUCCESS;
+    bool m_open = false;
+};
+
+// True while this thread is inside a K4RegistryTransaction (reads then see its uncommitted
+// writes, so nothing read may be kept beyond it).
+bool K4RegistryInTransaction();
