@@ -105,28 +105,58 @@ K4STATUS writeIfChanged(const std::string& device, const std::string& name, cons
     return writeValue(device, name, value);
 }
 
+// A stored bus time as the spin edit that writes it reads it: an unsigned number with automatic
+// base ("0x1f", "010" octal, "12"), trailing text after the digits ignored. Text without digits,
+// a sign, or a number outside the descriptor's limits is no time at all.
+std::optional<long> storedTime(const Catalog& catalog, const DeviceKind& kind, const char* name,
+                               const std::string& text) {
+    const char* p = text.c_str();
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    if (!std::isdigit(static_cast<unsigned char>(*p)))
+        return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(p, &end, 0);
+    if (errno != 0 || end == p || v > static_cast<unsigned long>(LONG_MAX))
+        return std::nullopt;
+    const auto r = catalog.resolve(kind.cpType, kind.board, name);
+    const LangText* lo = attributeOf(r, "min");
+    const LangText* hi = attributeOf(r, "max");
+    const long n = static_cast<long>(v);
+    if ((lo != nullptr && n < std::strtol(lo->get("en").c_str(), nullptr, 10)) ||
+        (hi != nullptr && n > std::strtol(hi->get("en").c_str(), nullptr, 10)))
+        return std::nullopt;
+    return n;
+}
+
 // The station times that follow from the stored bus times (the bus parameter page's arithmetic):
 // Trdy = max(tqui+1, MinTsdr-1, 11), Tid1 = max(tqui+2*tset+35, MinTsdr), Tid2 = max(tqui+2*tset+35,
-// MaxTsdr).
-void deriveStationTimes(const std::string& device) {
+// MaxTsdr). From a time that is missing or no valid time nothing is derived: the derived times
+// stay as they were and the status says why. Needs a store transaction (three writes, one change).
+K4STATUS deriveStationTimes(const Catalog& catalog, const std::string& device) {
     const std::string key = deviceKey(device);
+    const DeviceKind kind = kindOf(device.c_str());
     long v[4];
     const char* names[4] = {"tqui", "tset", "MinTsdr", "MaxTsdr"};
     for (int i = 0; i < 4; ++i) {
         std::string text;
-        if (regGet(HKEY_LOCAL_MACHINE, key, names[i], text) != ERROR_SUCCESS)
-            return;
-        const auto n = wholeNumber(text);
+        if (const LONG rc = regGet(HKEY_LOCAL_MACHINE, key, names[i], text); rc != ERROR_SUCCESS)
+            return rc;
+        const auto n = storedTime(catalog, kind, names[i], text);
         if (!n)
-            return;
+            return K4_STORE_INVALID_DATA;
         v[i] = *n;
     }
     const long tqui = v[0], tset = v[1], minTsdr = v[2], maxTsdr = v[3];
     const long trdy = std::max({tqui + 1, minTsdr - 1, 11L});
     const long idle = tqui + 2 * tset + 35;
-    writeIfChanged(device, "trdy", std::to_string(trdy));
-    writeIfChanged(device, "tid1", std::to_string(std::max(idle, minTsdr)));
-    writeIfChanged(device, "tid2", std::to_string(std::max(idle, maxTsdr)));
+    K4STATUS st = writeIfChanged(device, "trdy", std::to_string(trdy));
+    if (st == K4_STORE_OK)
+        st = writeIfChanged(device, "tid1", std::to_string(std::max(idle, minTsdr)));
+    if (st == K4_STORE_OK)
+        st = writeIfChanged(device, "tid2", std::to_string(std::max(idle, maxTsdr)));
+    return st;
 }
 
 // A key of a collection path: the key itself, else the stored value an alias of it stands for.
@@ -384,12 +414,19 @@ K4STATUS KVCF_LogDeviceEnumSetProfile(const char* device, const char* parameter,
     if (entry != nullptr)
         writes.insert(writes.end(), entry->implies.begin(), entry->implies.end());
     writes.emplace_back(parameter, stored);
-    for (const auto& [name, v] : writes)
-        if (K4STATUS st = writeValue(device, name, v); st != K4_STORE_OK)
-            return st;
-    if (appliesSet)
-        deriveStationTimes(device);
-    return K4_STORE_OK;
+    // The set, the choice and the times derived from them change together or not at all: a set
+    // half applied breaks the bus rules.
+    return K4StoreTransaction([&]() -> K4STATUS {
+        for (const auto& [name, v] : writes)
+            if (K4STATUS st = writeValue(device, name, v); st != K4_STORE_OK)
+                return st;
+        if (!appliesSet)
+            return K4_STORE_OK;
+        // A set without the bus times (or with a stored time it leaves invalid) derives nothing;
+        // only a failing write spoils the profile.
+        const K4STATUS st = deriveStationTimes(*cat, device);
+        return st == K4_STORE_NOT_FOUND || st == K4_STORE_INVALID_DATA ? K4_STORE_OK : st;
+    });
 }
 
 K4STATUS LogDeviceCheckValue(const char* device, const char* parameter, const char* value) {
@@ -463,11 +500,13 @@ K4STATUS KVCF_ProfileCollectionExists(const char* collection, const char* path, 
     return node != nullptr && node->isSet ? K4_STORE_OK : K4_STORE_NOT_FOUND;
 }
 
-void KVCF_SpezielleBerechnungen(const char* device) {
+K4STATUS KVCF_SpezielleBerechnungen(const char* device) {
     CatalogPtr cat;
-    if (begin("KVCF_SpezielleBerechnungen", device, nullptr, cat) != K4_STORE_OK || !validDeviceName(device))
-        return;
-    deriveStationTimes(device);
+    if (K4STATUS st = begin("KVCF_SpezielleBerechnungen", device, nullptr, cat))
+        return st;
+    if (!validDeviceName(device))
+        return K4_STORE_INVALID_PARAMETER;
+    return K4StoreTransaction([&] { return deriveStationTimes(*cat, device); });
 }
 
 K4STATUS KVCF_GetBoardAttribute(const char* board, const char* attribute, char* buffer,
@@ -635,8 +674,14 @@ K4STATUS GetPortList(std::vector<std::string>& list, int portType) {
     std::vector<std::pair<long, std::string>> ports;
     for (unsigned long i = 0;; ++i) {
         std::string name, data;
-        if (regEnum(HKEY_LOCAL_MACHINE, kSerialCommKey, i, name, data) != ERROR_SUCCESS)
+        const LONG rc = regEnum(HKEY_LOCAL_MACHINE, kSerialCommKey, i, name, data);
+        if (rc == ERROR_NO_MORE_ITEMS)
             break;
+        if (rc != ERROR_SUCCESS) {
+            // A list cut short would tell the user that ports are missing: no list at all.
+            list.clear();
+            return rc;
+        }
         if (data.size() < 4 || !equalsNoCase(data.substr(0, 3), "COM"))
             continue;
         const std::string tty = name.substr(name.rfind('\\') + 1);

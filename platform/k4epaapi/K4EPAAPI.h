@@ -37,7 +37,9 @@ K4STATUS KVCF_LogDeviceGetEnumStringLang(const char* device, const char* paramet
 K4STATUS KVCF_LogDeviceEnumSetProfile(const char* device, const char* parameter, const char* value);
 K4STATUS LogDeviceCheckValue(const char* device, const char* parameter, const char* value);
 K4STATUS KVCF_ProfileCollectionExists(const char* collection, const char* path, const char* rate);
-void KVCF_SpezielleBerechnungen(const char* device);
+// Derives the station times trdy, tid1 and tid2 from the stored bus times; non-zero when a time
+// is missing or not a valid time (then nothing is derived) or the write failed.
+K4STATUS KVCF_SpezielleBerechnungen(const char* device);
 K4STATUS KVCF_GetBoardAttribute(const char* board, const char* attribute, char* buffer,
                                 unsigned long* length);
 

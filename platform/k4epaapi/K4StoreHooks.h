@@ -38,6 +38,15 @@ using K4StoreObserver = std::function<void(K4StoreChange change, const std::stri
 int K4StoreAddObserver(K4StoreObserver observer);
 void K4StoreRemoveObserver(int id);
 
+// Runs `body` as one transaction of the store: every store call it makes on this thread is kept
+// together when it returns 0, and none is kept when it returns anything else or a registry
+// failure on the way spoilt the transaction (the store is then as it was before). Observers hear
+// of the changes only once they are committed. The write lock is taken first, so a lock of
+// another process makes the whole body wait (or fail) before anything is written. Nests: an
+// inner transaction joins the outer. Returns the body's status, or the registry's when the
+// transaction could not begin or commit (170 busy, 5 access denied, ...).
+K4STATUS K4StoreTransaction(const std::function<K4STATUS()>& body);
+
 // Makes the named API call (e.g. "KVCF_LogDeviceEnumSetProfile") fail with `status` whenever its
 // device or parameter argument equals `target` (ignoring case); a null, empty or "*" target
 // makes every call of that name fail. Status 0 removes the switch. Nothing is read or written

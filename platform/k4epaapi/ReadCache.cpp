@@ -2,6 +2,7 @@
 #include "platform/k4epaapi/ReadCache.h"
 
 #include "platform/win/RegistryFile.h"
+#include "platform/win/RegistryTransaction.h"
 
 #include <sqlite3.h>
 #include <strings.h>
@@ -112,7 +113,8 @@ bool cacheable(const std::string& path) {
 
 LONG cachedRead(HKEY root, const std::string& path, const char* name, std::string& out,
                 LONG (*read)(HKEY, const std::string&, const char*, std::string&)) {
-    if (!cacheable(path))
+    // Inside a transaction a read may see what is not committed yet: never keep it.
+    if (!cacheable(path) || K4RegistryInTransaction())
         return read(root, path, name, out);
     Cache& c = cache();
     const std::string key = cacheKey(root, path, name);

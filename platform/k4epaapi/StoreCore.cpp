@@ -7,6 +7,7 @@
 #include "platform/win/Locale.h"
 #include "platform/win/DebugOutput.h"
 #include "platform/win/Registry.h"
+#include "platform/win/RegistryTransaction.h"
 
 #if __has_include("platform/win/Library.h")
 #include "platform/win/Library.h"
@@ -42,6 +43,8 @@ struct State {
     int nextObserver = 1;
     std::vector<Failure> failures;
     std::vector<HMODULE> modules;
+    bool defaultsSettled = false;
+    std::string defaultsReport;
 };
 
 // Never destroyed: add-on modules and observers may still call in while the process exits.
@@ -50,22 +53,56 @@ State& state() {
     return *s;
 }
 
-// Gives a registry without logical devices one device per default template.
-void createDefaultDevices(const Catalog& catalog) {
-    RegKey devices;
-    if (devices.open(HKEY_LOCAL_MACHINE, kLogDevicesKey, KEY_READ) == ERROR_SUCCESS)
-        return;
-    if (const auto* templates = catalog.templates(kDefaultTemplates)) {
-        for (const Template& t : *templates) {
-            if (!validDeviceName(t.name.c_str()))
-                continue;
-            for (const auto& [name, value] : t.values)
-                regSet(HKEY_LOCAL_MACHINE, deviceKey(t.name), name.c_str(), value);
-            regSet(HKEY_LOCAL_MACHINE, ndiKey(t.name), kDefLogDeviceEntry, t.name);
+// Gives a registry that has no logical-device key at all one device per default template, all of
+// them in one transaction. Any other answer (busy, not a database, unreadable) leaves the
+// registry alone: writing the templates then would put them over the user's devices. Returns
+// whether the question is settled (true also for a failure that will not go away by itself).
+bool createDefaultDevices(const Catalog& catalog, std::string& reported) {
+    LONG rc = ERROR_SUCCESS;
+    {
+        RegKey devices;
+        rc = devices.open(HKEY_LOCAL_MACHINE, kLogDevicesKey, KEY_READ);
+    }
+    if (rc == ERROR_FILE_NOT_FOUND) {
+        K4RegistryTransaction txn;
+        rc = txn.status();
+        if (rc == ERROR_SUCCESS) {
+            // Asked again under the write lock: another process may have just made them.
+            RegKey devices;
+            rc = devices.open(HKEY_LOCAL_MACHINE, kLogDevicesKey, KEY_READ);
+        }
+        if (rc == ERROR_FILE_NOT_FOUND) {
+            rc = ERROR_SUCCESS;
+            if (const auto* templates = catalog.templates(kDefaultTemplates)) {
+                for (const Template& t : *templates) {
+                    if (!validDeviceName(t.name.c_str()))
+                        continue;
+                    for (const auto& [name, value] : t.values)
+                        if (rc == ERROR_SUCCESS)
+                            rc = regSet(HKEY_LOCAL_MACHINE, deviceKey(t.name), name.c_str(), value);
+                    if (rc == ERROR_SUCCESS)
+                        rc = regSet(HKEY_LOCAL_MACHINE, ndiKey(t.name), kDefLogDeviceEntry, t.name);
+                }
+            }
+            if (rc == ERROR_SUCCESS) {
+                RegKey created;
+                rc = created.create(HKEY_LOCAL_MACHINE, kLogDevicesKey);
+            }
+            if (rc == ERROR_SUCCESS)
+                rc = txn.commit();
+            invalidateReadCache();
         }
     }
-    RegKey created;
-    created.create(HKEY_LOCAL_MACHINE, kLogDevicesKey);
+    if (rc == ERROR_SUCCESS)
+        return true;
+    const std::string line = "K4EPAAPI: the registry's logical devices cannot be read (status " +
+                             std::to_string(rc) + "); the default devices are not written\n";
+    if (line != reported) {
+        OutputDebugStringA(line.c_str());
+        reported = line;
+    }
+    // A lock of another process ends; the next call looks again.
+    return rc != ERROR_BUSY;
 }
 
 std::string installedCatalogPath() {
@@ -288,8 +325,23 @@ K4STATUS begin(const char* operation, const char* target1, const char* target2,
     return catalog ? K4_STORE_OK : K4_STORE_CATALOG_BROKEN;
 }
 
-void notify(K4StoreChange change, const std::string& device, const std::string& name,
-            const std::string& value) {
+namespace {
+
+struct Change {
+    K4StoreChange change;
+    std::string device, name, value;
+};
+
+// The changes of this thread's open store transaction, told to the observers at its commit.
+struct PendingChanges {
+    int depth = 0;
+    std::vector<Change> changes;
+};
+
+thread_local PendingChanges t_pending;
+
+void tellObservers(K4StoreChange change, const std::string& device, const std::string& name,
+                   const std::string& value) {
     std::vector<K4StoreObserver> observers;
     {
         State& s = state();
@@ -300,6 +352,17 @@ void notify(K4StoreChange change, const std::string& device, const std::string& 
     // Called without the lock, so that an observer may use the store.
     for (const auto& o : observers)
         o(change, device, name, value);
+}
+
+} // namespace
+
+void notify(K4StoreChange change, const std::string& device, const std::string& name,
+            const std::string& value) {
+    if (t_pending.depth > 0) {
+        t_pending.changes.push_back({change, device, name, value});
+        return;
+    }
+    tellObservers(change, device, name, value);
 }
 
 void keepModule(HMODULE module) {
@@ -325,8 +388,11 @@ std::string K4StoreDefaultCatalogPath() {
 K4STATUS K4StoreStart() {
     State& s = state();
     std::lock_guard lock(s.mutex);
-    if (s.started)
+    if (s.started) {
+        if (s.status == K4_STORE_OK && !s.defaultsSettled)
+            s.defaultsSettled = createDefaultDevices(*s.catalog, s.defaultsReport);
         return s.status;
+    }
     const char* env = std::getenv("K4_CATALOG");
     const std::string path = env != nullptr && *env != '\0' ? std::string(env) : K4StoreDefaultCatalogPath();
     auto catalog = std::make_shared<Catalog>();
@@ -343,7 +409,7 @@ K4STATUS K4StoreStart() {
     s.message.clear();
     s.catalog = catalog;
     addFailuresFromEnvironment(s);
-    createDefaultDevices(*catalog);
+    s.defaultsSettled = createDefaultDevices(*catalog, s.defaultsReport);
     return s.status;
 }
 
@@ -363,12 +429,54 @@ void K4StoreShutdown() {
         s.status = K4_STORE_OK;
         s.message.clear();
         s.catalog.reset();
+        s.defaultsSettled = false;
+        s.defaultsReport.clear();
     }
     resetReadCache();
 #ifdef K4STORE_HAVE_LIBRARY
     for (auto it = modules.rbegin(); it != modules.rend(); ++it)
         FreeLibrary(*it);
 #endif
+}
+
+K4STATUS K4StoreTransaction(const std::function<K4STATUS()>& body) {
+    // Started outside, so that the default devices of a first start never depend on the body.
+    if (K4STATUS st = K4StoreStart(); st != K4_STORE_OK)
+        return st;
+    if (t_pending.depth > 0) {
+        // Joins the outer transaction; a failure here makes the outer one keep nothing.
+        K4RegistryTransaction inner;
+        const K4STATUS st = body();
+        return st == K4_STORE_OK ? inner.commit() : st;
+    }
+    std::vector<Change> changes;
+    K4STATUS st = K4_STORE_OK;
+    {
+        K4RegistryTransaction txn;
+        if ((st = txn.status()) != K4_STORE_OK)
+            return st;
+        t_pending.depth = 1;
+        t_pending.changes.clear();
+        try {
+            st = body();
+        } catch (...) {
+            t_pending.depth = 0;
+            t_pending.changes.clear();
+            invalidateReadCache();
+            throw;
+        }
+        t_pending.depth = 0;
+        changes.swap(t_pending.changes);
+        if (st == K4_STORE_OK)
+            st = txn.commit();
+    }
+    // Whatever was read inside saw uncommitted data; after a roll-back it is wrong.
+    invalidateReadCache();
+    if (st != K4_STORE_OK)
+        return st;
+    for (const Change& c : changes)
+        tellObservers(c.change, c.device, c.name, c.value);
+    return K4_STORE_OK;
 }
 
 int K4StoreAddObserver(K4StoreObserver observer) {

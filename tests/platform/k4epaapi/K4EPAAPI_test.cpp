@@ -45,23 +45,6 @@ std::vector<std::string> valueNames(const std::string& device) {
     return ::testing::AssertionSuccess();
 }
 
-// Runs `body` in a child process and returns its exit code.
-template <class F> pid_t spawn(F body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        K4RegistryReset();
-        K4StoreShutdown();
-        ::_exit(body());
-    }
-    return pid;
-}
-
-int exitCode(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
-}
-
 // ---- values across processes ----
 
 TEST_F(StoreTest, AValueWrittenByOneProcessIsReadByAnother) {
@@ -464,7 +447,7 @@ TEST_F(StoreTest, SpecialCalculationsDeriveStationTimesAndLeaveTtr) {
     };
     for (const Row& r :
          {Row{"0", "1", "11", "60", "11", "37", "60"}, Row{"20", "1", "11", "60", "21", "57", "60"},
-          Row{"0", "1", "60", "30", "59", "60", "37"}}) {
+          Row{"0", "1", "60", "36", "59", "60", "37"}}) {
         set("Bus", "tqui", r.tqui);
         set("Bus", "tset", r.tset);
         set("Bus", "MinTsdr", r.minTsdr);

@@ -6,6 +6,8 @@
 #include "platform/win/RegistryFile.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -91,3 +93,82 @@ protected:
 
     std::string m_dir;
 };
+
+// Another process that takes and gives back the registry's write lock on request, as a second
+// program writing the file would. It is forked before the test opens any SQLite connection, so
+// that no connection state of this process crosses the fork.
+class LockHolder {
+public:
+    // `exclusive`: the lock keeps readers out too (another program in exclusive locking mode).
+    explicit LockHolder(const std::string& file, bool exclusive = false) {
+        if (::pipe(m_toChild) != 0 || ::pipe(m_toParent) != 0)
+            std::abort();
+        m_pid = ::fork();
+        if (m_pid == 0)
+            ::_exit(serve(file, exclusive));
+    }
+    ~LockHolder() {
+        command('Q');
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        for (int fd : {m_toChild[0], m_toChild[1], m_toParent[0], m_toParent[1]})
+            ::close(fd);
+    }
+    // Takes the write lock; true once it is held.
+    bool lock() { return command('L') == 'l'; }
+    // Commits (a write that changes nothing) and gives the lock back.
+    bool unlock() { return command('U') == 'u'; }
+
+private:
+    char command(char c) {
+        char reply = 0;
+        if (::write(m_toChild[1], &c, 1) != 1 || ::read(m_toParent[0], &reply, 1) != 1)
+            return 0;
+        return reply;
+    }
+    int serve(const std::string& file, bool exclusive) {
+        sqlite3* db = nullptr;
+        for (char c = 0; ::read(m_toChild[0], &c, 1) == 1;) {
+            char reply = '!';
+            if (c == 'L') {
+                if (db == nullptr && sqlite3_open(file.c_str(), &db) != SQLITE_OK)
+                    return 1;
+                if (exclusive)
+                    sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+                if (sqlite3_exec(db, "BEGIN EXCLUSIVE; UPDATE keys SET name = name WHERE lpath = '';",
+                                 nullptr, nullptr, nullptr) == SQLITE_OK)
+                    reply = 'l';
+            } else if (c == 'U') {
+                if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+                    reply = 'u';
+                sqlite3_close(db);
+                db = nullptr;
+            } else if (c == 'Q') {
+                reply = 'q';
+            }
+            if (::write(m_toParent[1], &reply, 1) != 1 || c == 'Q')
+                break;
+        }
+        return 0;
+    }
+    pid_t m_pid = -1;
+    int m_toChild[2] = {-1, -1};
+    int m_toParent[2] = {-1, -1};
+};
+
+// Runs `body` in a child process (with connections of its own) and returns its pid.
+template <class F> pid_t spawn(F body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        K4RegistryReset();
+        K4StoreShutdown();
+        ::_exit(body());
+    }
+    return pid;
+}
+
+inline int exitCode(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
