@@ -16,6 +16,7 @@
 #include "panel/k4epmpix/Pgeppilc.h"
 #include "panel/k4epmpix/k4ParamEntry.h"
 #include "panel/k4epmpix/resource.h"
+#include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/win/Registry.h"
 #include "trace/K4otrc.h"
 
@@ -181,11 +182,7 @@ BOOL CPropSheetProperties::OnInitDialog() {
     const CString sOpenConnection = k4param::ReadNdi(m_sLogDevice, "OpenConnection");
     const CString sConfiguredByXdb = k4param::ReadNdi(m_sLogDevice, "ConfiguredByXdb");
 
-    HKEY hKey = nullptr;
-    const K4STATUS nAccess = KVCF_RegOpen(kLogDevicesKey, &hKey, KEY_WRITE);
-    if (hKey != nullptr)
-        RegCloseKey(hKey);
-    if (nAccess == kAccessDenied || sOpenConnection.CompareNoCase("true") == 0 ||
+    if (!StoreWritable() || sOpenConnection.CompareNoCase("true") == 0 ||
         sConfiguredByXdb.CompareNoCase("true") == 0)
         m_bReadOnly = TRUE;
 
@@ -201,6 +198,14 @@ BOOL CPropSheetProperties::OnInitDialog() {
     }
     K4TRACE(TRC_RETURN, "OnInitDialog: ", "<< return: Nur lesen %d", m_bReadOnly);
     return bResult;
+}
+
+BOOL CPropSheetProperties::StoreWritable() const {
+    HKEY hKey = nullptr;
+    const K4STATUS nAccess = KVCF_RegOpen(kLogDevicesKey, &hKey, KEY_WRITE);
+    if (hKey != nullptr)
+        RegCloseKey(hKey);
+    return nAccess != kAccessDenied;
 }
 
 void CPropSheetProperties::ArrangeButtons() {
@@ -327,32 +332,45 @@ K4STATUS CPropSheetProperties::LogDeviceCreateFromDef(LPCSTR lpszLogDevice) {
         return K4_STATUS_NO_TEMPLATE;
     }
 
-    std::vector<CString> names;
-    for (unsigned long nIndex = 0;; ++nIndex) {
-        char name[kBufferSize] = {};
-        char data[kBufferSize] = {};
-        unsigned long nNameLength = kBufferSize;
-        unsigned long nDataLength = kBufferSize;
-        if (KVCF_LogDeviceGetEnumValue(sDevice, nullptr, nIndex, name, &nNameLength, data, &nDataLength) != 0)
-            break;
-        const CString sName = name;
-        if (sName.CompareNoCase("Unit") != 0 && sName.CompareNoCase("L4DEVNAME") != 0)
-            names.push_back(sName);
-    }
-    for (const CString& sName : names)
-        LogDeviceDelValue(sDevice, sName);
+    // The device is replaced by its template as one change: a failure half-way (another program
+    // holding the registry) must not leave a device with half its values gone.
+    const K4STATUS nStatus = K4StoreTransaction([&]() -> K4STATUS {
+        std::vector<CString> names;
+        for (unsigned long nIndex = 0;; ++nIndex) {
+            char name[kBufferSize] = {};
+            char data[kBufferSize] = {};
+            unsigned long nNameLength = kBufferSize;
+            unsigned long nDataLength = kBufferSize;
+            if (KVCF_LogDeviceGetEnumValue(sDevice, nullptr, nIndex, name, &nNameLength, data,
+                                           &nDataLength) != 0)
+                break;
+            const CString sName = name;
+            if (sName.CompareNoCase("Unit") != 0 && sName.CompareNoCase("L4DEVNAME") != 0)
+                names.push_back(sName);
+        }
+        for (const CString& sName : names)
+            if (const K4STATUS nDel = LogDeviceDelValue(sDevice, sName); nDel != 0)
+                return nDel;
 
-    for (unsigned long nIndex = 0;; ++nIndex) {
-        char name[kBufferSize] = {};
-        char data[kBufferSize] = {};
-        unsigned long nNameLength = kBufferSize;
-        unsigned long nDataLength = kBufferSize;
-        if (TemplateGetEnumValue(kTemplateCollection, sTemplate, nIndex, name, &nNameLength, data,
-                                 &nDataLength) != 0)
-            break;
-        LogDeviceSetValue(sDevice, name, data);
+        for (unsigned long nIndex = 0;; ++nIndex) {
+            char name[kBufferSize] = {};
+            char data[kBufferSize] = {};
+            unsigned long nNameLength = kBufferSize;
+            unsigned long nDataLength = kBufferSize;
+            if (TemplateGetEnumValue(kTemplateCollection, sTemplate, nIndex, name, &nNameLength, data,
+                                     &nDataLength) != 0)
+                break;
+            if (const K4STATUS nSet = LogDeviceSetValue(sDevice, name, data); nSet != 0)
+                return nSet;
+        }
+        return KVCF_LogDeviceSetNdi(sDevice, "is_default", "true");
+    });
+    if (nStatus != 0) {
+        EndWaitCursor();
+        K4TRACE(TRC_ANOMALY, "LogDeviceCreateFromDef: ", "<< return: Vorlage nicht übernommen, Status %d",
+                nStatus);
+        return nStatus;
     }
-    KVCF_LogDeviceSetNdi(sDevice, "is_default", "true");
     EndWaitCursor();
     K4TRACE(TRC_RETURN, "LogDeviceCreateFromDef: ", "<< return: Vorlage '%s' übernommen",
             sTemplate.GetString());
@@ -363,7 +381,10 @@ void CPropSheetProperties::OnDestroy() {
     const int nActive = GetActiveIndex();
     K4TRACE(TRC_START, "OnDestroy: ", ">> start: Aktive Seite %d", nActive);
     CPropertySheet::OnDestroy();
-    if (m_bReadOnly) {
+    // The last page is a setting of the window, not of the device: a sheet that only shows the
+    // device (open connection, configured by XDB) still remembers it, unless the store itself
+    // refuses writes.
+    if (m_bReadOnly && !StoreWritable()) {
         K4TRACE(TRC_RETURN, "OnDestroy: ", "<< return: Nur lesen, nichts geschrieben");
         return;
     }

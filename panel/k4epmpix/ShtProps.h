@@ -60,4 +60,6 @@ private:
     void EnterReadOnlyMode();
     CWnd* SheetButton(int nID) const { return GetDlgItem(nID); }
     bool HasAllButtons() const;
+    // False when the store refuses writes (KVCF_RegOpen with write access reports access denied).
+    BOOL StoreWritable() const;
 };

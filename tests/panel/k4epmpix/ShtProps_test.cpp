@@ -171,6 +171,7 @@ TEST_F(SheetTest, OpenConnectionShowsEveryPageReadOnlyWithCloseAndHelpOnly) {
     for (const char* entry : {"OpenConnection", "ConfiguredByXdb"}) {
         SCOPED_TRACE(entry);
         AddDevice("T", "PC Adapter(MPI)");
+        KVCF_LogDeviceDelNdi("T", "KVCF_Register#");
         ASSERT_EQ(KVCF_LogDeviceSetNdi("T", entry, "TRUE"), 0);
         const Snapshot before = Contents("T");
         const RunResult run = Run("T", "dump\ntab 1\ndump\n");
@@ -201,8 +202,15 @@ TEST_F(SheetTest, OpenConnectionShowsEveryPageReadOnlyWithCloseAndHelpOnly) {
         }
         EXPECT_EQ(inputs, 8) << run.Text(); // six on the MPI page, two on the cable page
         EXPECT_EQ(run.lines.back(), "result 2");
-        // Viewing changes nothing, not even the remembered page.
-        EXPECT_EQ(Contents("T"), before);
+        // Viewing changes nothing of the device; the last page is the window's own setting and
+        // is remembered as on every close.
+        EXPECT_TRUE(run.Has("writendi T KVCF_Register# \"1\"")) << run.Text();
+        Snapshot after = Contents("T");
+        EXPECT_EQ(after["ndi:KVCF_Register#"], "1");
+        after.erase("ndi:KVCF_Register#");
+        Snapshot expected = before;
+        expected.erase("ndi:KVCF_Register#");
+        EXPECT_EQ(after, expected);
     }
 }
 
