@@ -45,6 +45,15 @@ struct Transcript : RunResult {
                 found.push_back(l);
         return found;
     }
+    // The changes of the device itself, leaving out the sheet's remembered page (a setting of
+    // the window that a read-only sheet stores too).
+    std::vector<std::string> DeviceChanges() const {
+        std::vector<std::string> found;
+        for (const std::string& c : Changes())
+            if (c.find(" KVCF_Register# ") == std::string::npos)
+                found.push_back(c);
+        return found;
+    }
     // The changes, leaving out those of the local connection page that shares some sheets with
     // the pages under test (its port and modem values).
     std::vector<std::string> ChangesBesidesLocalConnection() const {

@@ -165,7 +165,7 @@ TEST_F(MpiPageTest, TheAddressIsCheckedAlsoWhenNothingMayBeWritten) {
         << boxes[0];
     EXPECT_TRUE(Shows(t.Ctl(1044), "focus=1")) << t.Ctl(1044);
     EXPECT_TRUE(t.Has("page 1 \"Local Connection\" active")) << t.Text();
-    EXPECT_TRUE(t.ChangesBesidesLocalConnection().empty()) << t.Text();
+    EXPECT_EQ(t.DeviceChanges(), std::vector<std::string>{}) << t.Text();
     EXPECT_TRUE(ReplicationDeviceExists());
 }
 

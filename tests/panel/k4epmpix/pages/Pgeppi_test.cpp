@@ -159,7 +159,7 @@ TEST_F(PpiPagesTest, ReadOnlySheetAppliesTheRulesAndWritesNothing) {
         MakeDevice(c.templ, {{"L4DRIVER", "k4ppimm"}});
         SetNdi(c.entry, "true");
         const Transcript t = RunSheet(c.script);
-        EXPECT_EQ(t.Changes(), Lines{}) << t.Text();
+        EXPECT_EQ(t.DeviceChanges(), Lines{}) << t.Text();
         EXPECT_EQ(Get("L4DRIVER"), "k4ppimm");
     }
 }
