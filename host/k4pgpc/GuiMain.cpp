@@ -36,6 +36,7 @@ constexpr char kEntryName[] = "DllEntryFkt";
 using DllEntryFn = std::int32_t (*)(HWND, LPCSTR, LPCSTR);
 // What K4PgpcGuiMain answers for a command that is not the window's: main() runs the command line.
 constexpr int kNotAWindowCommand = -1;
+constexpr int kNoSheet = -1; // the entry's result when the device has no page to show
 
 constexpr char kUsage[] =
     "usage: k4pgpc [QT OPTIONS]    the access point list in a window (menu, F1 for help)\n"
@@ -189,7 +190,8 @@ bool ParseOpen(int argc, char** argv, Options& o) {
 class ShotScenarioHost : public qthost::QtScenarioHost {
 public:
     ShotScenarioHost(qthost::QtUiHost& host, std::size_t commands, std::string path, bool desktop)
-        : QtScenarioHost(host), m_host(host), m_commands(commands), m_path(std::move(path)), m_desktop(desktop) {}
+        : QtScenarioHost(host), m_host(host), m_commands(commands), m_path(std::move(path)),
+          m_desktop(desktop) {}
 
     void SetStepHandler(std::function<bool()> step) override {
         if (!step || m_path.empty()) {
@@ -199,7 +201,8 @@ public:
         QtScenarioHost::SetStepHandler([this, step = std::move(step)] {
             if (m_steps++ <= m_commands) {
                 if (QWidget* w = m_host.WidgetOf(afx::Driver::TopModal()))
-                    m_last = m_desktop ? qthost::QtUiHost::DesktopPicture() : qthost::QtUiHost::Picture(w->window());
+                    m_last = m_desktop ? qthost::QtUiHost::DesktopPicture()
+                                       : qthost::QtUiHost::Picture(w->window());
             }
             return step();
         });
@@ -219,8 +222,15 @@ private:
 };
 
 int OpenSheet(qthost::QtUiHost& host, DllEntryFn entry, const Options& o) {
-    if (!o.haveScript && o.screenshot.empty())
-        return entry(nullptr, o.device.c_str(), o.caption.c_str()) >= 0 ? K4PGPC_OK : K4PGPC_FAILURE;
+    if (!o.haveScript && o.screenshot.empty()) {
+        const int result = entry(nullptr, o.device.c_str(), o.caption.c_str());
+        if (result == kNoSheet)
+            std::cerr << "k4pgpc: the access point \"" << o.device
+                      << "\" has no property pages: its network type \"" << K4PgpcValueOf(o.device, "CP_TYPE")
+                      << "\" and interface \"" << K4PgpcValueOf(o.device, "DeviceID")
+                      << "\" are not set up here\n";
+        return result >= 0 ? K4PGPC_OK : K4PGPC_FAILURE;
+    }
 
     std::ifstream file;
     std::istringstream empty;
@@ -342,7 +352,8 @@ extern "C" int K4PgpcGuiMain(int argc, char** argv) {
         host.SetMessageBoxObserver([saved, path = o.boxScreenshot, desktop = o.desktop](QWidget* box) {
             if (*saved && !desktop)
                 return;
-            const QPixmap picture = desktop ? qthost::QtUiHost::DesktopPicture() : qthost::QtUiHost::Picture(box);
+            const QPixmap picture =
+                desktop ? qthost::QtUiHost::DesktopPicture() : qthost::QtUiHost::Picture(box);
             *saved = picture.save(QString::fromStdString(path), "PNG") || *saved;
         });
     }

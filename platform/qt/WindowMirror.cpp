@@ -31,6 +31,7 @@
 #include "platform/afx/WindowModel.h"
 #include "platform/qt/AnimationView.h"
 #include "platform/qt/ModelDialog.h"
+#include "platform/qt/ModelPushButton.h"
 #include "platform/qt/SheetFrame.h"
 #include "platform/qt/SpinArrows.h"
 #include "platform/qt/WindowMirrorParts.h"
@@ -224,12 +225,9 @@ void WindowMirror::create(HWND hwnd) {
     case Kind::Other:
         w = new QWidget(parent);
         break;
-    case Kind::PushButton: {
-        auto* b = new QPushButton(parent);
-        b->setAutoDefault(false);
-        w = b;
+    case Kind::PushButton:
+        w = new ModelPushButton(parent);
         break;
-    }
     case Kind::CheckBox:
         w = new QCheckBox(parent);
         break;

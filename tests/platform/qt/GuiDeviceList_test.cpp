@@ -34,6 +34,7 @@
 #include "platform/afx/afxwin.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
+#include "platform/qt/HelpWindow.h"
 #include "platform/qt/QtUiHost.h"
 #include "platform/win/Library.h"
 #include "platform/win/Registry.h"
@@ -313,6 +314,27 @@ TEST_F(GuiDeviceListTest, GermanWindowAndTheLanguageSwitchReachesTheNextSheet) {
     char letter = 0;
     GetLanguage(letter);
     EXPECT_EQ(letter, 'B') << "the setting is the user's, for every program";
+}
+
+TEST_F(GuiDeviceListTest, F1OpensTheContentsAndTheHelpClosesWithTheWindow) {
+    const char* source = std::getenv("K4_TEST_SOURCE_DIR");
+    ::setenv("K4_HELP_DIR", (std::string(source ? source : ".") + "/help").c_str(), 1);
+    GuiDeviceList window(m_host, Opener());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(window.windowHandle(), Qt::Key_F1);
+    auto* help = dynamic_cast<HelpWindow*>(m_host.HelpWidget());
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->Shown().size() > 20 &&
+                help->Shown().rfind("en/IDH_CONTENTS.htm") == help->Shown().size() - 19)
+        << help->Shown();
+    // The help does not keep the program alive: it closes with the list.
+    EXPECT_FALSE(help->testAttribute(Qt::WA_QuitOnClose));
+    window.close();
+    EXPECT_FALSE(help->isVisible());
+    ::unsetenv("K4_HELP_DIR");
 }
 
 TEST_F(GuiDeviceListTest, TheWindowFitsTheScreenAndKeepsTheSizeTheUserGaveIt) {

@@ -45,13 +45,21 @@ protected:
     }
 
     // One k4pgpc on a fresh registry; display: the environment that decides about the window.
-    Outcome K4pgpc(const std::string& args, const std::string& display, bool withErrors = false) {
+    // before: k4pgpc commands run first on the same registry, separated by ";".
+    Outcome K4pgpc(const std::string& args, const std::string& display, bool withErrors = false,
+                   const char* before = nullptr) {
         const fs::path reg = m_dir / ("registry" + std::to_string(++m_runs) + ".db");
-        const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + display +
-                                " K4_REGISTRY='" + reg.string() + "' K4_DEBUG_OUTPUT='" +
-                                (m_dir / "debug.txt").string() + "' K4_SHM_PREFIX='" +
-                                m_dir.filename().string() + "' timeout 60 '" K4PGPC_PATH "' " + args +
-                                (withErrors ? " 2>&1" : " 2>/dev/null");
+        const std::string program = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + display +
+                                    " K4_REGISTRY='" + reg.string() + "' K4_DEBUG_OUTPUT='" +
+                                    (m_dir / "debug.txt").string() + "' K4_SHM_PREFIX='" +
+                                    m_dir.filename().string() + "' timeout 60 '" K4PGPC_PATH "' ";
+        std::string cmd;
+        for (std::string rest = before ? before : ""; !rest.empty();) {
+            const auto semi = rest.find(';');
+            cmd += program + rest.substr(0, semi) + " >/dev/null 2>&1 && ";
+            rest = semi == std::string::npos ? "" : rest.substr(semi + 1);
+        }
+        cmd += program + args + (withErrors ? " 2>&1" : " 2>/dev/null");
         Outcome r;
         FILE* p = ::popen(cmd.c_str(), "r");
         if (!p)
@@ -107,6 +115,14 @@ TEST_F(K4pgpcWindowTest, ScreenshotOfASheetWithoutADisplay) {
     };
     EXPECT_GT(be32(16), 300); // the sheet, not an empty window
     EXPECT_GT(be32(20), 200);
+
+    // Qt's own options are Qt's: -platform wins over a DISPLAY that names no server.
+    const fs::path styled = m_dir / "styled.png";
+    const Outcome q = K4pgpc("-platform offscreen -style fusion open 'PC Adapter(MPI)' --screenshot '" +
+                                 styled.string() + "'",
+                             "DISPLAY=:93", true);
+    EXPECT_EQ(q.code, 0) << q.out;
+    EXPECT_TRUE(fs::file_size(styled) > 1000) << q.out;
 }
 
 TEST_F(K4pgpcWindowTest, WithoutADisplayTheListIsPrintedAndTheProgramEnds) {
@@ -129,7 +145,8 @@ TEST_F(K4pgpcWindowTest, OpenAndHelpOnTheCommandLine) {
         const char* args;
         const char* display;
         int code;
-        const char* says; // a part of what it prints (both streams)
+        const char* says;             // a part of what it prints (both streams)
+        const char* before = nullptr; // k4pgpc commands that prepare the registry
     } cases[] = {
         {"open 'No Such Device'", "QT_QPA_PLATFORM=offscreen", 1, "no logical device \"No Such Device\""},
         {"open --help", "", 0, "open DEVICE shows the property sheet"},
@@ -139,10 +156,14 @@ TEST_F(K4pgpcWindowTest, OpenAndHelpOnTheCommandLine) {
         // A display that names no X server: one clear line, not Qt's abort.
         {"", "DISPLAY=:93", 1, "k4pgpc: the display \":93\" (DISPLAY) does not answer"},
         {"open 'PC Adapter(PROFIBUS)'", "DISPLAY=:93", 1, "does not answer"},
+        // An access point that the module has no page for says so.
+        {"open Odd", "QT_QPA_PLATFORM=offscreen", 1,
+         "\"Odd\" has no property pages: its network type \"TOKENRING\"",
+         "add Odd --template 'PC Adapter(MPI)';set Odd CP_TYPE TOKENRING;set Odd DeviceID x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.args) + " " + c.display);
-        const Outcome r = K4pgpc(c.args, c.display, true);
+        const Outcome r = K4pgpc(c.args, c.display, true, c.before);
         EXPECT_EQ(r.code, c.code) << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("Aborted"), std::string::npos) << r.out;

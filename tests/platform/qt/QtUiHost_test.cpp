@@ -715,7 +715,21 @@ TEST_F(QtHostTest, ReturnPressesTheFocusedButtonAndTheDefaultOtherwise) {
             EXPECT_TRUE(ok->isDefault());
             EXPECT_FALSE(cancel->isDefault()) << "the focused button is not drawn as the default one";
             QWindow* active = Active(window);
+            ok->setFocus();
+            const QImage unfocused = cancel->grab().toImage();
             cancel->setFocus();
+            const QImage focused = cancel->grab().toImage();
+            // The focus shows as a dotted line inside the button, in the text's colour: a mark
+            // of its own, beside the default button's frame.
+            const QRgb ink = cancel->palette().color(QPalette::ButtonText).rgb();
+            auto marks = [&](const QImage& image) {
+                int n = 0;
+                for (int x = 0; x < image.width(); ++x)
+                    n += image.pixel(x, 4) == ink ? 1 : 0;
+                return n;
+            };
+            EXPECT_EQ(marks(unfocused), 0);
+            EXPECT_GT(marks(focused), cancel->width() / 4);
             QTest::keyClick(active, Qt::Key_Return);
         },
     });
