@@ -3,6 +3,8 @@
 #include "host/k4pgpc/K4pgpcCli.h"
 
 #include "host/k4pgpc/K4pgpcDevices.h"
+#include "host/k4pgpc/K4pgpcCheckCommand.h"
+#include "host/k4pgpc/K4pgpcTransferCommands.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -31,7 +33,7 @@ constexpr char kEntryName[] = "DllEntryFkt";
 constexpr unsigned long kBufferSize = 260;
 // A command's answer to a wrong command line: its usage is printed and the exit code is
 // K4PGPC_SCRIPT_ERROR, as for a script error, which prints no usage.
-constexpr int kUsageError = -2;
+constexpr int kUsageError = K4PGPC_USAGE;
 
 using DllEntryFn = std::int32_t (*)(HWND, LPCSTR, LPCSTR);
 
@@ -48,15 +50,7 @@ int Usage(const Command& command, std::ostream& out) {
 }
 
 bool StoreReady() {
-    const K4STATUS status = K4StoreStart();
-    if (status == 0)
-        return true;
-    std::cerr << "k4pgpc: the parameter store did not start (status " << status << ")";
-    const std::string message = K4StoreStartMessage();
-    if (!message.empty())
-        std::cerr << ": " << message;
-    std::cerr << "\n";
-    return false;
+    return K4PgpcStoreReady();
 }
 
 std::string Quote(const std::string& text) {
@@ -312,6 +306,20 @@ const Command kCommands[] = {
     {"add", "add DEVICE --template TEMPLATE",
      "Creates a logical device with the values of a default template.", CmdAdd},
     {"remove", "remove DEVICE", "Removes a logical device with its values and entries.", CmdRemove},
+    {"export", "export DEVICE [FILE|-]",
+     "Writes the access point as a JSON file (standard output without FILE or for -): its values and\n"
+     "device entries, network type, board and catalog version (docs/access-point-files.md).",
+     K4PgpcCmdExport},
+    {"import", "import FILE|- [--as NAME] [--replace]",
+     "Creates the access point of a file made by export, under its own name or NAME. Every value is\n"
+     "checked for the file's network type and board first; when one is refused, each refused value\n"
+     "is listed with its reason and nothing is written. An existing name is refused unless --replace.",
+     K4PgpcCmdImport},
+    {"check", "check DEVICE [--json]",
+     "Checks the stored bus parameters of an access point against the bus rules (docs/check-rules.md):\n"
+     "one line per finding with the parameter, its value, the rule, the bound and what to change;\n"
+     "--json gives one JSON document. Exit code 0 when nothing is found, 1 otherwise.",
+     K4PgpcCmdCheck},
     {"templates", "templates", "Lists the default templates: name, CP_TYPE and DeviceID, separated by tabs.",
      CmdTemplates},
     {"run", "run DEVICE [--caption TEXT] [--owner] [--script FILE|-]",

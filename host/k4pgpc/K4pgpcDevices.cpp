@@ -2,6 +2,8 @@
 // the module k4pgpc loads.
 #include "host/k4pgpc/K4pgpcDevices.h"
 
+#include <iostream>
+
 #include "platform/afx/scenario/ScenarioRunner.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
@@ -12,6 +14,18 @@ namespace {
 constexpr char kLogDevicesKey[] = "SOFTWARE\\Korvant\\Norix\\LogDevices";
 constexpr DWORD kNameSize = 260;
 } // namespace
+
+bool K4PgpcStoreReady() {
+    const K4STATUS status = K4StoreStart();
+    if (status == 0)
+        return true;
+    std::cerr << "k4pgpc: the parameter store did not start (status " << status << ")";
+    const std::string message = K4StoreStartMessage();
+    if (!message.empty())
+        std::cerr << ": " << message;
+    std::cerr << "\n";
+    return false;
+}
 
 std::vector<std::string> K4PgpcDeviceNames() {
     std::vector<std::string> names;

@@ -11,6 +11,8 @@ namespace afx::scenario {
 class ScenarioRunner;
 }
 
+// Starts the parameter store; when it does not start, says why on standard error and is false.
+bool K4PgpcStoreReady();
 // The names of the logical devices, in the registry's order.
 std::vector<std::string> K4PgpcDeviceNames();
 // One value of a device, empty when it cannot be read.

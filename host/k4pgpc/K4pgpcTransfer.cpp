@@ -1,0 +1,331 @@
+// K4PgpcTransfer: whole access points through the store's calls. An import checks every value with
+// LogDeviceCheckValue for the network type and board the file names, inside the one transaction
+// that then writes them, so that a refusal or a failed write leaves the store as it was.
+#include "host/k4pgpc/K4pgpcTransfer.h"
+
+#include <cstring>
+#include <functional>
+#include <strings.h>
+
+#include "host/k4pgpc/K4pgpcDevices.h"
+#include "platform/k4epaapi/K4EPAAPI.h"
+#include "platform/k4epaapi/K4StoreHooks.h"
+#include "trace/K4otrc.h"
+
+namespace {
+
+constexpr char kLogDevicesKey[] = "SOFTWARE\\Korvant\\Norix\\LogDevices";
+constexpr char kCpType[] = "CP_TYPE";
+constexpr char kDeviceId[] = "DeviceID";
+constexpr char kOpenConnection[] = "OpenConnection";
+constexpr const char* kMachineEntries[] = {"KVCF_Register#", kOpenConnection};
+constexpr std::size_t kMaxNameLength = 255;
+// A body of the transaction that stops because of refused values returns this, so that the
+// transaction keeps nothing; the caller reports the refusals.
+constexpr K4STATUS kRefused = K4_STORE_INVALID_DATA;
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+using EnumFn = K4STATUS (*)(const std::string& device, unsigned long index, char* name,
+                            unsigned long* nameLength, char* data, unsigned long* dataLength);
+
+K4STATUS EnumValue(const std::string& device, unsigned long index, char* name, unsigned long* nameLength,
+                   char* data, unsigned long* dataLength) {
+    return KVCF_LogDeviceGetEnumValue(device.c_str(), nullptr, index, name, nameLength, data, dataLength);
+}
+
+K4STATUS EnumNdi(const std::string& device, unsigned long index, char* name, unsigned long* nameLength,
+                 char* data, unsigned long* dataLength) {
+    return LogDeviceGetEnumNdiValue(device.c_str(), index, name, nameLength, data, dataLength);
+}
+
+// Every name of one side of the device, whatever its length: the enumeration says how long a name
+// is when asked without a buffer, and the texts are then read whole by name.
+K4STATUS ReadSide(const std::string& device, EnumFn enumerate,
+                  K4STATUS (*get)(const char*, const char*, std::string&), Pairs& out) {
+    for (unsigned long index = 0;; ++index) {
+        unsigned long nameLength = 0, dataLength = 0;
+        K4STATUS st = enumerate(device, index, nullptr, &nameLength, nullptr, &dataLength);
+        if (st == K4_STORE_NO_MORE_ITEMS)
+            return K4_STORE_OK;
+        if (st != K4_STORE_MORE_DATA && st != K4_STORE_OK)
+            return st;
+        std::string name(nameLength, '\0');
+        char data[1];
+        unsigned long dataSize = sizeof data;
+        nameLength = static_cast<unsigned long>(name.size());
+        if ((st = enumerate(device, index, name.data(), &nameLength, data, &dataSize)) != K4_STORE_OK)
+            return st;
+        name.resize(std::strlen(name.c_str()));
+        std::string value;
+        if ((st = get(device.c_str(), name.c_str(), value)) != K4_STORE_OK)
+            return st;
+        out.emplace_back(std::move(name), std::move(value));
+    }
+}
+
+K4STATUS GetValue(const char* device, const char* name, std::string& value) {
+    return LogDeviceGetValue(device, name, value);
+}
+
+K4STATUS GetNdi(const char* device, const char* name, std::string& value) {
+    return KVCF_LogDeviceGetNdi(device, name, value);
+}
+
+// Everything the device holds, its machine entries too.
+bool ReadAll(const std::string& device, Pairs& values, Pairs& ndi, std::string& error) {
+    K4STATUS st = ReadSide(device, EnumValue, GetValue, values);
+    if (st == K4_STORE_OK)
+        st = ReadSide(device, EnumNdi, GetNdi, ndi);
+    if (st != K4_STORE_OK) {
+        error = "\"" + device + "\" cannot be read (status " + std::to_string(st) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool HasOpenConnection(const std::string& device) {
+    std::string text;
+    return KVCF_LogDeviceGetNdi(device.c_str(), kOpenConnection, text) == K4_STORE_OK &&
+           strcasecmp(text.c_str(), "true") == 0;
+}
+
+std::string OpenConnectionMessage(const std::string& device) {
+    return "\"" + device + "\" has an open connection (" + kOpenConnection +
+           " true); close the connection first";
+}
+
+K4STATUS DeleteDevice(const std::string& device) {
+    const std::string key = std::string(kLogDevicesKey) + "\\" + device;
+    return K4RegDelKey(key.c_str());
+}
+
+// The body of an import: network type and board first, so that the store checks every other value
+// for them; nothing more is written while anything is refused.
+K4STATUS WriteChecked(const K4PgpcAccessPoint& ap, const std::string& name, const std::string& replaced,
+                      K4PgpcTransferResult& result) {
+    if (!replaced.empty())
+        if (K4STATUS st = DeleteDevice(replaced); st != K4_STORE_OK) {
+            result.message = "\"" + replaced + "\" could not be replaced (status " + std::to_string(st) + ")";
+            return st;
+        }
+    for (const char* identity : {kCpType, kDeviceId}) {
+        const std::string& value = identity == kCpType ? ap.networkType : ap.board;
+        if (K4STATUS st = LogDeviceCheckValue(name.c_str(), identity, value.c_str()); st != K4_STORE_OK) {
+            result.refusals.push_back(
+                {identity, value, K4PgpcTransfer::RefusalReason(name, identity, value, st)});
+            return kRefused;
+        }
+        if (K4STATUS st = LogDeviceSetValue(name.c_str(), identity, value.c_str()); st != K4_STORE_OK) {
+            result.message = std::string(identity) + " not written (status " + std::to_string(st) + ")";
+            return st;
+        }
+    }
+    for (const auto& [n, v] : ap.values) {
+        if (strcasecmp(n.c_str(), kCpType) == 0 || strcasecmp(n.c_str(), kDeviceId) == 0)
+            continue;
+        if (K4STATUS st = LogDeviceCheckValue(name.c_str(), n.c_str(), v.c_str()); st != K4_STORE_OK)
+            result.refusals.push_back({n, v, K4PgpcTransfer::RefusalReason(name, n, v, st)});
+    }
+    if (!result.refusals.empty()) {
+        K4TRACE(TRC_ANOMALY, "Import: ", "%zu Werte abgelehnt, nichts geschrieben", result.refusals.size());
+        return kRefused;
+    }
+    for (const auto& [n, v] : ap.values) {
+        if (strcasecmp(n.c_str(), kCpType) == 0 || strcasecmp(n.c_str(), kDeviceId) == 0)
+            continue;
+        if (K4STATUS st = LogDeviceSetValue(name.c_str(), n.c_str(), v.c_str()); st != K4_STORE_OK) {
+            result.message = n + " not written (status " + std::to_string(st) + ")";
+            return st;
+        }
+    }
+    for (const auto& [n, v] : ap.ndi) {
+        if (K4PgpcTransfer::IsMachineEntry(n)) {
+            result.notes.push_back("entry " + n + " left out: it belongs to the machine the file came from");
+            continue;
+        }
+        if (K4STATUS st = KVCF_LogDeviceSetNdi(name.c_str(), n.c_str(), v.c_str()); st != K4_STORE_OK) {
+            result.message = "entry " + n + " not written (status " + std::to_string(st) + ")";
+            return st;
+        }
+    }
+    return K4_STORE_OK;
+}
+
+// Runs `body` as one transaction and fills in the message of a failure that the body did not name.
+K4PgpcTransferResult Transact(const std::function<K4STATUS(K4PgpcTransferResult&)>& body) {
+    K4PgpcTransferResult result;
+    const K4STATUS st = K4StoreTransaction([&] { return body(result); });
+    result.ok = st == K4_STORE_OK;
+    if (!result.ok && result.refusals.empty() && result.message.empty())
+        result.message =
+            "the store could not write it (status " + std::to_string(st) + "); nothing was written";
+    if (!result.ok && !result.refusals.empty())
+        result.message.clear();
+    return result;
+}
+
+// A refusal before anything is written; `label` is the operation's, for its return record.
+K4PgpcTransferResult Refuse(const char* label, std::string message) {
+    K4TRACE(TRC_RETURN, label, "<< return: abgelehnt: %s", message.c_str());
+    K4PgpcTransferResult result;
+    result.message = std::move(message);
+    return result;
+}
+
+} // namespace
+
+bool K4PgpcTransfer::IsMachineEntry(const std::string& entry) {
+    for (const char* machine : kMachineEntries)
+        if (strcasecmp(entry.c_str(), machine) == 0)
+            return true;
+    return false;
+}
+
+std::string K4PgpcTransfer::RefusalReason(const std::string& device, const std::string& name,
+                                          const std::string& value, int status) {
+    if (status != K4_STORE_INVALID_DATA)
+        return "refused by the store (status " + std::to_string(status) + ")";
+    std::vector<std::string> list;
+    KVCF_LogDeviceGetMostSpecializedEnumList(device.c_str(), name.c_str(), list);
+    std::string type, lo, hi;
+    LogDeviceGetParamDesc(device.c_str(), name.c_str(), "type", type);
+    if (!list.empty() && type != "port") {
+        std::string choices;
+        for (const std::string& entry : list)
+            choices += (choices.empty() ? "" : ", ") + entry.substr(0, entry.find('/'));
+        return "not one of the choices for this network type and board: " + choices;
+    }
+    if (type == "bool")
+        return "neither true nor false";
+    if (type == "port" && value == "255")
+        return "USB (255) is not offered by this board";
+    const bool bLo = LogDeviceGetParamDesc(device.c_str(), name.c_str(), "min", lo) == K4_STORE_OK;
+    const bool bHi = LogDeviceGetParamDesc(device.c_str(), name.c_str(), "max", hi) == K4_STORE_OK;
+    if (bLo && bHi)
+        return "not a whole number from " + lo + " to " + hi;
+    if (bLo)
+        return "not a whole number from " + lo;
+    if (bHi)
+        return "not a whole number up to " + hi;
+    return "refused by the catalog (status " + std::to_string(status) + ")";
+}
+
+std::string K4PgpcTransfer::NameFault(const std::string& name) {
+    if (name.empty())
+        return "a name of an access point cannot be empty";
+    if (name.size() > kMaxNameLength)
+        return "a name of an access point has at most " + std::to_string(kMaxNameLength) + " characters";
+    for (unsigned char c : name) {
+        if (c == '\\')
+            return "a name of an access point cannot hold a backslash (\\)";
+        if (c < 0x20 || c == 0x7f)
+            return "a name of an access point cannot hold a control character";
+    }
+    return std::string();
+}
+
+std::string K4PgpcTransfer::ExistingName(const std::string& device) {
+    for (const std::string& name : K4PgpcDeviceNames())
+        if (strcasecmp(name.c_str(), device.c_str()) == 0)
+            return name;
+    return std::string();
+}
+
+bool K4PgpcTransfer::Read(const std::string& device, K4PgpcAccessPoint& ap, std::string& error) {
+    K4TRACE(TRC_START, "Read: ", ">> start: Gerät '%s'", device.c_str());
+    ap = K4PgpcAccessPoint();
+    const std::string existing = ExistingName(device);
+    if (existing.empty()) {
+        error = "no access point \"" + device + "\"";
+        K4TRACE(TRC_RETURN, "Read: ", "<< return: Gerät fehlt");
+        return false;
+    }
+    Pairs ndi;
+    if (!ReadAll(existing, ap.values, ndi, error)) {
+        K4TRACE(TRC_RETURN, "Read: ", "<< return: %s", error.c_str());
+        return false;
+    }
+    for (auto& entry : ndi)
+        if (!IsMachineEntry(entry.first))
+            ap.ndi.push_back(std::move(entry));
+    ap.name = existing;
+    ap.networkType = K4PgpcValueOf(existing, kCpType);
+    ap.board = K4PgpcValueOf(existing, kDeviceId);
+    ap.catalogVersion = K4PgpcCatalogVersion();
+    ap.program = std::string("k4pgpc ") + K4PGPC_VERSION;
+    K4TRACE(TRC_RETURN, "Read: ", "<< return: %zu Werte, %zu Einträge", ap.values.size(), ap.ndi.size());
+    return true;
+}
+
+K4PgpcTransferResult K4PgpcTransfer::Import(const K4PgpcAccessPoint& ap, const std::string& name,
+                                            bool replace) {
+    K4TRACE(TRC_START, "Import: ", ">> start: Gerät '%s', ersetzen %d", name.c_str(), replace ? 1 : 0);
+    if (std::string fault = NameFault(name); !fault.empty())
+        return Refuse("Import: ", "\"" + name + "\" cannot be used: " + fault);
+    const std::string existing = ExistingName(name);
+    if (!existing.empty() && !replace) {
+        K4PgpcTransferResult taken =
+            Refuse("Import: ", "the access point \"" + existing + "\" exists already");
+        taken.nameTaken = true;
+        return taken;
+    }
+    if (!existing.empty() && HasOpenConnection(existing))
+        return Refuse("Import: ", OpenConnectionMessage(existing));
+    K4PgpcTransferResult result =
+        Transact([&](K4PgpcTransferResult& r) { return WriteChecked(ap, name, existing, r); });
+    K4TRACE(TRC_RETURN, "Import: ", "<< return: Ergebnis %d, %zu abgelehnt", result.ok ? 1 : 0,
+            result.refusals.size());
+    return result;
+}
+
+K4PgpcTransferResult K4PgpcTransfer::Duplicate(const std::string& device, const std::string& newName) {
+    K4TRACE(TRC_START, "Duplicate: ", ">> start: Gerät '%s' als '%s'", device.c_str(), newName.c_str());
+    K4PgpcAccessPoint ap;
+    std::string error;
+    if (!Read(device, ap, error))
+        return Refuse("Duplicate: ", error);
+    K4PgpcTransferResult result = Import(ap, newName, false);
+    K4TRACE(TRC_RETURN, "Duplicate: ", "<< return: Ergebnis %d", result.ok ? 1 : 0);
+    return result;
+}
+
+K4PgpcTransferResult K4PgpcTransfer::Rename(const std::string& device, const std::string& newName) {
+    K4TRACE(TRC_START, "Rename: ", ">> start: Gerät '%s' in '%s'", device.c_str(), newName.c_str());
+    const std::string existing = ExistingName(device);
+    if (existing.empty())
+        return Refuse("Rename: ", "no access point \"" + device + "\"");
+    if (std::string fault = NameFault(newName); !fault.empty())
+        return Refuse("Rename: ", "\"" + newName + "\" cannot be used: " + fault);
+    // A new spelling of the same name is the same key: only the case changes.
+    const std::string other = ExistingName(newName);
+    if (!other.empty() && strcasecmp(other.c_str(), existing.c_str()) != 0) {
+        K4PgpcTransferResult taken = Refuse("Rename: ", "the access point \"" + other + "\" exists already");
+        taken.nameTaken = true;
+        return taken;
+    }
+    if (HasOpenConnection(existing))
+        return Refuse("Rename: ", OpenConnectionMessage(existing));
+    Pairs values, ndi;
+    std::string error;
+    if (!ReadAll(existing, values, ndi, error))
+        return Refuse("Rename: ", error);
+    K4PgpcTransferResult result = Transact([&](K4PgpcTransferResult& r) -> K4STATUS {
+        if (K4STATUS st = DeleteDevice(existing); st != K4_STORE_OK)
+            return st;
+        for (const auto& [n, v] : values)
+            if (K4STATUS st = LogDeviceSetValue(newName.c_str(), n.c_str(), v.c_str()); st != K4_STORE_OK) {
+                r.message = n + " not written (status " + std::to_string(st) + "); nothing was changed";
+                return st;
+            }
+        for (const auto& [n, v] : ndi)
+            if (K4STATUS st = KVCF_LogDeviceSetNdi(newName.c_str(), n.c_str(), v.c_str());
+                st != K4_STORE_OK) {
+                r.message =
+                    "entry " + n + " not written (status " + std::to_string(st) + "); nothing was changed";
+                return st;
+            }
+        return K4_STORE_OK;
+    });
+    K4TRACE(TRC_RETURN, "Rename: ", "<< return: Ergebnis %d", result.ok ? 1 : 0);
+    return result;
+}
