@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include "host/k4pgpc/GuiAddDialog.h"
+#include "host/k4pgpc/GuiTransferActions.h"
 #include "host/k4pgpc/K4pgpcCli.h"
 #include "host/k4pgpc/K4pgpcDevices.h"
 #include "platform/afx/WindowModel.h"
@@ -250,6 +251,7 @@ void GuiDeviceList::addActions() {
         {GuiText::AddFromTemplate, QKeySequence(Qt::Key_Insert), false, true, [this] { addFromTemplate(); }});
     AddDeviceAction(
         {GuiText::Remove, QKeySequence(QKeySequence::Delete), true, true, [this] { removeSelected(); }});
+    GuiTransferActions::Add(*this);
 }
 
 void GuiDeviceList::buildMenus() {

@@ -3,14 +3,19 @@
 #include "host/k4pgpc/K4pgpcAccessPointFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -118,6 +123,10 @@ const std::string* Find(const std::vector<std::pair<std::string, std::string>>& 
         if (strcasecmp(n.c_str(), name) == 0)
             return &v;
     return nullptr;
+}
+
+std::string QuotePath(const std::string& path) {
+    return "\"" + path + "\"";
 }
 
 } // namespace
@@ -234,6 +243,60 @@ bool K4PgpcAccessPointFile::Read(const std::string& text, K4PgpcAccessPoint& ap,
     }
     K4TRACE(TRC_RETURN, "Read: ", "<< return: Gerät '%s', %zu Werte, %zu Einträge", ap.name.c_str(),
             ap.values.size(), ap.ndi.size());
+    return true;
+}
+
+// Writes `text` to `path` through a temporary file in the same folder, so that a full disk or an
+// interruption leaves the old file (or none), never half a document.
+bool K4PgpcAccessPointFile::Save(const std::string& path, const std::string& text, std::string& error) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        error = "cannot write in " + QuotePath(folder.string()) + ": " + std::strerror(errno);
+        return false;
+    }
+    // mkstemp makes the file 0600; an exported file is read like any document of the user.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = "cannot write " + QuotePath(path) + ": " + std::strerror(errno);
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) {
+        error = "cannot write " + QuotePath(path) + ": " + std::strerror(errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool K4PgpcAccessPointFile::Load(const std::string& path, std::string& text, std::string& error) {
+    std::ostringstream all;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = QuotePath(path) + " is a folder, not a file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + QuotePath(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    all << in.rdbuf();
+    text = all.str();
     return true;
 }
 

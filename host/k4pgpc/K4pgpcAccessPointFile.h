@@ -30,6 +30,12 @@ public:
     // False with `error` (the place in the document and the fault) when the text is not such a
     // document, was written in a newer format version, or contradicts itself.
     static bool Read(const std::string& text, K4PgpcAccessPoint& ap, std::string& error);
+
+    // Writes `text` to `path` through a temporary file beside it, renamed at the end, so that a full
+    // disk or an interruption leaves the old file (or none), never half a document.
+    static bool Save(const std::string& path, const std::string& text, std::string& error);
+    // The whole file; false with `error` for a folder or a file that cannot be read.
+    static bool Load(const std::string& path, std::string& text, std::string& error);
 };
 
 // A fingerprint of the catalog the store loads (K4_CATALOG or the installed one): equal texts

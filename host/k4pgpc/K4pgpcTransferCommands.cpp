@@ -1,17 +1,9 @@
-// export and import on the command line: the file is written whole or not at all (a temporary file
-// beside it, renamed at the end), and an import that is refused says what and why.
+// export and import on the command line: standard input and output for "-", and an import that is
+// refused says what and why.
 #include "host/k4pgpc/K4pgpcTransferCommands.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "host/k4pgpc/K4pgpcCli.h"
 #include "host/k4pgpc/K4pgpcDevices.h"
@@ -24,65 +16,6 @@ constexpr char kStandardStream[] = "-";
 
 std::string Quote(const std::string& text) {
     return afx::scenario::ScenarioRunner::Quote(text);
-}
-
-// Writes `text` to `path` through a temporary file in the same folder, so that a full disk or an
-// interruption leaves the old file (or none), never half a document.
-bool WriteWhole(const std::string& path, const std::string& text, std::string& error) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        error = "cannot write in " + Quote(folder.string()) + ": " + std::strerror(errno);
-        return false;
-    }
-    // mkstemp makes the file 0600; an exported file is read like any document of the user.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = "cannot write " + Quote(path) + ": " + std::strerror(errno);
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = "cannot write " + Quote(path) + ": " + std::strerror(errno);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
-}
-
-bool ReadWhole(const std::string& path, std::string& text, std::string& error) {
-    std::ostringstream all;
-    if (path == kStandardStream) {
-        all << std::cin.rdbuf();
-        text = all.str();
-        return true;
-    }
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = Quote(path) + " is a folder, not a file";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + Quote(path) + ": " + std::strerror(errno);
-        return false;
-    }
-    all << in.rdbuf();
-    text = all.str();
-    return true;
 }
 
 } // namespace
@@ -102,7 +35,7 @@ int K4PgpcCmdExport(const std::vector<std::string>& args) {
         std::cout << text << std::flush;
         return std::cout ? K4PGPC_OK : K4PGPC_FAILURE;
     }
-    if (!WriteWhole(args[1], text, error)) {
+    if (!K4PgpcAccessPointFile::Save(args[1], text, error)) {
         std::cerr << "k4pgpc: " << error << "\n";
         return K4PGPC_FAILURE;
     }
@@ -126,7 +59,11 @@ int K4PgpcCmdImport(const std::vector<std::string>& args) {
         return K4PGPC_USAGE;
     std::string text, error;
     K4PgpcAccessPoint ap;
-    if (!ReadWhole(path, text, error)) {
+    if (path == kStandardStream) {
+        std::ostringstream all;
+        all << std::cin.rdbuf();
+        text = all.str();
+    } else if (!K4PgpcAccessPointFile::Load(path, text, error)) {
         std::cerr << "k4pgpc: " << error << "\n";
         return K4PGPC_FAILURE;
     }

@@ -1,0 +1,257 @@
+// Export…, Import…, Duplicate…, Rename… and Check… in the k4pgpc window on the offscreen platform,
+// driven through their dialogs as a user answers them (the file dialog's answer is given in its
+// place), with the store on a fresh registry.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include <QAction>
+#include <QApplication>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "host/k4pgpc/GuiDeviceList.h"
+#include "host/k4pgpc/GuiReportDialog.h"
+#include "host/k4pgpc/GuiTransferActions.h"
+#include "host/k4pgpc/K4pgpcCheck.h"
+#include "host/k4pgpc/K4pgpcTransfer.h"
+#include "platform/afx/afxwin.h"
+#include "platform/k4epaapi/K4EPAAPI.h"
+#include "platform/k4epaapi/K4StoreHooks.h"
+#include "platform/qt/QtUiHost.h"
+#include "platform/win/Registry.h"
+#include "platform/win/RegistryFile.h"
+
+namespace {
+
+using Entries = std::map<std::string, std::string>;
+
+// Runs `act` on the modal dialog of type T as soon as it is up.
+template <typename T> void WhenModal(std::function<void(T*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* w = dynamic_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        }
+    });
+    timer->start();
+}
+
+// What the store holds of a device: its values and entries, without the sheet's last page.
+Entries Held(const std::string& device) {
+    K4PgpcAccessPoint ap;
+    std::string error;
+    EXPECT_TRUE(K4PgpcTransfer::Read(device, ap, error)) << error;
+    Entries all;
+    for (const auto& [n, v] : ap.values)
+        all["value " + n] = v;
+    for (const auto& [n, v] : ap.ndi)
+        all["ndi " + n] = v;
+    return all;
+}
+
+class GuiTransferActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/k4guitransfer_XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        m_dir = dir;
+        ::setenv("K4_REGISTRY", (m_dir + "/registry.db").c_str(), 1);
+        ::setenv("K4_DEBUG_OUTPUT", (m_dir + "/debug.txt").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (m_dir + "/config").c_str(), 1);
+        ::unsetenv("K4_CATALOG");
+        ::unsetenv("K4_CHECK_RULES");
+        K4StoreShutdown();
+        K4RegistryReset();
+        ASSERT_EQ(K4StoreStart(), 0) << K4StoreStartMessage();
+        m_previous = AfxGetUiHost();
+        AfxSetUiHost(&m_host);
+    }
+    void TearDown() override {
+        GuiTransferActions::SetFileChooser({});
+        AfxSetUiHost(m_previous);
+        K4StoreShutdown();
+        K4RegistryReset();
+        std::filesystem::remove_all(m_dir);
+    }
+    // No sheet is opened by these actions.
+    static std::function<int(HWND, const std::string&)> NoSheet() {
+        return [](HWND, const std::string&) { return 0; };
+    }
+
+    qthost::QtUiHost m_host;
+    UiHost* m_previous = nullptr;
+    std::string m_dir;
+};
+
+TEST_F(GuiTransferActionsTest, TheActionsStandInTheMenuAndTheContextMenu) {
+    GuiDeviceList window(m_host, NoSheet());
+    window.show();
+    QMenu* menu = nullptr;
+    for (QAction* a : window.menuBar()->actions())
+        if (a->text() == GuiTexts::Get(GuiText::MenuAccessPoint, 'B'))
+            menu = a->menu();
+    ASSERT_NE(menu, nullptr);
+    for (GuiText id :
+         {GuiText::Export, GuiText::Import, GuiText::Duplicate, GuiText::Rename, GuiText::Check}) {
+        QAction* action = window.Action(id);
+        ASSERT_NE(action, nullptr);
+        EXPECT_TRUE(menu->actions().contains(action)) << action->text().toStdString();
+        EXPECT_TRUE(window.ContextMenu()->actions().contains(action)) << action->text().toStdString();
+    }
+    EXPECT_EQ(window.Action(GuiText::Rename)->shortcut(), QKeySequence(Qt::Key_F2));
+}
+
+TEST_F(GuiTransferActionsTest, DuplicateMakesAnEqualDeviceAndAsksAgainForATakenName) {
+    GuiDeviceList window(m_host, NoSheet());
+    window.show();
+    window.Select("PC Adapter(PPI)");
+    ASSERT_EQ(LogDeviceSetValue("PC Adapter(PPI)", "ts_adr", "7"), 0);
+    QString refusal, askedAgainWith;
+    WhenModal<QInputDialog>([&](QInputDialog* first) {
+        EXPECT_EQ(first->textValue(), "PC Adapter(PPI) (2)"); // a free name to start from
+        first->setTextValue("pc adapter(mpi)");
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            refusal = box->text();
+            WhenModal<QInputDialog>([&](QInputDialog* second) {
+                askedAgainWith = second->textValue();
+                second->setTextValue("PPI bench");
+                second->accept();
+            });
+            box->accept();
+        });
+        first->accept();
+    });
+    window.Action(GuiText::Duplicate)->trigger();
+    EXPECT_TRUE(refusal.contains("exists already")) << refusal.toStdString();
+    EXPECT_EQ(askedAgainWith, "pc adapter(mpi)") << "what was typed stays";
+    EXPECT_EQ(Held("PPI bench"), Held("PC Adapter(PPI)"));
+    EXPECT_EQ(window.Selected(), "PPI bench");
+}
+
+TEST_F(GuiTransferActionsTest, ExportThenImportUnderAnotherNameAndRename) {
+    GuiDeviceList window(m_host, NoSheet());
+    window.show();
+    window.Select("PC Adapter(MPI)");
+    const std::string file = m_dir + "/mpi.json";
+    QString proposed;
+    GuiTransferActions::SetFileChooser([&](QWidget*, const QString&, bool save, const QString& proposal) {
+        EXPECT_TRUE(save);
+        proposed = proposal;
+        return QString::fromStdString(file);
+    });
+    window.Action(GuiText::Export)->trigger();
+    EXPECT_EQ(proposed, "PC Adapter(MPI).json");
+    ASSERT_TRUE(std::filesystem::exists(file));
+
+    // The file's name is taken: the user imports it under another one.
+    GuiTransferActions::SetFileChooser([&](QWidget*, const QString&, bool save, const QString&) {
+        return save ? QString() : QString::fromStdString(file);
+    });
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+        EXPECT_TRUE(box->text().contains("exists already")) << box->text().toStdString();
+        WhenModal<QInputDialog>([&](QInputDialog* name) {
+            name->setTextValue("MPI from file");
+            name->accept();
+        });
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == "Import &as...")
+                b->click();
+    });
+    window.Action(GuiText::Import)->trigger();
+    EXPECT_EQ(Held("MPI from file"), Held("PC Adapter(MPI)"));
+    EXPECT_EQ(window.Selected(), "MPI from file");
+
+    const Entries before = Held("MPI from file");
+    WhenModal<QInputDialog>([&](QInputDialog* name) {
+        name->setTextValue("MPI line 2");
+        name->accept();
+    });
+    window.Action(GuiText::Rename)->trigger();
+    EXPECT_TRUE(K4PgpcTransfer::ExistingName("MPI from file").empty());
+    EXPECT_EQ(Held("MPI line 2"), before);
+    EXPECT_EQ(window.Selected(), "MPI line 2");
+}
+
+TEST_F(GuiTransferActionsTest, ImportShowsTheRefusedValuesInADialogAndWritesNothing) {
+    K4PgpcAccessPoint ap;
+    std::string error, text;
+    ASSERT_TRUE(K4PgpcTransfer::Read("PC Adapter(PROFIBUS)", ap, error)) << error;
+    ap.name = "Fast line";
+    for (auto& [n, v] : ap.values)
+        if (n == "baudrate")
+            v = "8";
+    const std::string file = m_dir + "/fast.json";
+    ASSERT_TRUE(K4PgpcAccessPointFile::Write(ap, text, error) &&
+                K4PgpcAccessPointFile::Save(file, text, error));
+
+    GuiDeviceList window(m_host, NoSheet());
+    window.show();
+    QStringList lines;
+    QString summary;
+    GuiTransferActions::SetFileChooser(
+        [&](QWidget*, const QString&, bool, const QString&) { return QString::fromStdString(file); });
+    WhenModal<GuiReportDialog>([&](GuiReportDialog* report) {
+        summary = report->Summary()->text();
+        for (int i = 0; i < report->Lines()->count(); ++i)
+            lines << report->Lines()->item(i)->text();
+        report->CloseButton()->click();
+    });
+    window.Action(GuiText::Import)->trigger();
+    EXPECT_TRUE(summary.contains("\"Fast line\" was not imported and nothing was written"))
+        << summary.toStdString();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith("baudrate \"8\": not one of the choices for this network type and board"))
+        << lines[0].toStdString();
+    EXPECT_TRUE(K4PgpcTransfer::ExistingName("Fast line").empty());
+}
+
+TEST_F(GuiTransferActionsTest, CheckShowsTheSameFindingsAsTheCommandLine) {
+    ASSERT_EQ(LogDeviceSetValue("PC Adapter(PROFIBUS)", "tslot", "70"), 0);
+    K4PgpcCheckRules rules;
+    K4PgpcCheckResult expected;
+    std::string error;
+    ASSERT_TRUE(rules.Load(K4PgpcCheckRules::DefaultPath(), error)) << error;
+    ASSERT_TRUE(K4PgpcCheck::Run("PC Adapter(PROFIBUS)", rules, expected, error)) << error;
+    ASSERT_EQ(expected.findings.size(), 1u);
+
+    GuiDeviceList window(m_host, NoSheet());
+    window.show();
+    window.Select("PC Adapter(PROFIBUS)");
+    QStringList lines;
+    WhenModal<GuiReportDialog>([&](GuiReportDialog* report) {
+        for (int i = 0; i < report->Lines()->count(); ++i)
+            lines << report->Lines()->item(i)->text();
+        report->CloseButton()->click();
+    });
+    window.Action(GuiText::Check)->trigger();
+    EXPECT_EQ(lines, QStringList{QString::fromStdString(expected.findings[0].Line())});
+
+    ASSERT_EQ(LogDeviceSetValue("PC Adapter(PROFIBUS)", "tslot", "100"), 0);
+    QString summary;
+    bool listShown = true;
+    WhenModal<GuiReportDialog>([&](GuiReportDialog* report) {
+        summary = report->Summary()->text();
+        listShown = report->Lines()->isVisible();
+        report->CloseButton()->click();
+    });
+    window.Action(GuiText::Check)->trigger();
+    EXPECT_TRUE(summary.startsWith("Nothing found: \"PC Adapter(PROFIBUS)\" keeps the"))
+        << summary.toStdString();
+    EXPECT_FALSE(listShown);
+}
+
+} // namespace
