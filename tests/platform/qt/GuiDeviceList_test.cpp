@@ -39,6 +39,7 @@
 #include "platform/win/Library.h"
 #include "platform/win/Registry.h"
 #include "platform/win/RegistryFile.h"
+#include "tests/platform/qt/WhenModal.h"
 
 namespace {
 
@@ -53,19 +54,6 @@ void SetLanguageSetting(const char* letter) {
     RegCloseKey(key);
 }
 
-// Runs `act` on the modal Qt dialog of type T as soon as it is up (a box or dialog that exec()s).
-template <typename T> void WhenModal(std::function<void(T*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* w = dynamic_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-        }
-    });
-    timer->start();
-}
 
 class GuiDeviceListTest : public ::testing::Test {
 protected:

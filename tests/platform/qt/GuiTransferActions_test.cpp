@@ -31,24 +31,11 @@
 #include "platform/qt/QtUiHost.h"
 #include "platform/win/Registry.h"
 #include "platform/win/RegistryFile.h"
+#include "tests/platform/qt/WhenModal.h"
 
 namespace {
 
 using Entries = std::map<std::string, std::string>;
-
-// Runs `act` on the modal dialog of type T as soon as it is up.
-template <typename T> void WhenModal(std::function<void(T*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* w = dynamic_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-        }
-    });
-    timer->start();
-}
 
 // What the store holds of a device: its values and entries, without the sheet's last page.
 Entries Held(const std::string& device) {
