@@ -67,12 +67,6 @@ const k4store::Catalog* TheCatalog() {
     return loaded ? &catalog : nullptr;
 }
 
-char StoreLanguage() {
-    char letter = 'B';
-    GetLanguage(letter);
-    return letter;
-}
-
 int RunCli(std::vector<std::string> args) {
     args.insert(args.begin(), "k4pgpc");
     std::vector<char*> argv;
@@ -148,7 +142,7 @@ GuiDeviceList::GuiDeviceList(qthost::QtUiHost& host, std::function<int(HWND, con
     : m_host(host), m_openSheet(std::move(openSheet)), m_list(new QTreeWidget), m_buttonColumn(new QWidget),
       m_close(new QPushButton), m_language(new QLabel), m_context(new QMenu(this)),
       m_languages(new QActionGroup(this)), m_poll(new QTimer(this)) {
-    m_letter = StoreLanguage();
+    m_letter = GuiTexts::StoreLetter();
     m_host.SetUserLanguage(LanguageIdOf(m_letter));
     auto* central = new QWidget(this);
     auto* layout = new QHBoxLayout(central);
@@ -338,7 +332,7 @@ void GuiDeviceList::SetLanguage(char letter) {
         RegSetValueExA(key, kLanguageValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof value);
         RegCloseKey(key);
     }
-    m_letter = StoreLanguage();
+    m_letter = GuiTexts::StoreLetter();
     m_host.SetUserLanguage(LanguageIdOf(m_letter));
     retranslate();
     Refresh(); // the catalog's names of networks and boards in the new language

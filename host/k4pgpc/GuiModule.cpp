@@ -1,6 +1,8 @@
 // GuiModule: load, reload for a new language, and call the module's entry.
 #include "host/k4pgpc/GuiModule.h"
 
+#include "host/k4pgpc/GuiTexts.h"
+
 #include <cstdint>
 
 #include "platform/k4epaapi/K4EPAAPI.h"
@@ -10,11 +12,6 @@ namespace {
 constexpr char kEntryName[] = "DllEntryFkt";
 using DllEntryFn = std::int32_t (*)(HWND, LPCSTR, LPCSTR);
 
-char StoreLanguage() {
-    char letter = 'B';
-    GetLanguage(letter);
-    return letter;
-}
 } // namespace
 
 GuiModule::GuiModule(std::function<HMODULE()> load) : m_load(std::move(load)) {}
@@ -31,7 +28,7 @@ void GuiModule::Unload() {
 }
 
 bool GuiModule::Ready(std::string* error) {
-    const char letter = StoreLanguage();
+    const char letter = GuiTexts::StoreLetter();
     if (m_module && letter != m_letter)
         Unload(); // its texts, templates and help file are those of the old language
     if (!m_module) {

@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+#include "platform/k4epaapi/K4EPAAPI.h"
+
 namespace {
 
 struct Row {
@@ -98,4 +100,10 @@ QString GuiTexts::LanguageName(char letter) {
     default:
         return QString(QChar(letter));
     }
+}
+
+char GuiTexts::StoreLetter() {
+    char letter = 'B';
+    GetLanguage(letter);
+    return letter;
 }

@@ -54,4 +54,6 @@ public:
     // The letters the window offers in its language menu, and each language's own name.
     static const char* Letters() { return "AB"; }
     static QString LanguageName(char letter);
+    // The user's language letter as the store and the module read it (B when unreadable).
+    static char StoreLetter();
 };
