@@ -108,14 +108,14 @@ Where at(const Where& base, std::size_t index) {
     throw Fault{where.pointer(), std::move(what)};
 }
 
-bool isNote(const std::string& key) {
+bool isNote(std::string_view key) {
     return !key.empty() && key[0] == '_';
 }
 
 std::string scalarText(const JsonValue& v, const Where& where) {
     switch (v.kind) {
     case JsonValue::Kind::String:
-        return v.text;
+        return std::string(v.text);
     case JsonValue::Kind::Integer:
         return std::to_string(v.number.integer);
     case JsonValue::Kind::Unsigned:
@@ -127,20 +127,20 @@ std::string scalarText(const JsonValue& v, const Where& where) {
     }
 }
 
-const std::set<std::string> kLanguages = {"en", "de", "fr", "es", "it"};
+const std::set<std::string, std::less<>> kLanguages = {"en", "de", "fr", "es", "it"};
 
 LangText langText(const JsonValue& v, const Where& where) {
     LangText t;
     if (v.isObject()) {
         for (const JsonValue& text : v.children) {
-            const std::string& lang = text.key;
+            const std::string_view lang = text.key;
             if (isNote(lang))
                 continue;
             if (!kLanguages.count(lang))
-                fail(at(where, lang), "unknown language '" + lang + "' (en, de, fr, es, it)");
+                fail(at(where, lang), "unknown language '" + std::string(lang) + "' (en, de, fr, es, it)");
             if (!text.isString())
                 fail(at(where, lang), "expected a text");
-            t.byLang[lang] = text.text;
+            t.byLang[std::string(lang)] = std::string(text.text);
         }
         if (t.byLang.empty())
             fail(where, "a text needs at least one language");
@@ -170,16 +170,17 @@ EnumEntry enumEntry(const JsonValue& v, const Where& where) {
     EnumEntry e;
     if (v.isString()) {
         // "value/display text": the value ends at the first "/".
-        const std::string& s = v.text;
+        const std::string_view s = v.text;
         const auto slash = s.find('/');
-        e.value = s.substr(0, slash);
-        e.text.byLang["en"] = slash == std::string::npos ? std::string() : s.substr(slash + 1);
+        e.value = std::string(s.substr(0, slash));
+        e.text.byLang["en"] =
+            slash == std::string_view::npos ? std::string() : std::string(s.substr(slash + 1));
         return e;
     }
     requireObject(v, where);
     bool hasValue = false;
     for (const JsonValue& item : v.children) {
-        const std::string& key = item.key;
+        const std::string_view key = item.key;
         const Where here = at(where, key);
         if (isNote(key))
             continue;
@@ -194,13 +195,13 @@ EnumEntry enumEntry(const JsonValue& v, const Where& where) {
             requireObject(item, here);
             for (const JsonValue& value : item.children)
                 if (!isNote(value.key))
-                    e.implies.emplace_back(value.key, scalarText(value, at(here, value.key)));
+                    e.implies.emplace_back(std::string(value.key), scalarText(value, at(here, value.key)));
         } else if (key == "userDefined") {
             if (item.kind != JsonValue::Kind::Boolean)
                 fail(here, "expected true or false");
             e.userDefined = item.number.boolean;
         } else
-            fail(here, "unknown key '" + key + "' in an enumeration entry");
+            fail(here, "unknown key '" + std::string(key) + "' in an enumeration entry");
     }
     if (!hasValue)
         fail(where, "enumeration entry without \"value\"");
@@ -209,23 +210,23 @@ EnumEntry enumEntry(const JsonValue& v, const Where& where) {
     return e;
 }
 
-const std::set<std::string> kTextAttributes = {
+const std::set<std::string, std::less<>> kTextAttributes = {
     "type", "min", "max", "step", "base", "DisplayMultiplier", "DisplayStep", "ParamDesc"};
-const std::set<std::string> kTypes = {"int", "string", "bool", "enum", "port"};
-const std::set<std::string> kNumericAttributes = {"min",        "max", "step", "base", "DisplayMultiplier",
-                                                  "DisplayStep"};
+const std::set<std::string, std::less<>> kTypes = {"int", "string", "bool", "enum", "port"};
+const std::set<std::string, std::less<>> kNumericAttributes = {
+    "min", "max", "step", "base", "DisplayMultiplier", "DisplayStep"};
 
 ParamDef paramDef(const std::string& name, const JsonValue& v, const Where& where) {
     requireObject(v, where);
     ParamDef d;
     d.name = name;
     for (const JsonValue& item : v.children) {
-        const std::string& key = item.key;
+        const std::string_view key = item.key;
         const Where here = at(where, key);
         if (isNote(key))
             continue;
         if (kTextAttributes.count(key)) {
-            LangText& attribute = d.attributes[key] = langText(item, here);
+            LangText& attribute = d.attributes[std::string(key)] = langText(item, here);
             if (kNumericAttributes.count(key)) {
                 const std::string t = attribute.get("en");
                 char* end = nullptr;
@@ -247,7 +248,7 @@ ParamDef paramDef(const std::string& name, const JsonValue& v, const Where& wher
         } else if (key == "alsoAccepts") {
             d.alsoAccepts = textList(item, here);
         } else {
-            fail(here, "unknown attribute '" + key + "'");
+            fail(here, "unknown attribute '" + std::string(key) + "'");
         }
     }
     return d;
@@ -256,14 +257,14 @@ ParamDef paramDef(const std::string& name, const JsonValue& v, const Where& wher
 void readLayer(Layer& layer, const JsonValue& v, const Where& where) {
     requireObject(v, where);
     for (const JsonValue& def : v.children) {
-        const std::string& name = def.key;
+        const std::string_view name = def.key;
         if (isNote(name))
             continue;
         const Where here = at(where, name);
-        auto [it, fresh] = layer.params.try_emplace(lowerAscii(name));
+        auto [it, fresh] = layer.params.try_emplace(lowerAscii(std::string(name)));
         if (!fresh)
-            fail(here, "parameter '" + name + "' is defined twice in this layer");
-        it->second = paramDef(name, def, here);
+            fail(here, "parameter '" + std::string(name) + "' is defined twice in this layer");
+        it->second = paramDef(std::string(name), def, here);
     }
 }
 
@@ -279,8 +280,8 @@ bool readCommonKey(const JsonValue& v, const Where& where, LangText& text, Layer
     return true;
 }
 
-const std::set<std::string> kBoardAttributes = {"Alias",        "SupportAddressChk", "USBSupported",
-                                                "SupportModem", "L4_PPI_DRIVER",     "L4_PPI_DPT_DRIVER"};
+const std::set<std::string, std::less<>> kBoardAttributes = {
+    "Alias", "SupportAddressChk", "USBSupported", "SupportModem", "L4_PPI_DRIVER", "L4_PPI_DPT_DRIVER"};
 
 // Recursion is bounded: the document is nested at most kCatalogMaxDepth levels.
 CollectionNode collectionNode(const JsonValue& v, const Where& where) {
@@ -300,9 +301,9 @@ CollectionNode collectionNode(const JsonValue& v, const Where& where) {
             continue;
         const Where here = at(where, item.key);
         if (n.isSet)
-            n.values.emplace_back(item.key, scalarText(item, here));
+            n.values.emplace_back(std::string(item.key), scalarText(item, here));
         else
-            n.children.emplace(lowerAscii(item.key), collectionNode(item, here));
+            n.children.emplace(lowerAscii(std::string(item.key)), collectionNode(item, here));
     }
     return n;
 }
@@ -398,22 +399,24 @@ bool Catalog::loadFile(const std::string& file, std::string& error) {
 }
 
 bool Catalog::loadText(const std::string& file, std::string_view text, std::string& error) {
-    JsonValue doc;
+    JsonDocument document;
     std::string fault;
-    if (!parseCatalogDocument(text, doc, fault)) {
+    if (!parseCatalogDocument(text, document, fault)) {
         error = file + (fault.compare(0, 3, "at ") == 0 ? ": " : ":") + fault;
         return false;
     }
     try {
         const Where root;
+        const JsonValue& doc = document.root;
         requireObject(doc, root);
+        m_files.push_back(file);
         auto claim = [&](const std::string& what, const Where& where) {
-            auto [it, fresh] = m_definedIn.emplace(lowerAscii(what), file);
+            auto [it, fresh] = m_definedIn.emplace(lowerAscii(what), m_files.size() - 1);
             if (!fresh)
-                fail(where, what + " is defined twice (also in " + it->second + ")");
+                fail(where, what + " is defined twice (also in " + m_files[it->second] + ")");
         };
         for (const JsonValue& item : doc.children) {
-            const std::string& key = item.key;
+            const std::string_view key = item.key;
             const Where here = at(root, key);
             if (isNote(key))
                 continue;
@@ -422,37 +425,38 @@ bool Catalog::loadText(const std::string& file, std::string_view text, std::stri
                 for (const JsonValue& def : item.children) {
                     if (isNote(def.key))
                         continue;
-                    claim("global parameter " + def.key, at(here, def.key));
+                    claim("global parameter " + std::string(def.key), at(here, def.key));
                 }
                 readLayer(m_global, item, here);
             } else if (key == "networks") {
                 requireObject(item, here);
                 for (const JsonValue& net : item.children) {
-                    const std::string& id = net.key;
+                    const std::string_view id = net.key;
                     const Where where = at(here, id);
                     if (isNote(id))
                         continue;
                     requireObject(net, where);
-                    claim("network " + id, where);
+                    claim("network " + std::string(id), where);
                     Network n;
                     n.id = id;
                     for (const JsonValue& v : net.children) {
                         if (isNote(v.key))
                             continue;
                         if (!readCommonKey(v, where, n.text, n.layer))
-                            fail(at(where, v.key), "unknown key '" + v.key + "' of a network type");
+                            fail(at(where, v.key),
+                                 "unknown key '" + std::string(v.key) + "' of a network type");
                     }
-                    m_networks.emplace(lowerAscii(id), std::move(n));
+                    m_networks.emplace(lowerAscii(std::string(id)), std::move(n));
                 }
             } else if (key == "boards") {
                 requireObject(item, here);
                 for (const JsonValue& brd : item.children) {
-                    const std::string& id = brd.key;
+                    const std::string_view id = brd.key;
                     const Where where = at(here, id);
                     if (isNote(id))
                         continue;
                     requireObject(brd, where);
-                    claim("board " + id, where);
+                    claim("board " + std::string(id), where);
                     Board b;
                     b.id = id;
                     for (const JsonValue& v : brd.children) {
@@ -464,18 +468,18 @@ bool Catalog::loadText(const std::string& file, std::string_view text, std::stri
                         if (v.key == "attributes") {
                             requireObject(v, vhere);
                             for (const JsonValue& value : v.children) {
-                                const std::string& attr = value.key;
+                                const std::string_view attr = value.key;
                                 const Where ahere = at(vhere, attr);
                                 if (isNote(attr))
                                     continue;
                                 if (!kBoardAttributes.count(attr))
-                                    fail(ahere, "unknown attribute '" + attr + "'");
-                                b.attributes[attr] = scalarText(value, ahere);
+                                    fail(ahere, "unknown attribute '" + std::string(attr) + "'");
+                                b.attributes[std::string(attr)] = scalarText(value, ahere);
                             }
                         } else
-                            fail(vhere, "unknown key '" + v.key + "' of a board");
+                            fail(vhere, "unknown key '" + std::string(v.key) + "' of a board");
                     }
-                    m_boards.emplace(lowerAscii(id), std::move(b));
+                    m_boards.emplace(lowerAscii(std::string(id)), std::move(b));
                 }
             } else if (key == "collections") {
                 requireObject(item, here);
@@ -483,36 +487,36 @@ bool Catalog::loadText(const std::string& file, std::string_view text, std::stri
                     if (isNote(node.key))
                         continue;
                     const Where where = at(here, node.key);
-                    claim("collection " + node.key, where);
-                    m_collections.emplace(lowerAscii(node.key), collectionNode(node, where));
+                    claim("collection " + std::string(node.key), where);
+                    m_collections.emplace(lowerAscii(std::string(node.key)), collectionNode(node, where));
                 }
             } else if (key == "templates") {
                 requireObject(item, here);
                 for (const JsonValue& list : item.children) {
-                    const std::string& coll = list.key;
+                    const std::string_view coll = list.key;
                     const Where where = at(here, coll);
                     if (isNote(coll))
                         continue;
                     requireObject(list, where);
-                    auto& target = m_templates[lowerAscii(coll)];
+                    auto& target = m_templates[lowerAscii(std::string(coll))];
                     for (const JsonValue& values : list.children) {
-                        const std::string& name = values.key;
+                        const std::string_view name = values.key;
                         if (isNote(name))
                             continue;
                         const Where there = at(where, name);
-                        claim("template " + coll + "\\" + name, there);
+                        claim("template " + std::string(coll) + "\\" + std::string(name), there);
                         requireObject(values, there);
                         Template t;
                         t.name = name;
                         for (const JsonValue& v : values.children)
                             if (!isNote(v.key))
-                                t.values.emplace_back(v.key, scalarText(v, at(there, v.key)));
+                                t.values.emplace_back(std::string(v.key), scalarText(v, at(there, v.key)));
                         target.push_back(std::move(t));
                     }
                 }
             } else {
-                fail(here,
-                     "unknown section '" + key + "' (parameters, networks, boards, collections, templates)");
+                fail(here, "unknown section '" + std::string(key) +
+                               "' (parameters, networks, boards, collections, templates)");
             }
         }
     } catch (const Fault& f) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -100,7 +101,9 @@ private:
     std::map<std::string, Board> m_boards;     // lower-case id
     std::map<std::string, CollectionNode> m_collections;
     std::map<std::string, std::vector<Template>> m_templates;
-    std::map<std::string, std::string> m_definedIn; // what was defined in which file, for duplicates
+    // What was defined in which file (an index into m_files), for duplicates; by lower-case name.
+    std::unordered_map<std::string, std::size_t> m_definedIn;
+    std::vector<std::string> m_files;
 };
 
 std::string lowerAscii(std::string s);

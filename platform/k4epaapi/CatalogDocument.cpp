@@ -1,11 +1,14 @@
-// Reading a catalog file into a tree of JSON values with the event interface of the JSON library:
-// one pass, members appended in file order (no keyed insertion, whose linear scan in the library's
-// ordered object type made large catalogs quadratic), and the nesting cap checked as it opens.
+// Reading a catalog file into a tree of JSON values: one pass over the text, members appended in
+// file order (no keyed insertion: the JSON library's ordered object type scanned every key before
+// it, which made large catalogs quadratic), names and texts left in place as views, the nesting cap
+// checked as each level opens. The JSON library's own reader took 60 % of a catalog's opening.
 #include "platform/k4epaapi/CatalogDocument.h"
 
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <locale.h>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -27,8 +30,6 @@ std::string escapePointerKey(std::string_view key) {
 }
 
 namespace {
-
-using Json = nlohmann::json;
 
 // Keeps the first place and the last value of every key given twice in one object.
 void foldDuplicateKeys(std::vector<JsonValue>& members) {
@@ -70,75 +71,379 @@ void foldDuplicateKeys(std::vector<JsonValue>& members) {
     members = std::move(folded);
 }
 
-class Builder final : public nlohmann::json_sax<Json> {
-public:
-    Builder(std::string_view text, JsonValue& root, std::string& error)
-        : m_text(text), m_root(root), m_error(error) {}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-    bool null() override { return add(JsonValue{}); }
-    bool boolean(bool v) override {
-        JsonValue j;
-        j.kind = JsonValue::Kind::Boolean;
-        j.number.boolean = v;
-        return add(std::move(j));
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+void appendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
     }
-    bool number_integer(number_integer_t v) override {
-        JsonValue j;
-        j.kind = JsonValue::Kind::Integer;
-        j.number.integer = v;
-        return add(std::move(j));
+}
+
+// The length of the well-formed UTF-8 sequence at `p` (before `end`) that starts with a byte of
+// 0x80 or above; 0 when it is ill-formed (overlong, a surrogate, beyond U+10FFFF, cut short).
+std::size_t utf8Length(const unsigned char* p, const unsigned char* end) {
+    const unsigned char b = p[0];
+    std::size_t n;
+    unsigned char lo = 0x80, hi = 0xBF; // the range of the second byte
+    if (b >= 0xC2 && b <= 0xDF)
+        n = 2;
+    else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3;
+        if (b == 0xE0)
+            lo = 0xA0;
+        else if (b == 0xED)
+            hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4;
+        if (b == 0xF0)
+            lo = 0x90;
+        else if (b == 0xF4)
+            hi = 0x8F;
+    } else
+        return 0;
+    if (static_cast<std::size_t>(end - p) < n || p[1] < lo || p[1] > hi)
+        return 0;
+    for (std::size_t i = 2; i < n; ++i)
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+    return n;
+}
+
+class Parser {
+public:
+    Parser(std::string_view text, JsonDocument& doc, std::string& error)
+        : m_begin(text.data()), m_p(text.data()), m_end(text.data() + text.size()), m_doc(doc),
+          m_error(error) {}
+
+    bool run() {
+        if (m_end - m_p >= 3 && std::string_view(m_p, 3) == "\xEF\xBB\xBF")
+            m_p += 3;
+        while (true) {
+            // A value: the root, an item, or a member whose name was read.
+            skipBlanks();
+            if (m_p == m_end)
+                return fail(m_p, "syntax error: unexpected end of the text; expected a value");
+            const char c = *m_p;
+            if (c == '{' || c == '[') {
+                if (m_open.size() >= kCatalogMaxDepth) {
+                    m_error = "at " + pointer() + ": nested deeper than " + std::to_string(kCatalogMaxDepth) +
+                              " levels";
+                    return false;
+                }
+                place(c == '{' ? JsonValue::Kind::Object : JsonValue::Kind::Array);
+                m_open.push_back({m_open.empty() ? kRoot : m_scratch.size() - 1, m_scratch.size(), c == '{'});
+                ++m_p;
+                skipBlanks();
+                const char close = c == '{' ? '}' : ']';
+                if (m_p < m_end && *m_p == close) {
+                    ++m_p;
+                    closeInnermost();
+                } else {
+                    if (c == '{' && !readName())
+                        return false;
+                    continue;
+                }
+            } else if (c == '"') {
+                std::string_view text;
+                if (!readString(text))
+                    return false;
+                place(JsonValue::Kind::String).text = text;
+            } else if (c == '-' || isDigit(c)) {
+                if (!readNumber())
+                    return false;
+            } else if (literal("true")) {
+                place(JsonValue::Kind::Boolean).number.boolean = true;
+            } else if (literal("false")) {
+                place(JsonValue::Kind::Boolean).number.boolean = false;
+            } else if (literal("null")) {
+                place(JsonValue::Kind::Null);
+            } else {
+                return fail(m_p, "syntax error: unexpected " + describe(m_p) + "; expected a value");
+            }
+            // After a whole value: the next one in its object or array, or the end of those.
+            while (true) {
+                skipBlanks();
+                if (m_open.empty()) {
+                    if (m_p != m_end)
+                        return fail(m_p, "syntax error: unexpected " + describe(m_p) +
+                                             " after the end of the document");
+                    return true;
+                }
+                const bool object = m_open.back().object;
+                if (m_p < m_end && *m_p == ',') {
+                    ++m_p;
+                    if (object && !readName())
+                        return false;
+                    break;
+                }
+                if (m_p < m_end && *m_p == (object ? '}' : ']')) {
+                    ++m_p;
+                    closeInnermost();
+                    continue;
+                }
+                return fail(m_p, std::string("syntax error: unexpected ") + describe(m_p) +
+                                     "; expected ',' or " +
+                                     (object ? "'}' after a member" : "']' after an item"));
+            }
+        }
     }
-    bool number_unsigned(number_unsigned_t v) override {
-        JsonValue j;
-        j.kind = JsonValue::Kind::Unsigned;
-        j.number.unsignedInteger = v;
-        return add(std::move(j));
+
+private:
+    void skipBlanks() {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
     }
-    bool number_float(number_float_t v, const string_t&) override {
-        JsonValue j;
-        j.kind = JsonValue::Kind::Float;
-        j.number.floating = v;
-        return add(std::move(j));
-    }
-    bool string(string_t& v) override {
-        JsonValue j;
-        j.kind = JsonValue::Kind::String;
-        j.text = std::move(v);
-        return add(std::move(j));
-    }
-    bool binary(binary_t&) override { return add(JsonValue{}); } // not in JSON text
-    bool key(string_t& k) override {
-        m_key = std::move(k);
+
+    bool literal(std::string_view word) {
+        if (static_cast<std::size_t>(m_end - m_p) < word.size() || std::string_view(m_p, word.size()) != word)
+            return false;
+        m_p += word.size();
         return true;
     }
-    bool start_object(std::size_t) override { return open(JsonValue::Kind::Object); }
-    bool end_object() override {
-        foldDuplicateKeys(m_stack.back()->children);
-        m_stack.pop_back();
+
+    // The next value's place: the root, or the scratch list, where the children of every open
+    // value wait until it closes; then they move into a list of their own, of the size they need,
+    // so that no list grows by steps. (A reference stays good until the next value is placed.)
+    JsonValue& place(JsonValue::Kind kind) {
+        if (m_open.empty()) {
+            m_doc.root.kind = kind;
+            return m_doc.root;
+        }
+        JsonValue& v = m_scratch.emplace_back();
+        v.kind = kind;
+        if (m_open.back().object)
+            v.key = m_name;
+        return v;
+    }
+
+    void closeInnermost() {
+        const Open o = m_open.back();
+        m_open.pop_back();
+        JsonValue& value = o.at == kRoot ? m_doc.root : m_scratch[o.at];
+        const auto first = m_scratch.begin() + static_cast<std::ptrdiff_t>(o.first);
+        value.children.assign(std::make_move_iterator(first), std::make_move_iterator(m_scratch.end()));
+        m_scratch.erase(first, m_scratch.end());
+        if (o.object)
+            foldDuplicateKeys(value.children);
+    }
+
+    // A member's name and its colon.
+    bool readName() {
+        skipBlanks();
+        if (m_p == m_end || *m_p != '"')
+            return fail(m_p, "syntax error: unexpected " + describe(m_p) +
+                                 "; expected a member name in double quotes");
+        if (!readString(m_name))
+            return false;
+        skipBlanks();
+        if (m_p == m_end || *m_p != ':')
+            return fail(m_p,
+                        "syntax error: unexpected " + describe(m_p) + "; expected ':' after a member name");
+        ++m_p;
         return true;
     }
-    bool start_array(std::size_t) override { return open(JsonValue::Kind::Array); }
-    bool end_array() override {
-        m_stack.pop_back();
+
+    // A string from its opening quote on. Left in place unless it holds escapes.
+    bool readString(std::string_view& out) {
+        const char* start = ++m_p;
+        std::string* decoded = nullptr;
+        const char* copied = start; // the first byte not yet copied to `decoded`
+        while (true) {
+            if (m_p == m_end)
+                return fail(m_p, "syntax error: unexpected end of the text in a string");
+            const unsigned char c = static_cast<unsigned char>(*m_p);
+            if (c == '"') {
+                if (decoded == nullptr) {
+                    out = std::string_view(start, static_cast<std::size_t>(m_p - start));
+                } else {
+                    decoded->append(copied, m_p);
+                    out = *decoded;
+                }
+                ++m_p;
+                return true;
+            }
+            if (c < 0x20)
+                return fail(m_p,
+                            "syntax error: a control character in a string must be written as an escape");
+            if (c >= 0x80) {
+                const std::size_t n = utf8Length(reinterpret_cast<const unsigned char*>(m_p),
+                                                 reinterpret_cast<const unsigned char*>(m_end));
+                if (n == 0)
+                    return fail(m_p, "syntax error: ill-formed UTF-8 byte in a string");
+                m_p += n;
+                continue;
+            }
+            if (c != '\\') {
+                ++m_p;
+                continue;
+            }
+            if (decoded == nullptr)
+                decoded = &m_doc.decoded.emplace_back();
+            decoded->append(copied, m_p);
+            const char* escape = m_p++;
+            if (m_p == m_end)
+                return fail(m_p, "syntax error: unexpected end of the text in a string");
+            switch (*m_p++) {
+            case '"':
+                *decoded += '"';
+                break;
+            case '\\':
+                *decoded += '\\';
+                break;
+            case '/':
+                *decoded += '/';
+                break;
+            case 'b':
+                *decoded += '\b';
+                break;
+            case 'f':
+                *decoded += '\f';
+                break;
+            case 'n':
+                *decoded += '\n';
+                break;
+            case 'r':
+                *decoded += '\r';
+                break;
+            case 't':
+                *decoded += '\t';
+                break;
+            case 'u': {
+                std::uint32_t cp = 0;
+                if (!readHex4(cp))
+                    return fail(escape, "syntax error: '\\u' must be followed by four hex digits");
+                if (cp >= 0xDC00 && cp <= 0xDFFF)
+                    return fail(escape, "syntax error: a low surrogate without the high one before it");
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    std::uint32_t low = 0;
+                    if (m_end - m_p < 2 || m_p[0] != '\\' || m_p[1] != 'u' || (m_p += 2, !readHex4(low)) ||
+                        low < 0xDC00 || low > 0xDFFF)
+                        return fail(escape, "syntax error: a high surrogate must be followed by a low one");
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                }
+                appendUtf8(*decoded, cp);
+                break;
+            }
+            default:
+                return fail(escape, "syntax error: invalid escape in a string");
+            }
+            copied = m_p;
+        }
+    }
+
+    bool readHex4(std::uint32_t& cp) {
+        if (m_end - m_p < 4)
+            return false;
+        for (int i = 0; i < 4; ++i) {
+            const int h = hexValue(m_p[i]);
+            if (h < 0)
+                return false;
+            cp = cp << 4 | static_cast<std::uint32_t>(h);
+        }
+        m_p += 4;
         return true;
     }
-    bool parse_error(std::size_t position, const std::string& token,
-                     const nlohmann::detail::exception& e) override {
-        std::string what = e.what();
-        // The library's own prefix ("[json.exception.parse_error.101] parse error at line 5,
-        // column 3: ") says what the place says; the rest is the fault.
-        if (auto p = what.find("syntax error"); p != std::string::npos)
-            what = what.substr(p);
-        else if (auto q = what.find("] "); q != std::string::npos)
-            what = what.substr(q + 2);
-        // The place points at the last character read: the one that broke the syntax, or the last
-        // of a number too large for its type (then the number's first character is named).
-        std::size_t end = std::min(position > 0 ? position - 1 : 0, m_text.size());
-        if (e.id == 406 && token.size() <= end + 1)
-            end = end + 1 - token.size();
+
+    bool readNumber() {
+        const char* start = m_p;
+        if (*m_p == '-')
+            ++m_p;
+        if (m_p < m_end && *m_p == '0') {
+            ++m_p;
+        } else if (m_p < m_end && isDigit(*m_p)) {
+            while (m_p < m_end && isDigit(*m_p))
+                ++m_p;
+        } else {
+            return fail(m_p, "syntax error: invalid number: a digit must follow '-'");
+        }
+        bool integer = true;
+        if (m_p < m_end && *m_p == '.') {
+            integer = false;
+            if (++m_p == m_end || !isDigit(*m_p))
+                return fail(m_p, "syntax error: invalid number: a digit must follow '.'");
+            while (m_p < m_end && isDigit(*m_p))
+                ++m_p;
+        }
+        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
+            integer = false;
+            if (++m_p < m_end && (*m_p == '+' || *m_p == '-'))
+                ++m_p;
+            if (m_p == m_end || !isDigit(*m_p))
+                return fail(m_p, "syntax error: invalid number: a digit must follow the exponent");
+            while (m_p < m_end && isDigit(*m_p))
+                ++m_p;
+        }
+        if (integer) {
+            // Whole numbers beyond 64 bits are read as floating-point numbers, as the JSON library did.
+            if (*start == '-') {
+                std::int64_t v = 0;
+                if (std::from_chars(start, m_p, v).ec == std::errc()) {
+                    place(JsonValue::Kind::Integer).number.integer = v;
+                    return true;
+                }
+            } else {
+                std::uint64_t v = 0;
+                if (std::from_chars(start, m_p, v).ec == std::errc()) {
+                    place(JsonValue::Kind::Unsigned).number.unsignedInteger = v;
+                    return true;
+                }
+            }
+        }
+        double d = 0;
+        const auto r = std::from_chars(start, m_p, d);
+        if (r.ec == std::errc::result_out_of_range) {
+            // Too large or too small for a double: the C library tells which (a number too small
+            // is read as 0 or a denormal one, as the JSON library did). Its "C" locale, so that the
+            // user's decimal comma does not change the reading.
+            static const locale_t c = ::newlocale(LC_ALL_MASK, "C", nullptr);
+            const std::string token(start, m_p);
+            d = ::strtod_l(token.c_str(), nullptr, c);
+        }
+        if (!std::isfinite(d))
+            return fail(start, "number overflow parsing '" + std::string(start, m_p) + "'");
+        place(JsonValue::Kind::Float).number.floating = d;
+        return true;
+    }
+
+    // The character at `at`, for a message.
+    std::string describe(const char* at) const {
+        if (at == m_end)
+            return "end of the text";
+        const unsigned char c = static_cast<unsigned char>(*at);
+        if (c >= 0x20 && c < 0x7F)
+            return std::string("'") + static_cast<char>(c) + "'";
+        static const char digits[] = "0123456789ABCDEF";
+        return std::string("byte 0x") + digits[c >> 4] + digits[c & 15];
+    }
+
+    bool fail(const char* at, const std::string& what) {
         std::size_t line = 1, column = 1;
-        for (std::size_t i = 0; i < end; ++i) {
-            if (m_text[i] == '\n') {
+        for (const char* q = m_begin; q < at; ++q) {
+            if (*q == '\n') {
                 ++line;
                 column = 1;
             } else {
@@ -149,58 +454,44 @@ public:
         return false;
     }
 
-private:
-    bool add(JsonValue&& v) {
-        if (m_stack.empty()) {
-            m_root = std::move(v);
-            return true;
-        }
-        JsonValue& parent = *m_stack.back();
-        if (parent.kind == JsonValue::Kind::Object)
-            v.key = std::move(m_key);
-        parent.children.push_back(std::move(v));
-        return true;
-    }
-    bool open(JsonValue::Kind kind) {
-        if (m_stack.size() >= kCatalogMaxDepth) {
-            m_error =
-                "at " + pointer() + ": nested deeper than " + std::to_string(kCatalogMaxDepth) + " levels";
-            return false;
-        }
-        JsonValue v;
-        v.kind = kind;
-        add(std::move(v));
-        // Only the innermost open value ever gets children, so the ones above it stay in place.
-        m_stack.push_back(m_stack.empty() ? &m_root : &m_stack.back()->children.back());
-        return true;
-    }
-    // The pointer of the value being opened: the open values' names, then the coming one's.
+    // The pointer of the value being opened: the names of the open values, then the coming one's.
     std::string pointer() const {
         std::string out;
-        for (std::size_t i = 0; i < m_stack.size(); ++i) {
-            const JsonValue* v = m_stack[i];
-            const bool inner = i + 1 == m_stack.size();
-            if (v->kind == JsonValue::Kind::Object)
-                out += "/" + escapePointerKey(inner ? std::string_view(m_key) : v->children.back().key);
+        for (std::size_t i = 0; i < m_open.size(); ++i) {
+            const Open& o = m_open[i];
+            const bool inner = i + 1 == m_open.size();
+            const std::size_t child = inner ? m_scratch.size() : m_open[i + 1].at;
+            if (o.object)
+                out += "/" + escapePointerKey(inner ? m_name : m_scratch[child].key);
             else
-                out += "/" + std::to_string(v->children.size() - (inner ? 0 : 1));
+                out += "/" + std::to_string(child - o.first);
         }
         return out.empty() ? "/" : out;
     }
 
-    std::string_view m_text;
-    JsonValue& m_root;
+    const char* m_begin;
+    const char* m_p;
+    const char* m_end;
+    JsonDocument& m_doc;
     std::string& m_error;
-    std::vector<JsonValue*> m_stack;
-    std::string m_key;
+    // An open object or array: where it is (in the scratch list, or the root) and where its
+    // children start there.
+    struct Open {
+        std::size_t at;
+        std::size_t first;
+        bool object;
+    };
+    static constexpr std::size_t kRoot = static_cast<std::size_t>(-1);
+    std::vector<Open> m_open;
+    std::vector<JsonValue> m_scratch;
+    std::string_view m_name; // the name of the member whose value comes next
 };
 
 } // namespace
 
-bool parseCatalogDocument(std::string_view text, JsonValue& root, std::string& error) {
-    root = JsonValue{};
-    Builder builder(text, root, error);
-    return Json::sax_parse(text.begin(), text.end(), &builder);
+bool parseCatalogDocument(std::string_view text, JsonDocument& doc, std::string& error) {
+    doc = JsonDocument{};
+    return Parser(text, doc, error).run();
 }
 
 } // namespace k4store

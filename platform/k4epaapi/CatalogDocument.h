@@ -5,12 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace k4store {
 
+// Texts and names are views: into the file's text, or for a text with escapes into the decoded
+// copies its document keeps. A value lives as long as the text and the document it came from.
 struct JsonValue {
     enum class Kind : std::uint8_t { Null, Boolean, Integer, Unsigned, Float, String, Array, Object };
     Kind kind = Kind::Null;
@@ -20,8 +23,8 @@ struct JsonValue {
         std::uint64_t unsignedInteger;
         double floating;
     } number{};
-    std::string text;                // a string's value
-    std::string key;                 // the name of this value in its object
+    std::string_view text;           // a string's value
+    std::string_view key;            // the name of this value in its object
     std::vector<JsonValue> children; // an array's items or an object's members, in file order
 
     bool isObject() const { return kind == Kind::Object; }
@@ -29,16 +32,22 @@ struct JsonValue {
     bool isString() const { return kind == Kind::String; }
 };
 
+struct JsonDocument {
+    JsonValue root;
+    std::deque<std::string> decoded; // texts and names that held escapes, decoded
+};
+
 // Objects and arrays nested deeper than this are refused: the catalog needs a handful of levels,
 // and a reader of unbounded depth is a stack overflow waiting for a hostile file.
 constexpr std::size_t kCatalogMaxDepth = 64;
 
-// Parses `text`. On a fault returns false and sets `error` to "LINE:COLUMN: what" for a fault of
-// the text, or "at POINTER: what" for nesting beyond the cap. A key given twice in one object
-// keeps its first place and its last value, as the JSON readers before this one did.
-bool parseCatalogDocument(std::string_view text, JsonValue& root, std::string& error);
+// Parses `text` (JSON as RFC 8259 has it, UTF-8, a byte order mark allowed). On a fault returns
+// false and sets `error` to "LINE:COLUMN: what" for a fault of the text (the place is the first
+// character that does not fit), or "at POINTER: what" for nesting beyond the cap. A name given
+// twice in one object keeps its first place and its last value, as the JSON library did before.
+bool parseCatalogDocument(std::string_view text, JsonDocument& doc, std::string& error);
 
-// The JSON pointer text of a key ("~" and "/" escaped).
+// The JSON pointer text of a name ("~" and "/" escaped).
 std::string escapePointerKey(std::string_view key);
 
 } // namespace k4store

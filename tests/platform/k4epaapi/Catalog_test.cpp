@@ -95,7 +95,7 @@ TEST(CatalogFaults, EachNamesThePointerOfItsElement) {
         {R"({"templates": {"T": {"d": {"a": {}}}}})", "at /templates/T/d/a: expected a text or a number"},
         {R"({"templates": {"T": {"d": {}, "D": {}}}})",
          "at /templates/T/D: template T\\D is defined twice (also in f.json)"},
-        {"{\n  \"boards\": {\n    \"*B\": {} \"*C\": {}\n  }\n}", ":3:17: syntax error"},
+        {"{\n  \"boards\": {\n    \"*B\": {} \"*C\": {}\n  }\n}", ":3:14: syntax error"},
     };
     for (const auto& c : cases) {
         Catalog catalog;

@@ -1,0 +1,102 @@
+// The catalog's JSON reader against the JSON grammar: what it accepts and how it decodes it, and
+// where it places each fault of the text.
+#include "platform/k4epaapi/CatalogDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+using k4store::JsonDocument;
+using k4store::JsonValue;
+using k4store::parseCatalogDocument;
+
+namespace {
+
+TEST(CatalogDocument, DecodesTextsNumbersAndKeepsFileOrder) {
+    JsonDocument doc;
+    std::string error;
+    const std::string text =
+        "\xEF\xBB\xBF"
+        R"( {"z": "a\"b\\c\/d\b\f\n\r\t", "y": "\u00e4\u20AC\ud83d\ude00", "raw": "Gerät",
+                                  "n": [0, -0, 18446744073709551615, -9223372036854775808, 18446744073709551616,
+                                        1.5e3, 1e-999, true, false, null, {}, []]})";
+    ASSERT_TRUE(parseCatalogDocument(text, doc, error)) << error;
+    const JsonValue& root = doc.root;
+    ASSERT_EQ(root.children.size(), 4u);
+    EXPECT_EQ(root.children[0].key, "z");
+    EXPECT_EQ(root.children[0].text, "a\"b\\c/d\b\f\n\r\t");
+    EXPECT_EQ(root.children[1].text, "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80");
+    EXPECT_EQ(root.children[2].text, "Ger\xC3\xA4t");
+    const auto& n = root.children[3].children;
+    ASSERT_EQ(n.size(), 12u);
+    EXPECT_EQ(n[0].kind, JsonValue::Kind::Unsigned);
+    EXPECT_EQ(n[1].kind, JsonValue::Kind::Integer);
+    EXPECT_EQ(n[2].number.unsignedInteger, 18446744073709551615ull);
+    EXPECT_EQ(n[3].number.integer, INT64_MIN);
+    EXPECT_EQ(n[4].kind, JsonValue::Kind::Float); // beyond 64 bits
+    EXPECT_EQ(n[5].number.floating, 1500.0);
+    EXPECT_EQ(n[6].number.floating, 0.0); // too small: zero, as the JSON library reads it
+    EXPECT_TRUE(n[7].number.boolean);
+    EXPECT_FALSE(n[8].number.boolean);
+    EXPECT_EQ(n[9].kind, JsonValue::Kind::Null);
+    EXPECT_TRUE(n[10].isObject());
+    EXPECT_TRUE(n[11].isArray());
+}
+
+TEST(CatalogDocument, RefusesWhatTheGrammarRefusesAtTheFirstCharacterThatDoesNotFit) {
+    const struct {
+        std::string text;
+        const char* place; // LINE:COLUMN
+        const char* what;
+    } cases[] = {
+        {"", "1:1", "unexpected end of the text; expected a value"},
+        {"{\"a\": 1,}", "1:9", "expected a member name"},
+        {"[1 2]", "1:4", "expected ',' or ']'"},
+        {"{\"a\" 1}", "1:6", "expected ':'"},
+        {"{\n\"a\": 1\n\"b\": 2}", "3:1", "expected ',' or '}'"},
+        {"{} x", "1:4", "after the end of the document"},
+        {"[01]", "1:3", "expected ',' or ']'"},
+        {"[-]", "1:3", "a digit must follow '-'"},
+        {"[1.]", "1:4", "a digit must follow '.'"},
+        {"[1e+]", "1:5", "a digit must follow the exponent"},
+        {"[+1]", "1:2", "unexpected '+'"},
+        {"[tru]", "1:2", "unexpected 't'"},
+        {"[\"a\tb\"]", "1:4", "control character"},
+        {"[\"a\\x\"]", "1:4", "invalid escape"},
+        {"[\"\\u12G4\"]", "1:3", "four hex digits"},
+        {"[\"\\udc00\"]", "1:3", "low surrogate"},
+        {"[\"\\ud800x\"]", "1:3", "high surrogate"},
+        {"[\"\xC3\"]", "1:3", "ill-formed UTF-8"},
+        {"[\"\xC0\xAF\"]", "1:3", "ill-formed UTF-8"},         // overlong
+        {"[\"\xED\xA0\x80\"]", "1:3", "ill-formed UTF-8"},     // a surrogate
+        {"[\"\xF4\x90\x80\x80\"]", "1:3", "ill-formed UTF-8"}, // beyond U+10FFFF
+        {"[\"abc", "1:6", "end of the text in a string"},
+        {"[1, 2e400]", "1:5", "number overflow parsing '2e400'"},
+    };
+    for (const auto& c : cases) {
+        JsonDocument doc;
+        std::string error;
+        EXPECT_FALSE(parseCatalogDocument(c.text, doc, error)) << c.text;
+        EXPECT_EQ(error.rfind(std::string(c.place) + ": ", 0), 0u) << c.text << " -> " << error;
+        EXPECT_NE(error.find(c.what), std::string::npos) << c.text << " -> " << error;
+        // The JSON library refuses the same texts.
+        EXPECT_FALSE(nlohmann::json::accept(c.text)) << c.text;
+    }
+}
+
+TEST(CatalogDocument, NestingIsCappedWithThePointerOfTheLevelRefused) {
+    std::string text;
+    for (std::size_t i = 0; i < k4store::kCatalogMaxDepth; ++i)
+        text += i % 2 ? "[" : "{\"a~/\":";
+    JsonDocument doc;
+    std::string error;
+    EXPECT_FALSE(parseCatalogDocument(text + "1", doc, error)); // 64 levels open, then the text ends
+    EXPECT_NE(error.find("unexpected end"), std::string::npos) << error;
+    EXPECT_FALSE(parseCatalogDocument(text + "[]", doc, error)); // a 65th level
+    EXPECT_EQ(error.rfind("at /a~0~1/0/a~0~1/0/", 0), 0u) << error;
+    EXPECT_NE(error.find("nested deeper than 64 levels"), std::string::npos) << error;
+}
+
+} // namespace
