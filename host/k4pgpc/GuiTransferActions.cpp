@@ -60,6 +60,8 @@ constexpr Row kRows[] = {
     {Text::CheckTitle, "Check of \"%1\"", "Prüfung von \"%1\""},
     {Text::CheckNothing, "Nothing found: \"%1\" keeps the %2 bus rules that apply to it.",
      "Nichts gefunden: \"%1\" hält die %2 Busregeln ein, die für ihn gelten."},
+    {Text::CheckNoRule, "Nothing to check: no bus rule applies to the network type %2 of \"%1\".",
+     "Nichts zu prüfen: für den Netztyp %2 von \"%1\" gilt keine Busregel."},
     {Text::CheckFound,
      "%1 finding(s) for \"%2\". Each line names the parameter, its value, the rule, the bound and what to "
      "change.",
@@ -312,10 +314,13 @@ void GuiTransferActions::Check(GuiDeviceList& window) {
     QStringList lines;
     for (const K4PgpcFinding& f : result.findings)
         lines << Of(f.Line());
-    const QString summary =
-        result.findings.empty()
-            ? Tr(window, Text::CheckNothing).arg(Of(result.device)).arg(result.rulesApplied)
-            : Tr(window, Text::CheckFound).arg(result.findings.size()).arg(Of(result.device));
+    QString summary;
+    if (!result.findings.empty())
+        summary = Tr(window, Text::CheckFound).arg(result.findings.size()).arg(Of(result.device));
+    else if (result.rulesApplied == 0)
+        summary = Tr(window, Text::CheckNoRule).arg(Of(result.device), Of(result.networkType));
+    else
+        summary = Tr(window, Text::CheckNothing).arg(Of(result.device)).arg(result.rulesApplied);
     GuiReportDialog report(&window, Tr(window, Text::CheckTitle).arg(Of(result.device)), summary, lines,
                            Base(window, GuiText::Close));
     report.exec();

@@ -45,6 +45,7 @@ public:
         RenameName,
         CheckTitle,
         CheckNothing,
+        CheckNoRule,
         CheckFound,
         CheckFailed,
     };

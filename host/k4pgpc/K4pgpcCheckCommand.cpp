@@ -36,6 +36,10 @@ int K4PgpcCmdCheck(const std::vector<std::string>& args) {
     }
     if (json) {
         std::cout << K4PgpcCheck::Json(result, rules.Path());
+    } else if (result.findings.empty() && result.rulesApplied == 0) {
+        // An automatic access point keeps no bus values of its own: say so rather than "0 rules".
+        std::cout << "\"" << result.device << "\": nothing found (no bus rule applies to network type "
+                  << result.networkType << ")\n";
     } else if (result.findings.empty()) {
         std::cout << "\"" << result.device << "\": nothing found (" << result.rulesApplied << " rules for "
                   << result.networkType << ")\n";
