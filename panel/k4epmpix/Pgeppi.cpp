@@ -92,6 +92,12 @@ bool CPropPagePPI::IsReadOnly() const {
     return m_pSheet != nullptr && m_pSheet->m_bReadOnly;
 }
 
+void CPropPagePPI::EnableOption(CButton& box, BOOL bEnable) {
+    // A read-only sheet disabled every input once; the rules run again on each activation and must
+    // not make an option changeable there.
+    box.EnableWindow(bEnable && !IsReadOnly() ? TRUE : FALSE);
+}
+
 BOOL CPropPagePPI::OnInitDialog() {
     CPropertyPage::OnInitDialog();
     m_pSheet = dynamic_cast<CPropSheetProperties*>(GetParent());
@@ -154,9 +160,9 @@ void CPropPagePPI::MultiMasterNetworkPossible() {
 
     if (sBoard.CompareNoCase(kBoardPpiCableModem) == 0) {
         m_chkMultiMaster.SetCheck(BST_UNCHECKED);
-        m_chkMultiMaster.EnableWindow(FALSE);
+        EnableOption(m_chkMultiMaster, FALSE);
         m_chkAdvancedPpi.SetCheck(BST_UNCHECKED);
-        m_chkAdvancedPpi.EnableWindow(FALSE);
+        EnableOption(m_chkAdvancedPpi, FALSE);
         K4TRACE(TRC_RETURN, "MultiMasterNetworkPossible: ", "<< return: Kabel ohne Multi-Master");
         return;
     }
@@ -169,9 +175,9 @@ void CPropPagePPI::MultiMasterNetworkPossible() {
     }
 
     const BOOL bChangeable = !bModem && !bOpenConnection && bPcAdapter;
-    m_chkMultiMaster.EnableWindow(bChangeable);
+    EnableOption(m_chkMultiMaster, bChangeable);
     if (bPcAdapter) {
-        m_chkAdvancedPpi.EnableWindow(bChangeable);
+        EnableOption(m_chkAdvancedPpi, bChangeable);
         bool bPortRead = false;
         const CString sPort = k4param::ReadValue(sDevice, kComPortParam, CString(), &bPortRead);
         if ((!bPortRead || sPort.CompareNoCase(kUsbPort) != 0) && nFreePorts == 0)
@@ -180,9 +186,9 @@ void CPropPagePPI::MultiMasterNetworkPossible() {
         m_chkMultiMaster.SetCheck(BST_CHECKED);
         if (bAlt) {
             m_chkAdvancedPpi.SetCheck(BST_CHECKED);
-            m_chkAdvancedPpi.EnableWindow(FALSE);
+            EnableOption(m_chkAdvancedPpi, FALSE);
         } else {
-            m_chkAdvancedPpi.EnableWindow(TRUE);
+            EnableOption(m_chkAdvancedPpi, TRUE);
         }
     }
 
@@ -197,9 +203,9 @@ void CPropPagePPI::MultiMasterNetworkPossible() {
     if (bPcAdapter && bActive) {
         m_chkAdvancedPpi.SetCheck(BST_CHECKED);
         m_chkMultiMaster.SetCheck(BST_CHECKED);
-        m_chkMultiMaster.EnableWindow(FALSE);
+        EnableOption(m_chkMultiMaster, FALSE);
     } else if (!bPcAdapter && !bAlt) {
-        m_chkAdvancedPpi.EnableWindow(TRUE);
+        EnableOption(m_chkAdvancedPpi, TRUE);
     }
 
     CString sPpiDriver, sDptDriver;
@@ -207,7 +213,7 @@ void CPropPagePPI::MultiMasterNetworkPossible() {
         SetL4Drv();
     } else {
         m_chkAdvancedPpi.SetCheck(BST_UNCHECKED);
-        m_chkAdvancedPpi.EnableWindow(FALSE);
+        EnableOption(m_chkAdvancedPpi, FALSE);
     }
     K4TRACE(TRC_RETURN, "MultiMasterNetworkPossible: ", "<< return: MM %d/%d AP %d/%d",
             m_chkMultiMaster.GetCheck(), m_chkMultiMaster.IsWindowEnabled(), m_chkAdvancedPpi.GetCheck(),
@@ -285,10 +291,10 @@ void CPropPagePPI::OnCheckAdvancedPpi() {
     K4TRACE(TRC_START, "OnCheckAdvancedPpi: ", ">> start: %d", m_chkAdvancedPpi.GetCheck());
     if (m_chkAdvancedPpi.GetCheck() == BST_CHECKED) {
         m_chkMultiMaster.SetCheck(BST_CHECKED);
-        m_chkMultiMaster.EnableWindow(FALSE);
+        EnableOption(m_chkMultiMaster, FALSE);
     } else if (k4param::ReadValue(m_pSheet != nullptr ? m_pSheet->m_sLogDevice : CString(), kDeviceIdParam)
                    .CompareNoCase(kBoardPcAdapter) == 0) {
-        m_chkMultiMaster.EnableWindow(TRUE);
+        EnableOption(m_chkMultiMaster, TRUE);
     }
     SetL4Drv();
     K4TRACE(TRC_RETURN, "OnCheckAdvancedPpi: ", "<< return");
@@ -298,9 +304,9 @@ void CPropPagePPI::OnCheckMultiMasterNet() {
     K4TRACE(TRC_START, "OnCheckMultiMasterNet: ", ">> start: %d", m_chkMultiMaster.GetCheck());
     if (m_chkAdvancedPpi.GetCheck() == BST_CHECKED) {
         m_chkMultiMaster.SetCheck(BST_CHECKED);
-        m_chkMultiMaster.EnableWindow(FALSE);
+        EnableOption(m_chkMultiMaster, FALSE);
     } else {
-        m_chkMultiMaster.EnableWindow(TRUE);
+        EnableOption(m_chkMultiMaster, TRUE);
     }
     SetL4Drv();
     K4TRACE(TRC_RETURN, "OnCheckMultiMasterNet: ", "<< return");

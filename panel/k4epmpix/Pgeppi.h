@@ -53,6 +53,8 @@ protected:
 
 private:
     bool IsReadOnly() const;
+    // Enables or disables a network option; never enables one in a read-only sheet.
+    void EnableOption(CButton& box, BOOL bEnable);
     // Message 104 once per loaded module, then the cable page 100 ms later.
     void WarnLocalPortUnclear();
 };

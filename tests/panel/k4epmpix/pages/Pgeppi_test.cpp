@@ -164,5 +164,16 @@ TEST_F(PpiPagesTest, ReadOnlySheetAppliesTheRulesAndWritesNothing) {
     }
 }
 
+// The read-only mode disables the options once; coming back to the page runs the rules again,
+// which must not make them changeable in a sheet that only shows.
+TEST_F(PpiPagesTest, ReadOnlySheetKeepsTheOptionsDisabledOnReturn) {
+    MakeDevice("PC Adapter(PPI)");
+    SetNdi("ConfiguredByXdb", "true");
+    const Transcript t = RunSheet("tab 1\ntab 0\ndump\n");
+    EXPECT_EQ(Box(t, 1087).substr(2), "0") << t.Text();
+    EXPECT_EQ(Box(t, 1090).substr(2), "0") << t.Text();
+    EXPECT_EQ(t.DeviceChanges(), Lines{}) << t.Text();
+}
+
 } // namespace
 } // namespace pages_test
