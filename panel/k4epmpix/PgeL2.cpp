@@ -95,9 +95,11 @@ void CPropPageL2::EnableDefault() {
         m_pSheet->EnableDefaultButton();
 }
 
-void CPropPageL2::BindMastersSlaves() {
-    m_editMasters.Read(Device(), "n_master", &m_spinMasters, &m_stMasters);
-    m_editSlaves.Read(Device(), "n_slaves", &m_spinSlaves, &m_stSlaves);
+void CPropPageL2::BindMastersSlaves(bool bKeepChanged) {
+    if (!bKeepChanged || !m_editMasters.GetModify())
+        m_editMasters.Read(Device(), "n_master", &m_spinMasters, &m_stMasters);
+    if (!bKeepChanged || !m_editSlaves.GetModify())
+        m_editSlaves.Read(Device(), "n_slaves", &m_spinSlaves, &m_stSlaves);
 }
 
 void CPropPageL2::EnableMastersSlavesFields(BOOL bEnable) {
@@ -206,8 +208,9 @@ void CPropPageL2::EnableMastersSlaves() {
     } else {
         m_bUseNetConfig = TRUE;
         m_chkUseNetConfig.SetCheck(BST_CHECKED);
+        // Coming back from another page must not throw away the counts the user typed.
         if (m_pSheet != nullptr)
-            BindMastersSlaves();
+            BindMastersSlaves(true);
         EnableMastersSlavesFields(bEnable);
     }
     K4TRACE(TRC_INFO, "EnableMastersSlaves: ", "DP_MODE '%s', Netzkonfiguration %d", sDpMode.GetString(),

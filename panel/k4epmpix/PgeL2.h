@@ -71,7 +71,9 @@ private:
     // A read-only sheet (open connection, configured by XDB, no write access) only shows.
     bool IsReadOnly() const;
     CString Device() const;
-    void BindMastersSlaves();
+    // Binds masters and slaves; with bKeepChanged a field the user changed since it was shown
+    // keeps its text.
+    void BindMastersSlaves(bool bKeepChanged = false);
     // Masters and slaves with their labels and spin buttons.
     void EnableMastersSlavesFields(BOOL bEnable);
     // The stored value of the selected profile item, empty without a selection.

@@ -70,6 +70,7 @@ TEST_F(ProfibusPageTest, NetworkConfigurationGivesTheTargetRotationTime) {
         std::initializer_list<std::pair<const char*, const char*>> values;
         const char* script;
         std::vector<std::string> tail; // the last changes of the run, in order
+        const char* templ = kCard;
     };
     const Case cases[] = {
         {"Standard in DP mode: no configuration, the longest rotation time",
@@ -90,10 +91,16 @@ TEST_F(ProfibusPageTest, NetworkConfigurationGivesTheTargetRotationTime) {
          "dump\ntype 1049 3\ntype 1055 20\nok\n",
          {Written("n_master", "3"), Written("n_slaves", "20"), Written("DP_MODE", "false"),
           Written("subnet_typ", "0"), Written("ttr", "28")}},
+        {"Standard, the typed counts kept over a visit to the other page",
+         {{"busparam", "1"}, {"DP_MODE", "false"}},
+         "type 1049 2\ntype 1055 10\ntab 1\ntab 0\ndump\nok\n",
+         {Written("n_master", "2"), Written("n_slaves", "10"), Written("DP_MODE", "false"),
+          Written("subnet_typ", "0"), Written("ttr", "68")},
+         kProfibus},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MakeDevice(kCard, c.values);
+        MakeDevice(c.templ, c.values);
         SetNdi("KVCF_Register#", "0");
         const Transcript t = RunPage(c.script);
         EXPECT_EQ(t.exitCode, 0) << t.Text();
