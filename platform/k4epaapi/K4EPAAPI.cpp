@@ -82,12 +82,29 @@ const ParamDef* averageList(const Catalog::Resolved& r) {
     return nullptr;
 }
 
-void fillList(const ParamDef* def, std::vector<std::string>& list) {
+// A choice is valid for a device only when its network type and its board both allow it: the
+// network's list (else the global one) and the board's list, where each exists, must hold it.
+// The lists the pages see, the check and the profile call all follow this one rule.
+bool allowed(const Catalog::Resolved& r, const std::string& value) {
+    const ParamDef* board = r.layers[0] != nullptr && r.layers[0]->hasEnum ? r.layers[0] : nullptr;
+    const ParamDef* network = averageList(r);
+    return (board == nullptr || board->findEntry(value) != nullptr) &&
+           (network == nullptr || network->findEntry(value) != nullptr);
+}
+
+// The entry `value` names in `def` (by value or alias), if the device may have it.
+const EnumEntry* allowedEntry(const Catalog::Resolved& r, const ParamDef* def, const std::string& value) {
+    const EnumEntry* e = def != nullptr ? def->findEntry(value) : nullptr;
+    return e != nullptr && allowed(r, e->value) ? e : nullptr;
+}
+
+void fillList(const Catalog::Resolved& r, const ParamDef* def, std::vector<std::string>& list) {
     if (def == nullptr)
         return;
     const std::string lang = languageCode();
     for (const EnumEntry& e : def->entries)
-        list.push_back(e.entry(lang));
+        if (allowed(r, e.value))
+            list.push_back(e.entry(lang));
 }
 
 K4STATUS writeValue(const std::string& device, const std::string& name, const std::string& value) {
@@ -343,7 +360,8 @@ void enumList(const char* operation, const char* device, const char* parameter,
         return;
     if (!validDeviceName(device) || !readable(parameter))
         return;
-    fillList(pick(definitionsOf(*cat, device, parameter)), list);
+    const auto r = definitionsOf(*cat, device, parameter);
+    fillList(r, pick(r), list);
 }
 
 } // namespace
@@ -389,9 +407,9 @@ K4STATUS KVCF_LogDeviceEnumSetProfile(const char* device, const char* parameter,
     // A choice of the most specialized or of the average list: the pages offer either.
     const ParamDef* special = mostSpecificList(r);
     const ParamDef* average = averageList(r);
-    const EnumEntry* entry = special != nullptr ? special->findEntry(value) : nullptr;
-    if (entry == nullptr && average != nullptr)
-        entry = average->findEntry(value);
+    const EnumEntry* entry = allowedEntry(r, special, value);
+    if (entry == nullptr)
+        entry = allowedEntry(r, average, value);
     if ((special != nullptr || average != nullptr) && entry == nullptr)
         return K4_STORE_INVALID_DATA;
     std::string collection;
@@ -448,7 +466,7 @@ K4STATUS LogDeviceCheckValue(const char* device, const char* parameter, const ch
     const LangText* typeText = attributeOf(r, "type");
     const std::string type = typeText != nullptr ? typeText->get("en") : std::string();
     if (const ParamDef* list = mostSpecificList(r); list != nullptr && type != "port")
-        return list->findEntry(v) != nullptr ? K4_STORE_OK : K4_STORE_INVALID_DATA;
+        return allowedEntry(r, list, v) != nullptr ? K4_STORE_OK : K4_STORE_INVALID_DATA;
     if (type == "bool")
         return equalsNoCase(v, "true") || equalsNoCase(v, "false") ? K4_STORE_OK : K4_STORE_INVALID_DATA;
     if (type == "port" && v == "255") {

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -298,7 +299,8 @@ TEST_F(LayeredCatalog, AverageListIsTheNetworkLayersMostSpecializedTheBoards) {
         std::vector<std::string> average, special;
     };
     const std::vector<Row> rows = {
-        {"NETA", "*BOARD", {"0/slow", "1/fast"}, {"1/fast only"}},
+        // The board allows only "1": the network's list keeps to it as well.
+        {"NETA", "*BOARD", {"1/fast"}, {"1/fast only"}},
         {"NETA", "*OTHER", {"0/slow", "1/fast"}, {"0/slow", "1/fast"}},
         {"NONE", "*OTHER", {"0/slow", "1/fast", "2/faster"}, {"0/slow", "1/fast", "2/faster"}},
     };
@@ -326,8 +328,9 @@ TEST_F(StoreTest, ListsOfTheShippedCatalog) {
     std::vector<std::string> list;
     KVCF_LogDeviceGetMostSpecializedEnumList("Remote", "L4_TIMEOUT", list);
     EXPECT_EQ(list, (std::vector<std::string>{"10/10 s", "30/30 s", "60/60 s", "100/100 s"}));
+    // The network offers six time-outs, the remote adapter allows the long ones only.
     KVCF_LogDeviceGetAverageEnumList("Remote", "L4_TIMEOUT", list);
-    EXPECT_EQ(list.size(), 6u);
+    EXPECT_EQ(list, (std::vector<std::string>{"10/10 s", "30/30 s", "60/60 s", "100/100 s"}));
     KVCF_LogDeviceGetAverageEnumList("Remote", "baudrate", list);
     EXPECT_EQ(list, (std::vector<std::string>{"1/19.2 kbit/s", "3/187.5 kbit/s", "7/1.5 Mbit/s"}));
     KVCF_LogDeviceGetAverageEnumList("Remote", "highest_adr", list);
@@ -434,10 +437,35 @@ TEST_F(StoreTest, RateOnMpiAndPpiIsStoredAsItsProfile) {
         EXPECT_NE(KVCF_LogDeviceEnumSetProfile("Dev", "baudrate", r.refused), 0);
         EXPECT_EQ(get("Dev", "baudrate"), r.offered);
     }
-    // On PROFIBUS the adapter's own list stops at 1.5 Mbit/s, but the page offers the network's.
-    makeDevice("Bus", "L2", "*KVRB140");
-    EXPECT_EQ(KVCF_LogDeviceEnumSetProfile("Bus", "baudrate", "11"), 0);
-    EXPECT_EQ(get("Bus", "baudrate"), "11");
+}
+
+// A rate is valid for a device when its network type and its board both have it: the lists the
+// pages see, the check and the profile call agree on every rate of every network and board.
+TEST_F(StoreTest, RatesAreThoseTheNetworkAndTheBoardBothHave) {
+    struct Row {
+        const char *cpType, *board;
+        std::vector<std::string> rates;
+    };
+    const std::vector<std::string> all = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"};
+    for (const Row& r :
+         {Row{"L2", "*KVRB140", {"0", "1", "2", "3", "4", "5", "6", "7", "12"}},
+          Row{"L2", "*KVRB150", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "10", "11", "12"}},
+          Row{"MPI", "*KVRB140", {"1", "3", "7"}}, Row{"PPI", "*KVRB140", {"0", "1", "3"}}}) {
+        SCOPED_TRACE(std::string(r.cpType) + " " + r.board);
+        makeDevice("Dev", r.cpType, r.board);
+        for (auto* list : {&KVCF_LogDeviceGetAverageEnumList, &KVCF_LogDeviceGetMostSpecializedEnumList}) {
+            std::vector<std::string> entries, values;
+            list("Dev", "baudrate", entries);
+            for (const auto& e : entries)
+                values.push_back(e.substr(0, e.find('/')));
+            EXPECT_EQ(values, r.rates);
+        }
+        for (const std::string& rate : all) {
+            const bool valid = std::find(r.rates.begin(), r.rates.end(), rate) != r.rates.end();
+            EXPECT_EQ(LogDeviceCheckValue("Dev", "baudrate", rate.c_str()) == 0, valid) << rate;
+            EXPECT_EQ(KVCF_LogDeviceEnumSetProfile("Dev", "baudrate", rate.c_str()) == 0, valid) << rate;
+        }
+    }
 }
 
 TEST_F(StoreTest, SpecialCalculationsDeriveStationTimesAndLeaveTtr) {

@@ -133,9 +133,11 @@ TEST_F(ControlsTest, SpecializedListTakesTheBoardsChoices) {
     CControlsTestPage page(setup);
     Changes changes;
     EXPECT_EQ(Run(page, {[](CControlsTestPage& p) {
-                             EXPECT_EQ(Items(p.m_average), (Texts{"1 s", "3 s", "10 s"}));
-                             EXPECT_EQ(Items(p.m_specialized), (Texts{"10 s", "30 s"}));
-                             EXPECT_EQ(Selected(p.m_specialized), "10 s");
+                             // The board allows only two of the global choices: both lists keep
+                             // to them, each with its own texts.
+                             EXPECT_EQ(Items(p.m_average), (Texts{"10 s", "30 s"}));
+                             EXPECT_EQ(Items(p.m_specialized), (Texts{"10 s (card)", "30 s (card)"}));
+                             EXPECT_EQ(Selected(p.m_specialized), "10 s (card)");
                          },
                          Select(IDC_TEST_SPECIALIZED, 1), Cancel()}),
               IDCANCEL);
