@@ -5,6 +5,8 @@
 #include "platform/win/Library.h"
 #include "platform/win/Registry.h"
 
+#include <nlohmann/json.hpp>
+
 #include <sqlite3.h>
 #include <sys/wait.h>
 
@@ -489,8 +491,29 @@ TEST_F(StoreTest, SpecialCalculationsDeriveStationTimesAndLeaveTtr) {
     }
     // Without the bus times nothing is derived.
     makeDevice("Mpi", "MPI", "*KVRB140");
-    KVCF_SpezielleBerechnungen("Mpi");
+    EXPECT_NE(KVCF_SpezielleBerechnungen("Mpi"), 0);
     EXPECT_EQ(get("Mpi", "trdy"), "<none>");
+}
+
+TEST_F(StoreTest, SpecialCalculationsReadTheTimesAsTheSpinEditTakesThem) {
+    makeDevice("Bus", "L2", "*KVRB150");
+    struct Row {
+        const char* tqui; // as typed into the spin edit and stored
+        const char* tid1; // nullptr: not a time, the derived times stay
+    };
+    for (const Row& r : {Row{"0x1", "38"}, Row{"010", "45"}, Row{"5 ", "42"}, Row{"-3", nullptr},
+                         Row{"", nullptr}, Row{"x", nullptr}, Row{"32", nullptr}}) {
+        SCOPED_TRACE(std::string("tqui '") + r.tqui + "'");
+        set("Bus", "tqui", "0");
+        set("Bus", "tset", "1");
+        set("Bus", "MinTsdr", "11");
+        set("Bus", "MaxTsdr", "60");
+        ASSERT_EQ(KVCF_SpezielleBerechnungen("Bus"), 0);
+        ASSERT_EQ(get("Bus", "tid1"), "37");
+        set("Bus", "tqui", r.tqui);
+        EXPECT_EQ(KVCF_SpezielleBerechnungen("Bus") == 0, r.tid1 != nullptr);
+        EXPECT_EQ(get("Bus", "tid1"), r.tid1 != nullptr ? r.tid1 : "37");
+    }
 }
 
 // ---- checks ----
@@ -850,6 +873,52 @@ TEST_F(StoreTest, ARegistryFileThatIsNoDatabaseGivesStatuses) {
     std::string first;
     std::getline(in, first);
     EXPECT_EQ(first, "This is a text file, not a registry.");
+}
+
+} // namespace
+
+namespace {
+
+long descriptor(const char* device, const char* parameter, const char* attribute) {
+    std::string text;
+    EXPECT_EQ(LogDeviceGetParamDesc(device, parameter, attribute, text), 0) << parameter << " " << attribute;
+    return std::strtol(text.c_str(), nullptr, 10);
+}
+
+// The limits of the bus times hold what the bus allows and what the pages can show, and every
+// bus parameter set, with the times derived from it, passes them.
+TEST_F(StoreTest, BusTimeLimitsAgreeWithTheBusAndEverySetPassesThem) {
+    makeDevice("Bus", "L2", "*KVRB150");
+    EXPECT_GE(descriptor("Bus", "tslot", "min"), descriptor("Bus", "MaxTsdr", "min") + 15);
+    EXPECT_LE(descriptor("Bus", "tqui", "max") + 2 * descriptor("Bus", "tset", "max") + 35,
+              descriptor("Bus", "tid1", "max"));
+    EXPECT_LE(descriptor("Bus", "ttr", "max") * descriptor("Bus", "ttr", "DisplayMultiplier"), 9999999);
+    // Response monitoring from 10 ms to 650 s at every rate (bit times / kbit/s = ms).
+    const long wdMin = descriptor("Bus", "DP_Watchdog", "min") * 1024;
+    const long wdMax = descriptor("Bus", "DP_Watchdog", "max") * 1024;
+    for (const double kbps :
+         {9.6, 19.2, 45.45, 93.75, 187.5, 500.0, 750.0, 1500.0, 3000.0, 6000.0, 12000.0}) {
+        EXPECT_GE(wdMin / kbps, 10.0) << kbps;
+        EXPECT_LE(wdMax / kbps, 650000.0) << kbps;
+    }
+    EXPECT_NE(LogDeviceCheckValue("Bus", "ComPort", "128"), 0);
+
+    std::ifstream in(sourceDir() + "/catalog/busparams.json");
+    const auto doc = nlohmann::json::parse(in, nullptr, true, true);
+    int sets = 0;
+    for (const auto& [profile, rates] : doc["collections"]["L2"]["busparam"].items()) {
+        for (const auto& [rate, values] : rates["baudrate"].items()) {
+            SCOPED_TRACE("profile " + profile + " rate " + rate);
+            set("Bus", "baudrate", rate);
+            ASSERT_EQ(KVCF_LogDeviceEnumSetProfile("Bus", "busparam", profile.c_str()), 0);
+            for (const char* name : {"tslot", "MaxTsdr", "MinTsdr", "tset", "tqui", "tgap", "retries", "ttr",
+                                     "DP_Watchdog", "trdy", "tid1", "tid2"})
+                EXPECT_EQ(LogDeviceCheckValue("Bus", name, get("Bus", name).c_str()), 0)
+                    << name << "=" << get("Bus", name);
+            ++sets;
+        }
+    }
+    EXPECT_EQ(sets, 31);
 }
 
 } // namespace
