@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -118,6 +119,14 @@ public:
     bool lock() { return command('L') == 'l'; }
     // Commits (a write that changes nothing) and gives the lock back.
     bool unlock() { return command('U') == 'u'; }
+    // Answers at once and gives the lock back after `ms` milliseconds.
+    bool unlockAfter(int ms) {
+        char buf[1 + sizeof ms] = {'D'};
+        std::memcpy(buf + 1, &ms, sizeof ms);
+        char reply = 0;
+        return ::write(m_toChild[1], buf, sizeof buf) == static_cast<ssize_t>(sizeof buf) &&
+               ::read(m_toParent[0], &reply, 1) == 1 && reply == 'd';
+    }
 
 private:
     char command(char c) {
@@ -128,6 +137,7 @@ private:
     }
     int serve(const std::string& file, bool exclusive) {
         sqlite3* db = nullptr;
+        int delayMs = 0;
         for (char c = 0; ::read(m_toChild[0], &c, 1) == 1;) {
             char reply = '!';
             if (c == 'L') {
@@ -143,6 +153,16 @@ private:
                     reply = 'u';
                 sqlite3_close(db);
                 db = nullptr;
+            } else if (c == 'D') {
+                if (::read(m_toChild[0], &delayMs, sizeof delayMs) != sizeof delayMs)
+                    break;
+                if (::write(m_toParent[1], "d", 1) != 1)
+                    break;
+                ::usleep(static_cast<useconds_t>(delayMs) * 1000);
+                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+                sqlite3_close(db);
+                db = nullptr;
+                continue;
             } else if (c == 'Q') {
                 reply = 'q';
             }
