@@ -99,7 +99,8 @@ void open(benchmark::State& state, const std::string& path) {
                           ? [&] {
                                 std::uintmax_t total = 0;
                                 for (const auto& e : std::filesystem::directory_iterator(path))
-                                    total += e.file_size();
+                                    if (e.is_regular_file() && e.path().extension() == ".json")
+                                        total += e.file_size();
                                 return total;
                             }()
                           : std::filesystem::file_size(path, ec);

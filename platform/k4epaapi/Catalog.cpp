@@ -17,16 +17,20 @@ namespace k4store {
 
 namespace fs = std::filesystem;
 
+// ASCII letters only, whatever the process's locale, so that no byte of a UTF-8 name changes.
+static char lowerAsciiChar(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 std::string lowerAscii(std::string s) {
     for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = lowerAsciiChar(c);
     return s;
 }
 
 bool equalsNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
+               return lowerAsciiChar(x) == lowerAsciiChar(y);
            });
 }
 
