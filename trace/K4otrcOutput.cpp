@@ -30,6 +30,7 @@ constexpr const char* kPipeMessage = "Fehler im ORVEX-Tracesystem, bitte wenden 
 
 constexpr const char* kEventSource = "K4otrc";
 constexpr WORD kEventCategory = 1;
+constexpr DWORD kEventObjectRefused = 0xC0001403;
 
 // Process objects.
 std::mutex s_createLock;
@@ -41,13 +42,23 @@ bool s_ringPending = false;
 HANDLE s_section = nullptr;
 void* s_sectionView = nullptr;
 
+bool refusal(DWORD error) {
+    return error == static_cast<DWORD>(ERROR_ACCESS_DENIED) ||
+           error == static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY);
+}
+
 void createSharedObjects(const SECURITY_ATTRIBUTES* sa) {
     std::lock_guard<std::mutex> g(s_createLock);
+    trc::g_objectRefused = false;
     if (s_mutex == nullptr) {
         __atomic_store_n(&s_mutex, CreateMutexA(sa, FALSE, trc::kMutexName), __ATOMIC_RELEASE);
         s_mutexFailed = s_mutex == nullptr;
-        if (s_mutexFailed)
-            trc::DebugF("ERROR: Can't create K4TRC_MUTEX, GetLastError()=%d \n", GetLastError());
+        if (s_mutexFailed) {
+            const DWORD error = GetLastError();
+            trc::DebugF("ERROR: Can't create K4TRC_MUTEX, GetLastError()=%d \n", error);
+            if (refusal(error))
+                trc::ReportRefusedObject(trc::kMutexName, error);
+        }
     }
     if (s_section == nullptr) {
         HANDLE h = OpenFileMappingA(FILE_MAP_WRITE, FALSE, trc::kSectionName);
@@ -58,10 +69,12 @@ void createSharedObjects(const SECURITY_ATTRIBUTES* sa) {
                          ? MapViewOfFile(h, FILE_MAP_WRITE, 0, 0, sizeof(std::uint32_t))
                          : nullptr;
         if (view == nullptr) {
-            const DWORD error = GetLastError();
+            const DWORD error = h != nullptr ? static_cast<DWORD>(ERROR_ACCESS_DENIED) : GetLastError();
             if (h != nullptr)
                 CloseHandle(h);
             trc::DebugF("ERROR: Can't create K4TRC_SECTION, GetLastError()=%d \n", error);
+            if (refusal(error))
+                trc::ReportRefusedObject(trc::kSectionName, error);
         } else {
             s_section = h;
             s_sectionView = view;
@@ -73,6 +86,20 @@ void createSharedObjects(const SECURITY_ATTRIBUTES* sa) {
 } // namespace
 
 namespace trc {
+
+bool g_objectRefused = false;
+bool g_lockAbandoned = false;
+
+void ReportRefusedObject(const char* object, DWORD error) {
+    g_objectRefused = true;
+    static bool s_reported = false;
+    if (s_reported)
+        return;
+    s_reported = true;
+    char text[64];
+    std::snprintf(text, sizeof text, "GetLastError()=%u", static_cast<unsigned>(error));
+    ReportEvent(kEventObjectRefused, object, text);
+}
 
 void DebugF(const char* fmt, long value) {
     char text[160];
@@ -122,6 +149,8 @@ BOOL TrcLock() {
             return FALSE;
     }
     const DWORD r = WaitForSingleObject(m, kLockTimeoutMs);
+    if (r == WAIT_ABANDONED)
+        trc::g_lockAbandoned = true;
     return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
 }
 
@@ -152,6 +181,8 @@ void TrcStart(const SECURITY_ATTRIBUTES* sa) {
     trc::ResetEngineReports();
 
     trc::ReadSettings();
+    if (trc::g_objectRefused)
+        g_trcLevelMask = 0;
 
     const int output = g_facility.output;
     if (output != TRC_OUTPUT_SM)

@@ -27,6 +27,15 @@ void ReportEvent(DWORD id, const char* first, const char* second);
 // the output that failed cannot carry its own complaint.
 void ErrorLine(const char* text, bool alsoToDebugger);
 
+// A shared object of another account, of the wrong size, or one that cannot be made (a full
+// shared-memory folder): one event per process, and the facility stays off until a start finds
+// every object in order.
+void ReportRefusedObject(const char* object, DWORD error);
+extern bool g_objectRefused;
+
+// The trace lock came back abandoned: its holder died, perhaps in the middle of a line.
+extern bool g_lockAbandoned;
+
 // Unmaps a view and closes its mapping; either may be missing.
 void UnmapAndClose(void* view, HANDLE mapping);
 template <class View> void ReleaseView(View*& view, HANDLE& mapping) {

@@ -46,8 +46,13 @@ void AttachRing(const SECURITY_ATTRIBUTES* sa, std::uint32_t smSize) {
     const std::uint64_t want = static_cast<std::uint64_t>(smSize) + kRingHeaderBytes + kRingSpareBytes;
     HANDLE h = CreateFileMappingA(INVALID_HANDLE_VALUE, sa, PAGE_READWRITE, static_cast<DWORD>(want >> 32),
                                   static_cast<DWORD>(want), kRingName);
-    if (h == nullptr)
+    if (h == nullptr) {
+        const DWORD error = GetLastError();
+        if (error == static_cast<DWORD>(ERROR_ACCESS_DENIED) ||
+            error == static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY))
+            ReportRefusedObject(kRingName, error);
         return;
+    }
     const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
     const std::uint64_t mapSize = GetFileMappingSize(h);
     void* view = mapSize >= kRingHeaderBytes ? MapViewOfFile(h, FILE_MAP_WRITE, 0, 0, 0) : nullptr;

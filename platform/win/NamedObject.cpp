@@ -1,5 +1,5 @@
-// Named mutexes and file mappings over POSIX shared memory objects, created readable and writable
-// for every local user (fchmod, so the umask does not narrow it).
+// Named mutexes and file mappings over POSIX shared memory objects of this user (or of the group
+// that K4_SHM_GROUP names), checked for owner, mode and size after every open.
 #include "NamedObject.h"
 
 #include <atomic>
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <grp.h>
 #include <map>
 #include <mutex>
 #include <pthread.h>
@@ -23,7 +24,8 @@ namespace {
 
 // Without attributes a shared object is open to every local user: the facilities that share them
 // run under different accounts.
-constexpr mode_t kSharedMode = 0666;
+constexpr mode_t kUserMode = 0600;
+constexpr mode_t kGroupMode = 0660;
 constexpr std::uint32_t kMutexReady = 0x4B344D52;
 // How long an opener waits for the creator to size and initialise a new object.
 constexpr int kCreatorWaitMs = 2000;
@@ -124,36 +126,100 @@ std::uint64_t sizeOf(int fd) {
 }
 
 // Gives an object that is shorter than `minSize` (new, or left so by a creator that died) its
-// size. Call under the creation lock.
+// size, with its pages reserved: a full shared-memory folder is an error here, not a SIGBUS at
+// some later trace point. Call under the creation lock.
 bool finishSize(int fd, std::uint64_t minSize) {
     if (sizeOf(fd) >= minSize)
         return true;
-    return ::ftruncate(fd, static_cast<off_t>(minSize)) == 0;
+    const int rc = ::posix_fallocate(fd, 0, static_cast<off_t>(minSize));
+    if (rc == 0)
+        return true;
+    errno = rc;
+    return false;
 }
 
-// Creates the object exclusively or opens the existing one; `created` tells which.
-mode_t modeFor(const SECURITY_ATTRIBUTES* sa) {
-    return sa != nullptr ? static_cast<mode_t>(K4SecurityMode(sa)) : kSharedMode;
+// Who shares the named objects: this user alone, or the members of the group that K4_SHM_GROUP
+// names (by name or number) for a deliberate set-up of several accounts.
+struct AccessRule {
+    bool valid = true;
+    bool group = false;
+    gid_t gid = 0;
+    mode_t mode = kUserMode;
+};
+
+AccessRule accessRule() {
+    AccessRule rule;
+    const char* name = std::getenv("K4_SHM_GROUP");
+    if (name == nullptr || *name == '\0')
+        return rule;
+    rule.group = true;
+    rule.mode = kGroupMode;
+    char* end = nullptr;
+    const unsigned long number = std::strtoul(name, &end, 10);
+    if (end != name && *end == '\0') {
+        rule.gid = static_cast<gid_t>(number);
+        return rule;
+    }
+    group entry{};
+    group* found = nullptr;
+    char buffer[4096];
+    rule.valid = ::getgrnam_r(name, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr;
+    if (rule.valid)
+        rule.gid = found->gr_gid;
+    return rule;
 }
 
-int openShared(const std::string& name, bool create, bool writable, bool& created,
-               mode_t mode = kSharedMode) {
+// An object is used only when it is what this process would have made: a shared memory object of
+// this user with mode 0600, or of the configured group with mode 0660. Anything else may be
+// another account's attempt to read, forge or stop this user's trace.
+bool trusted(int fd, const AccessRule& rule) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (rule.group)
+        return st.st_gid == rule.gid && (st.st_mode & 07777) == kGroupMode;
+    return st.st_uid == ::geteuid() && (st.st_mode & 07777) == kUserMode;
+}
+
+// Creates the object exclusively or opens the existing one; `created` tells which. An object that
+// fails the owner and mode check is refused with EACCES.
+int openShared(const std::string& name, bool create, bool writable, bool& created) {
     created = false;
+    const AccessRule rule = accessRule();
+    if (!rule.valid) {
+        errno = EINVAL;
+        return -1;
+    }
     const int access = writable ? O_RDWR : O_RDONLY;
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (create) {
-            const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, rule.mode);
             if (fd >= 0) {
-                ::fchmod(fd, mode);
+                // fchmod, so that the umask does not narrow the group's access.
+                if ((rule.group && ::fchown(fd, static_cast<uid_t>(-1), rule.gid) != 0) ||
+                    ::fchmod(fd, rule.mode) != 0) {
+                    const int e = errno;
+                    ::close(fd);
+                    ::shm_unlink(name.c_str());
+                    errno = e;
+                    return -1;
+                }
                 created = true;
                 return fd;
             }
             if (errno != EEXIST)
                 return -1;
         }
-        const int fd = ::shm_open(name.c_str(), access | O_CLOEXEC, 0);
-        if (fd >= 0 || errno != ENOENT || !create)
-            return fd;
+        const int fd = ::shm_open(name.c_str(), access | O_CLOEXEC | O_NOFOLLOW, 0);
+        if (fd >= 0) {
+            if (trusted(fd, rule))
+                return fd;
+            ::close(fd);
+            errno = EACCES;
+            return -1;
+        }
+        if (errno != ENOENT || !create)
+            return -1;
         // Removed between our two calls: try to create it again.
     }
     errno = EAGAIN;
@@ -186,16 +252,22 @@ void initMutex(SharedMutexBlock* block) {
     block->ready.store(kMutexReady, std::memory_order_release);
 }
 
-HANDLE openMutex(LPCSTR lpName, bool create, BOOL initialOwner, mode_t mode) {
+HANDLE openMutex(LPCSTR lpName, bool create, BOOL initialOwner) {
     if (lpName == nullptr || *lpName == '\0') {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     const std::string name = K4SharedObjectName(lpName);
     bool created = false;
-    const int fd = openShared(name, create, true, created, mode);
+    const int fd = openShared(name, create, true, created);
     if (fd < 0) {
         SetLastError(errorFromErrno(errno));
+        return nullptr;
+    }
+    // A lock of another size is not ours to use (0 bytes: a creator that died, finished below).
+    if (const std::uint64_t size = sizeOf(fd); size != 0 && size != sizeof(SharedMutexBlock)) {
+        ::close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
     auto* obj = new MutexObject;
@@ -219,6 +291,8 @@ HANDLE openMutex(LPCSTR lpName, bool create, BOOL initialOwner, mode_t mode) {
     const int e = errno;
     ::close(fd);
     if (!ready) {
+        if (created)
+            ::shm_unlink(name.c_str());
         delete obj;
         SetLastError(e == ENOSPC || e == ENOMEM ? errorFromErrno(e) : ERROR_INVALID_HANDLE);
         return nullptr;
@@ -258,7 +332,10 @@ std::string K4SharedObjectName(LPCSTR lpName) {
         if (c == '\\' || c == '/')
             c = '_';
     const char* prefix = std::getenv("K4_SHM_PREFIX");
-    return "/" + std::string(prefix != nullptr ? prefix : "") + n;
+    const AccessRule rule = accessRule();
+    const std::string owner =
+        rule.group ? ".g" + std::to_string(rule.gid) : ".u" + std::to_string(::geteuid());
+    return "/" + std::string(prefix != nullptr ? prefix : "") + n + owner;
 }
 
 BOOL K4RemoveNamedObject(LPCSTR lpName) {
@@ -270,11 +347,11 @@ BOOL K4RemoveNamedObject(LPCSTR lpName) {
 }
 
 HANDLE CreateMutexA(const SECURITY_ATTRIBUTES* lpMutexAttributes, BOOL bInitialOwner, LPCSTR lpName) {
-    return openMutex(lpName, true, bInitialOwner, modeFor(lpMutexAttributes));
+    return openMutex(lpName, true, bInitialOwner);
 }
 
 HANDLE OpenMutexA(DWORD, BOOL, LPCSTR lpName) {
-    return openMutex(lpName, false, FALSE, kSharedMode);
+    return openMutex(lpName, false, FALSE);
 }
 
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
@@ -356,7 +433,7 @@ HANDLE CreateFileMappingA(HANDLE hFile, const SECURITY_ATTRIBUTES* lpAttributes,
         created = fd >= 0;
     } else {
         name = K4SharedObjectName(lpName);
-        fd = openShared(name, true, true, created, modeFor(lpAttributes));
+        fd = openShared(name, true, true, created);
     }
     if (fd < 0) {
         SetLastError(errorFromErrno(errno));

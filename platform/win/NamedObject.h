@@ -1,6 +1,11 @@
 // Named kernel objects shared between processes: mutexes and file mappings over POSIX shared memory.
-// A name `Global\X` (or `Local\X`) is the shared memory object `/X`, prefixed by K4_SHM_PREFIX.
-// A new object gets the mode bits of its security attributes, without attributes 0666.
+// A name `Global\X` (or `Local\X`) is the shared memory object `/X.u<uid>` of this user, prefixed
+// by K4_SHM_PREFIX, created 0600; with K4_SHM_GROUP naming a group it is `/X.g<gid>` of that group,
+// created 0660. The security attributes' grants do not widen this: on this system an object that
+// every account may write lets any of them crash or silence every tracing process. An existing
+// object is used only when its owner (or group) and mode are those; a mutex also needs its size.
+// Refused objects fail with ERROR_ACCESS_DENIED. New objects reserve their pages at creation, so a
+// full shared-memory folder fails then (ERROR_NOT_ENOUGH_MEMORY), not at a later access.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +58,7 @@ BOOL CloseHandle(HANDLE hObject);
 // Beyond Win32: the size of a mapping object in bytes (0 for a bad handle), so that a reader can
 // check that what a header claims fits what is mapped.
 std::uint64_t GetFileMappingSize(HANDLE hFileMappingObject);
-// The shared memory object name that a named object lives in ("/" + K4_SHM_PREFIX + name).
+// The shared memory object name that a named object lives in ("/" + K4_SHM_PREFIX + name + owner).
 std::string K4SharedObjectName(LPCSTR lpName);
 // Removes a named object from the system; handles that are open keep working.
 BOOL K4RemoveNamedObject(LPCSTR lpName);

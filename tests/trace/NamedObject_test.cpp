@@ -1,9 +1,13 @@
 // Named mutexes and file mappings between processes: names, reuse of existing objects, waiting,
-// abandonment by a dead holder, and access for every local user.
+// abandonment by a dead holder, objects of this user only (or of a configured group), refusal of
+// objects that another account made or changed, and space reserved at creation.
 #include <csignal>
 #include <gtest/gtest.h>
 #include <string>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,10 +29,11 @@ protected:
     std::string prefix_;
 };
 
-TEST_F(NamedObjects, NamesMapToSharedMemoryObjects) {
-    EXPECT_EQ(K4SharedObjectName("Global\\K4TRACE_MUTEX"), "/" + prefix_ + "K4TRACE_MUTEX");
-    EXPECT_EQ(K4SharedObjectName("local\\a\\b/c"), "/" + prefix_ + "a_b_c");
-    EXPECT_EQ(K4SharedObjectName("Plain"), "/" + prefix_ + "Plain");
+TEST_F(NamedObjects, NamesMapToSharedMemoryObjectsOfThisUser) {
+    const std::string user = ".u" + std::to_string(::geteuid());
+    EXPECT_EQ(K4SharedObjectName("Global\\K4TRACE_MUTEX"), "/" + prefix_ + "K4TRACE_MUTEX" + user);
+    EXPECT_EQ(K4SharedObjectName("local\\a\\b/c"), "/" + prefix_ + "a_b_c" + user);
+    EXPECT_EQ(K4SharedObjectName("Plain"), "/" + prefix_ + "Plain" + user);
 }
 
 TEST_F(NamedObjects, MutexIsCreatedOnceAndTakenAgainByItsOwner) {
@@ -52,7 +57,7 @@ TEST_F(NamedObjects, MutexIsCreatedOnceAndTakenAgainByItsOwner) {
 
     struct stat st {};
     ASSERT_EQ(::stat(("/dev/shm" + K4SharedObjectName("Global\\M")).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0666u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(NamedObjects, WaitTimesOutWhileAnotherProcessHoldsIt) {
@@ -138,12 +143,92 @@ TEST_F(NamedObjects, MappingIsSharedAndKeepsItsFirstSize) {
 
     struct stat st {};
     ASSERT_EQ(::stat(("/dev/shm" + K4SharedObjectName("Global\\S")).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0666u) << "every local user may open it, whatever the umask";
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "this user's alone, whatever the umask";
     EXPECT_EQ(OpenFileMappingA(FILE_MAP_READ, FALSE, "Global\\T"), nullptr);
     EXPECT_TRUE(UnmapViewOfFile(word));
     EXPECT_FALSE(UnmapViewOfFile(word));
     CloseHandle(a);
     CloseHandle(b);
+}
+
+std::string shmPath(const char* name) {
+    return "/dev/shm" + K4SharedObjectName(name);
+}
+
+// An object at the name that this process would not have made this way is refused, never used:
+// another account could otherwise hold the lock, shrink a mapping under every tracer (SIGBUS) or
+// forge its content.
+TEST_F(NamedObjects, ObjectsOfAnotherOwnerModeOrSizeAreRefused) {
+    struct Case {
+        const char* what;
+        mode_t mode;
+        uid_t owner; // 0: this user
+        off_t size;
+        bool mutexOnly;
+    } cases[] = {{"open to every user", 0666, 0, 64, false},
+                 {"readable by others", 0644, 0, 64, false},
+                 {"a lock of another size", 0600, 0, 4096, true},
+                 {"of another owner", 0600, 65534, 64, false}};
+    for (const Case& c : cases) {
+        for (const char* n : {"Global\\M", "Global\\S"}) {
+            K4RemoveNamedObject(n);
+            const int fd = ::shm_open(K4SharedObjectName(n).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::ftruncate(fd, c.size), 0);
+            ASSERT_EQ(::fchmod(fd, c.mode), 0);
+            if (c.owner != 0 && ::fchown(fd, c.owner, static_cast<gid_t>(-1)) != 0) {
+                ::close(fd);
+                GTEST_SKIP() << "making an object of another owner needs root";
+            }
+            ::close(fd);
+        }
+        EXPECT_EQ(CreateMutexA(nullptr, FALSE, "Global\\M"), nullptr) << c.what;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << c.what;
+        EXPECT_EQ(OpenMutexA(SYNCHRONIZE, FALSE, "Global\\M"), nullptr) << c.what;
+        if (c.mutexOnly)
+            continue;
+        EXPECT_EQ(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, "Global\\S"),
+                  nullptr)
+            << c.what;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << c.what;
+        EXPECT_EQ(OpenFileMappingA(FILE_MAP_WRITE, FALSE, "Global\\S"), nullptr) << c.what;
+    }
+}
+
+// With K4_SHM_GROUP the objects belong to that group, 0660, for accounts that trace together on
+// purpose; an object of the group without its write right is refused like a foreign one.
+TEST_F(NamedObjects, AConfiguredGroupSharesTheObjects) {
+    const gid_t gid = ::getegid();
+    ::setenv("K4_SHM_GROUP", std::to_string(gid).c_str(), 1);
+    EXPECT_EQ(K4SharedObjectName("Global\\M"), "/" + prefix_ + "M.g" + std::to_string(gid));
+    HANDLE m = CreateMutexA(nullptr, FALSE, "Global\\M");
+    ASSERT_NE(m, nullptr);
+    struct stat st {};
+    ASSERT_EQ(::stat(shmPath("Global\\M").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+    EXPECT_EQ(st.st_gid, gid);
+    CloseHandle(m);
+    ASSERT_EQ(::chmod(shmPath("Global\\M").c_str(), 0600), 0);
+    EXPECT_EQ(CreateMutexA(nullptr, FALSE, "Global\\M"), nullptr);
+    K4RemoveNamedObject("Global\\M");
+    ::setenv("K4_SHM_GROUP", "no-such-group-k4", 1);
+    EXPECT_EQ(CreateMutexA(nullptr, FALSE, "Global\\M"), nullptr) << "a group that does not exist";
+    ::unsetenv("K4_SHM_GROUP");
+}
+
+// The pages of a new mapping are reserved when it is made: more than the shared-memory folder
+// holds fails then, and leaves no object behind (a later access would be SIGBUS).
+TEST_F(NamedObjects, AMappingTheFolderCannotHoldFailsAtCreation) {
+    struct statvfs fsInfo {};
+    ASSERT_EQ(::statvfs("/dev/shm", &fsInfo), 0);
+    const std::uint64_t tooMuch =
+        static_cast<std::uint64_t>(fsInfo.f_blocks) * fsInfo.f_frsize + (1ull << 30);
+    EXPECT_EQ(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+                                 static_cast<DWORD>(tooMuch >> 32), static_cast<DWORD>(tooMuch), "Global\\S"),
+              nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    struct stat st {};
+    EXPECT_NE(::stat(shmPath("Global\\S").c_str(), &st), 0) << "no object left";
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "platform/afx/afxwin.h"
 #include "platform/afx/scenario/ScenarioRunner.h"
 #include "platform/win/Library.h"
+#include "platform/win/NamedObject.h"
 #include "tests/panel/k4epmpix/ModuleFixture.h"
 
 namespace fs = std::filesystem;
@@ -217,15 +218,15 @@ TEST_F(ModuleTest, StartUpTracesTheHostProgramWithTheProcessTag) {
     // Shut-down writes its last record before the facility stops.
     EXPECT_NE(lines.back().find("ExitInstance:  << return"), std::string::npos) << Joined(lines);
 
-    // The trace facility made its shared objects with the module's attributes: every local user
-    // may open, read and write them.
-    const char* prefix = std::getenv("K4_SHM_PREFIX");
-    ASSERT_NE(prefix, nullptr);
-    for (const char* object : {"K4TRACE_MUTEX", "K4TRACE_SECTION"}) {
+    // The trace facility made its shared objects for this user alone, whatever the module's
+    // attributes grant: an object every account may write lets any of them stop every tracer.
+    for (const char* object : {"Global\\K4TRACE_MUTEX", "Global\\K4TRACE_SECTION"}) {
         struct stat st {};
-        ASSERT_EQ(::stat((std::string("/dev/shm/") + prefix + object).c_str(), &st), 0) << object;
-        EXPECT_EQ(st.st_mode & 0777, 0666u) << object;
-        ::unlink((std::string("/dev/shm/") + prefix + object).c_str());
+        const std::string path = "/dev/shm" + K4SharedObjectName(object);
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << object;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << object;
+        EXPECT_EQ(st.st_uid, ::geteuid()) << object;
+        ::unlink(path.c_str());
     }
 }
 
