@@ -21,8 +21,8 @@ struct SharedFileState {
     std::uint32_t version; // 1 once a process has chosen the current file
     std::uint32_t generation;
     std::uint32_t current; // 1 or 2
-    std::uint32_t reserved;
-    std::uint64_t size; // of the current file
+    std::uint32_t torn;    // a write was cut short: the next writer ends the damaged line first
+    std::uint64_t size;    // of the current file
     char base[4096];
 };
 
@@ -39,22 +39,61 @@ std::string traceFileName(int number) {
     return s_fileBase + std::to_string(number) + ".TRC";
 }
 
-// Opens a trace file for appending, never through a symbolic link and only as a regular file (a
-// fixed name in a shared folder must not let another user point the trace elsewhere).
+constexpr DWORD kEventFileRefused = 0xC0001404;
+
+// A trace file of another account or with a second name (a hard link) is not written: in a shared
+// folder its owner could read, forge or empty the records, or the link point them elsewhere.
+bool ownFile(const K4FILE_IDENTITY& id) {
+    return id.bRegular && id.bOwnedByCaller && id.links == 1;
+}
+
+void reportRefusedFile(const std::string& name) {
+    static std::string s_reported;
+    if (s_reported == name)
+        return;
+    s_reported = name;
+    ReportEvent(kEventFileRefused, name.c_str(), "nicht vom eigenen Benutzer oder mit mehreren Namen");
+}
+
+// Opens a trace file for appending (and reading its last byte), never through a symbolic link and
+// only as a regular file of this user with one name.
 HANDLE openTraceFile(int number, std::uint64_t& size) {
-    const HANDLE file =
-        CreateFileA(traceFileName(number).c_str(), FILE_APPEND_DATA,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const std::string name = traceFileName(number);
+    const HANDLE file = CreateFileA(
+        name.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return INVALID_HANDLE_VALUE;
-    LARGE_INTEGER length{};
-    if (!GetFileSizeEx(file, &length)) {
+    K4FILE_IDENTITY id;
+    if (!K4GetFileIdentity(file, &id) || !ownFile(id)) {
         CloseHandle(file);
+        reportRefusedFile(name);
         return INVALID_HANDLE_VALUE;
     }
-    size = static_cast<std::uint64_t>(length.QuadPart);
+    size = id.size;
     return file;
+}
+
+// The number of bytes written (all of them unless the disk is full or a signal cut the write).
+std::size_t writeSome(HANDLE file, const char* data, std::size_t n) {
+    DWORD written = 0;
+    WriteFile(file, data, static_cast<DWORD>(n), &written, nullptr);
+    return written;
+}
+
+// A file whose last line lacks its end (its writer died in the middle, or the disk was full) gets
+// the end before the next line, so that line is not glued to the fragment.
+std::uint64_t endDamagedLine(HANDLE file, std::uint64_t size) {
+    if (size == 0)
+        return size;
+    char last = '\n';
+    DWORD got = 0;
+    OVERLAPPED at;
+    at.Offset = static_cast<DWORD>(size - 1);
+    at.OffsetHigh = static_cast<DWORD>((size - 1) >> 32);
+    if (ReadFile(file, &last, 1, &got, &at) && got == 1 && last != '\n')
+        size += writeSome(file, "\n", 1);
+    return size;
 }
 
 // The name's own size and time: a link at a trace file's name is looked at, not followed.
@@ -109,11 +148,6 @@ void rotateAfterWrite(int& current, std::uint64_t size) {
         DeleteFileA(traceFileName(current).c_str());
 }
 
-bool writeAll(HANDLE file, const char* data, std::size_t n) {
-    DWORD written = 0;
-    return WriteFile(file, data, static_cast<DWORD>(n), &written, nullptr) != FALSE;
-}
-
 void closeTraceFile() {
     if (s_file != INVALID_HANDLE_VALUE)
         CloseHandle(s_file);
@@ -127,8 +161,8 @@ void writeFileLineAlone(const char* text, std::size_t n) {
     const HANDLE file = openCurrentFile(s_fileCurrent, size);
     if (file == INVALID_HANDLE_VALUE)
         return;
-    if (writeAll(file, text, n))
-        size += n;
+    size = endDamagedLine(file, size);
+    size += writeSome(file, text, n);
     CloseHandle(file);
     rotateAfterWrite(s_fileCurrent, size);
 }
@@ -172,7 +206,14 @@ void WriteFileLine(const char* line, int length) {
             size = atName.size;
         else
             closeTraceFile();
+        // A second name made for the open file since, or another owner: no more lines into it.
+        if (s_file != INVALID_HANDLE_VALUE && !ownFile(atName)) {
+            closeTraceFile();
+            reportRefusedFile(traceFileName(current));
+            return;
+        }
     }
+    bool checkEnd = g_lockAbandoned || st->torn != 0;
     if (s_file == INVALID_HANDLE_VALUE || s_fileGeneration != st->generation) {
         closeTraceFile();
         int current = st->current == 2 ? 2 : 1;
@@ -188,9 +229,17 @@ void WriteFileLine(const char* line, int length) {
             ++st->generation;
         }
         s_fileGeneration = st->generation;
+        checkEnd = true;
     }
-    if (writeAll(s_file, text, n + 1))
-        size += n + 1;
+    if (checkEnd) {
+        size = endDamagedLine(s_file, size);
+        g_lockAbandoned = false;
+        st->torn = 0;
+    }
+    const std::size_t written = writeSome(s_file, text, n + 1);
+    size += written;
+    if (written != n + 1)
+        st->torn = 1;
     st->size = size;
     if (size > g_kept.bytesPerFile) {
         int current = static_cast<int>(st->current);
