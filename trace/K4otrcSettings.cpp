@@ -1,6 +1,7 @@
 // Reading the trace settings from the registry key TrcParams.
 #include "K4otrcSettings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -82,7 +83,7 @@ void ReadSettings() {
     if (readSetting(key, "Output", v))
         g_facility.output = outputKindOf(v);
     if (readSetting(key, "sm_size", v))
-        g_kept.smSize = positiveOr(v, g_kept.smSize);
+        g_kept.smSize = std::min(positiveOr(v, g_kept.smSize), kMaxSmSize);
     if (readSetting(key, "Byte/File", v))
         g_kept.bytesPerFile = positiveOr(v, g_kept.bytesPerFile);
     if (readSetting(key, "Path", v)) {

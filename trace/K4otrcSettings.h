@@ -10,6 +10,8 @@ namespace trc {
 
 constexpr std::uint32_t kDefaultSmSize = 2000000;
 constexpr std::uint32_t kDefaultBytesPerFile = 2097152;
+// The largest ring: a reader copies it whole, and every tracing process maps it.
+constexpr std::uint32_t kMaxSmSize = 64u << 20;
 
 struct KeptSettings {
     std::uint32_t smSize = kDefaultSmSize;

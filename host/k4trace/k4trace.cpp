@@ -25,6 +25,8 @@ constexpr std::uint32_t kRingHeaderBytes = 64;
 // whole line.
 constexpr int kRingLineStartField = 6;
 constexpr std::uint32_t kRingLineStartKnown = 0x80000000u;
+// The largest data area a ring may have (sm_size is capped there).
+constexpr std::uint32_t kRingMaxDataSize = 64u << 20;
 constexpr long kFollowIntervalMs = 200;
 
 constexpr const char* kUsage =
@@ -169,33 +171,103 @@ int show() {
     return 0;
 }
 
-// What the ring held at one moment, copied under the trace lock.
+// What the ring held at one moment, copied without the trace lock (a tracer never waits for the
+// reader's copy): the header read before and after the copy tells which copied bytes writers may
+// have overwritten meanwhile, and those are left out. Positions count every byte ever written to the
+// ring (wraps times the data size plus the write offset).
 struct RingSnapshot {
     bool valid = false;
-    std::uint32_t offset = 0;
     std::uint32_t size = 0;
+    std::uint32_t offset = 0;
     std::uint32_t wraps = 0;
-    std::uint32_t lineStart = 0;
+    std::uint64_t begin = 0; // position of data[0]
+    std::uint64_t end = 0;   // position after the last byte
+    bool wholeFirst = false; // data begins with a whole line
     std::string data;
 };
 
+struct RingHeader {
+    std::uint32_t offset, size, wraps, lineStart;
+};
+
+RingHeader readHeader(const unsigned char* p) {
+    const auto* h = reinterpret_cast<const std::uint32_t*>(p);
+    RingHeader r;
+    r.offset = __atomic_load_n(&h[0], __ATOMIC_ACQUIRE);
+    r.size = __atomic_load_n(&h[1], __ATOMIC_ACQUIRE);
+    r.wraps = __atomic_load_n(&h[2], __ATOMIC_ACQUIRE);
+    r.lineStart = __atomic_load_n(&h[kRingLineStartField], __ATOMIC_ACQUIRE);
+    return r;
+}
+
+// The header under the trace lock, which is held for a few loads only: no write of a locked
+// writer is then half done, and a reserving writer has already moved the offset past its line.
+bool lockedHeader(const SharedView& ring, RingHeader& header) {
+    TraceLock lock;
+    if (!lock.held())
+        return false;
+    header = readHeader(ring.data());
+    return true;
+}
+
 RingSnapshot snapshot(const SharedView& ring) {
     RingSnapshot s;
-    TraceLock lock;
-    if (!lock.held() || ring.size() < kRingHeaderBytes)
+    RingHeader before;
+    if (ring.size() < kRingHeaderBytes || !lockedHeader(ring, before))
         return s;
-    const auto* h = reinterpret_cast<const std::uint32_t*>(ring.data());
-    s.offset = h[0];
-    s.size = h[1];
-    s.wraps = h[2];
-    s.lineStart = h[kRingLineStartField];
     // A header that claims more than is mapped is not read.
-    if (s.size == 0 || kRingHeaderBytes + static_cast<std::uint64_t>(s.size) > ring.size() ||
-        s.offset > s.size)
+    if (before.size == 0 || before.size > kRingMaxDataSize ||
+        kRingHeaderBytes + static_cast<std::uint64_t>(before.size) > ring.size() ||
+        before.offset > before.size)
         return s;
-    s.data.assign(reinterpret_cast<const char*>(ring.data()) + kRingHeaderBytes, s.size);
+    std::string copy(reinterpret_cast<const char*>(ring.data()) + kRingHeaderBytes, before.size);
+    RingHeader after;
+    if (!lockedHeader(ring, after) || after.size != before.size || after.offset > after.size)
+        return s;
+    const std::uint64_t size = before.size;
+    const std::uint64_t t1 = static_cast<std::uint64_t>(before.wraps) * size + before.offset;
+    const std::uint64_t t2 = static_cast<std::uint64_t>(after.wraps) * size + after.offset;
+    // What was written while the copy was made overwrote the oldest bytes of the copy.
+    const std::uint64_t written = t2 > t1 ? t2 - t1 : 0;
+    std::uint64_t begin = t1 > size ? t1 - size : 0;
+    if (begin + size < t1 + written)
+        begin = t1 + written - size;
     s.valid = true;
+    s.size = before.size;
+    s.offset = before.offset;
+    s.wraps = before.wraps;
+    s.begin = begin < t1 ? begin : t1;
+    s.end = t1;
+    s.wholeFirst =
+        s.begin == 0 ||
+        (s.begin == t1 - size && before.lineStart == ((before.offset % before.size) | kRingLineStartKnown));
+    s.data.reserve(static_cast<std::size_t>(s.end - s.begin));
+    for (std::uint64_t pos = s.begin; pos < s.end; ++pos)
+        s.data += copy[static_cast<std::size_t>(pos % size)];
     return s;
+}
+
+// The whole lines of a stretch of the ring: a stretch that does not begin with a whole line starts
+// after its first line end; a line that still holds a zero byte was not finished by its writer
+// (still being written, or its writer died) and is left out.
+std::string wholeLines(const std::string& text, bool wholeFirst) {
+    std::string out;
+    std::size_t from = 0;
+    if (!wholeFirst) {
+        const std::size_t end = text.find("\r\n");
+        if (end == std::string::npos)
+            return out;
+        from = end + 2;
+    }
+    while (from < text.size()) {
+        const std::size_t end = text.find("\r\n", from);
+        if (end == std::string::npos)
+            break;
+        if (text.find('\0', from) >= end)
+            out.append(text, from, end + 2 - from);
+        from = end + 2;
+    }
+    return out;
 }
 
 // Lines with "\r\n" become lines with "\n".
@@ -207,20 +279,6 @@ void print(const std::string& text) {
             out += text[i];
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
-}
-
-// Everything the ring still holds, oldest first. After a wrap the oldest bytes start at the write
-// offset (at the start of the data when the offset is at its end); they are the rest of a partly
-// overwritten line, which is skipped, unless the writers marked them as the start of a whole line.
-std::string oldestFirst(const RingSnapshot& s) {
-    if (s.wraps == 0)
-        return s.data.substr(0, s.offset);
-    const std::uint32_t start = s.offset % s.size;
-    std::string all = s.data.substr(start) + s.data.substr(0, start);
-    if (s.lineStart == (start | kRingLineStartKnown))
-        return all;
-    const std::size_t end = all.find("\r\n");
-    return end == std::string::npos ? std::string() : all.substr(end + 2);
 }
 
 volatile std::sig_atomic_t s_stop = 0;
@@ -235,7 +293,7 @@ int ring(bool follow) {
     RingSnapshot last = snapshot(ring);
     if (!last.valid)
         return fail("the ring cannot be read (lock not free, or its header does not fit)");
-    print(oldestFirst(last));
+    print(wholeLines(last.data, last.wholeFirst));
     if (!follow)
         return 0;
     std::signal(SIGINT, onSignal);
@@ -247,20 +305,15 @@ int ring(bool follow) {
         if (!now.valid)
             continue;
         if (now.size != last.size) {
-            last = now;
+            last = std::move(now);
             continue;
         }
-        const std::uint64_t before = static_cast<std::uint64_t>(last.wraps) * last.size + last.offset;
-        const std::uint64_t after = static_cast<std::uint64_t>(now.wraps) * now.size + now.offset;
-        if (after > before + now.size) {
+        if (now.begin > last.end) {
             std::fprintf(stderr, "k4trace: lines were overwritten before they could be read\n");
-            print(oldestFirst(now));
-        } else if (after > before) {
-            const std::uint32_t from = last.offset;
-            if (now.offset > from)
-                print(now.data.substr(from, now.offset - from));
-            else
-                print(now.data.substr(from) + now.data.substr(0, now.offset));
+            print(wholeLines(now.data, now.wholeFirst));
+        } else if (now.end > last.end) {
+            // The last look ended at a line end: every line is written whole at one place.
+            print(wholeLines(now.data.substr(static_cast<std::size_t>(last.end - now.begin)), true));
         }
         last = std::move(now);
     }
