@@ -338,6 +338,13 @@ TEST_F(TraceOutputs, ARingWhoseHeaderDoesNotFitIsNotWritten) {
     EXPECT_EQ(h.writeOffset, 12u);
 }
 
+TEST_F(TraceOutputs, RingSizeIsCapped) {
+    env.set("Output", "SM");
+    env.set("sm_size", "4000000000");
+    TrcStart(nullptr);
+    EXPECT_EQ(TrcSettings().smSize, 64u << 20);
+}
+
 TEST_F(TraceOutputs, SecondProcessOnTheRingTakesTheFirstOnesSize) {
     env.set("Output", "SM");
     env.set("sm_size", "5000");
@@ -512,11 +519,14 @@ TEST_F(TraceOutputs, EngineFailuresAreReportedOncePerStart) {
 // A process that died while it created a shared object leaves it without size or unfinished; the
 // next start finishes it and traces.
 TEST_F(TraceOutputs, HalfMadeSharedObjectsAreFinishedByTheNextStart) {
+    // A mutex of its full size whose creator died before marking it ready: made as usual, then
+    // wiped.
+    const std::size_t unmarkedMutex = ~std::size_t{0};
     struct Case {
         const char* object;
         const char* output;
         std::size_t bytes; // left by the dead creator, all zero
-    } cases[] = {{"Global\\K4TRACE_MUTEX", "DBG", 0},   {"Global\\K4TRACE_MUTEX", "DBG", 4096},
+    } cases[] = {{"Global\\K4TRACE_MUTEX", "DBG", 0},   {"Global\\K4TRACE_MUTEX", "DBG", unmarkedMutex},
                  {"Global\\K4TRACE_SECTION", "DBG", 0}, {"Global\\K4TRACE_FILES", "FILE", 0},
                  {"Global\\K4SDD_Trace", "SM", 0},      {"Global\\K4SDD_Trace", "SM", 168}};
     env.useFiles();
@@ -529,16 +539,29 @@ TEST_F(TraceOutputs, HalfMadeSharedObjectsAreFinishedByTheNextStart) {
             K4RemoveNamedObject(name);
         fs::remove(env.file("debug.txt"));
         fs::remove(env.file("trace1.TRC"));
-        const int fd = ::shm_open(K4SharedObjectName(c.object).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-        ASSERT_GE(fd, 0) << c.object;
-        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(c.bytes)), 0);
-        ::close(fd);
+        if (c.bytes == unmarkedMutex) {
+            CloseHandle(CreateMutexA(nullptr, FALSE, c.object));
+            const int fd = ::shm_open(K4SharedObjectName(c.object).c_str(), O_RDWR, 0);
+            ASSERT_GE(fd, 0) << c.object;
+            struct stat st {};
+            ASSERT_EQ(::fstat(fd, &st), 0);
+            const std::string zeros(static_cast<std::size_t>(st.st_size), '\0');
+            ASSERT_EQ(::pwrite(fd, zeros.data(), zeros.size(), 0), static_cast<ssize_t>(zeros.size()));
+            ::close(fd);
+        } else {
+            const int fd = ::shm_open(K4SharedObjectName(c.object).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            ASSERT_GE(fd, 0) << c.object;
+            ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(c.bytes)), 0);
+            ::close(fd);
+        }
         env.set("Output", c.output);
         const auto t0 = std::chrono::steady_clock::now();
         TrcStart(nullptr);
         K4TRACE(TRC_INFO, "A: ", "trotzdem");
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1)) << c.object << " waited";
-        const std::string what = std::string(c.object) + " of " + std::to_string(c.bytes) + " bytes";
+        const std::string what =
+            std::string(c.object) +
+            (c.bytes == unmarkedMutex ? " unmarked" : " of " + std::to_string(c.bytes) + " bytes");
         if (std::strcmp(c.output, "DBG") == 0) {
             EXPECT_EQ(env.debugOutput(), "A:  trotzdem \n") << what;
         } else if (std::strcmp(c.output, "FILE") == 0) {
@@ -551,6 +574,86 @@ TEST_F(TraceOutputs, HalfMadeSharedObjectsAreFinishedByTheNextStart) {
         }
         EXPECT_EQ(g_pTrcChangeCount == &trc::g_ownChangeCount, false) << what;
     }
+}
+
+// A lock at the name that another account could write is refused: one event, tracing off, and a
+// trace point neither waits nor writes.
+TEST_F(TraceOutputs, AForeignLockTurnsTracingOffWithOneEvent) {
+    const int fd =
+        ::shm_open(K4SharedObjectName("Global\\K4TRACE_MUTEX").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fchmod(fd, 0666), 0);
+    ::close(fd);
+    env.set("Output", "DBG");
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    const auto t0 = std::chrono::steady_clock::now();
+    TrcStart(nullptr);
+    K4TRACE(TRC_INFO, "A: ", "darf nicht erscheinen");
+    TrcStart(nullptr);
+    K4TRACE(TRC_INFO, "A: ", "auch nicht");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_EQ(TrcSettings().levelMask, 0u);
+    EXPECT_EQ(env.debugOutput().find("A: "), std::string::npos) << env.debugOutput();
+    EXPECT_EQ(env.events(), "K4otrc: 0xC0001403 Global\\K4TRACE_MUTEX GetLastError()=5\n");
+}
+
+// A trace file is written only when this user owns it and it has no second name: in a shared
+// folder another account could read, forge or empty the records, or a hard link send them
+// elsewhere.
+TEST_F(TraceOutputs, TraceFilesOfAnotherOwnerOrWithASecondNameAreNotWritten) {
+    env.useFiles();
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    const std::string f1 = env.file("trace1.TRC");
+    const std::string victim = env.file("victim");
+    std::ofstream(victim) << "keep\n";
+    ASSERT_EQ(::link(victim.c_str(), f1.c_str()), 0);
+    TrcStart(nullptr);
+    text("durch den Link?");
+    EXPECT_EQ(TraceEnv::read(victim), "keep\n");
+    EXPECT_NE(env.events().find("0xC0001404 " + f1), std::string::npos) << env.events();
+
+    // A link made while the file is open stops the lines too.
+    fs::remove(f1);
+    fs::remove(victim);
+    TrcReset();
+    TrcStart(nullptr);
+    text("eins");
+    ASSERT_EQ(::link(f1.c_str(), victim.c_str()), 0);
+    text("zwei");
+    EXPECT_EQ(TraceEnv::read(victim), "A:  eins \n");
+
+    fs::remove(f1);
+    fs::remove(victim);
+    std::ofstream(f1) << "";
+    if (::chown(f1.c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "a file of another owner needs root";
+    TrcReset();
+    TrcStart(nullptr);
+    text("fremd");
+    EXPECT_EQ(TraceEnv::read(f1), "");
+}
+
+// A writer killed in the middle of a line (the lock comes back abandoned) leaves a fragment; the
+// next line starts on a line of its own.
+TEST_F(TraceOutputs, ALineCutByADeadWriterIsEndedBeforeTheNextLine) {
+    env.useFiles();
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    TrcStart(nullptr);
+    text("vorher");
+    const int rc = inChild([&] {
+        TrcReset();
+        TrcStart(nullptr);
+        if (!TrcLock())
+            return 1;
+        std::ofstream(env.file("trace1.TRC"), std::ios::app) << "A:  halbe Zei";
+        ::_exit(0); // dies holding the lock
+    });
+    ASSERT_EQ(rc, 0);
+    text("danach");
+    EXPECT_EQ(TraceEnv::read(env.file("trace1.TRC")), "A:  vorher \nA:  halbe Zei\nA:  danach \n");
 }
 
 TEST_F(TraceOutputs, ObjectsThatCannotBeCreatedAreReported) {

@@ -99,6 +99,33 @@ TEST(K4traceTool, RingShowsEveryWholeLineWhenTheOffsetIsOnALineBoundary) {
     }
 }
 
+// The reader copies the ring without the trace lock (it takes it for the header words only), so
+// a tracer never waits for the copy of a large ring.
+TEST(K4traceTool, RingIsCopiedWithoutHoldingTheLock) {
+    TraceEnv env;
+    env.set("Output", "SM");
+    env.set("sm_size", "1000");
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    TrcStart(nullptr);
+    K4TRACE(TRC_INFO, "A: ", "eins");
+    // How long the lock is held is not asserted (no timed tests); what must hold with the copy
+    // made beside a tracer: every line shown is whole.
+    for (int round = 0; round < 3; ++round) {
+        const pid_t tracer = ::fork();
+        if (tracer == 0) {
+            for (int i = 0; i < 20000; ++i)
+                K4TRACE(TRC_INFO, "A: ", "zeile %05d", i);
+            ::_exit(0);
+        }
+        const ToolRun run = k4trace("ring");
+        ::waitpid(tracer, nullptr, 0);
+        EXPECT_EQ(run.status, 0) << run.out;
+        for (const std::string& l : TraceEnv::lines(run.out))
+            EXPECT_TRUE(l == "A:  eins " || (l.size() == 16 && l.rfind("A:  zeile ", 0) == 0)) << l;
+    }
+}
+
 TEST(K4traceTool, FollowPrintsNewLinesAsTheyAreWritten) {
     TraceEnv env;
     env.set("Output", "SM");
