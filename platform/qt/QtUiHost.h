@@ -65,8 +65,9 @@ public:
     // Where the window's rectangle of the model stands in its Qt parent (the model's units scaled
     // to the dialog font's).
     QRect ScreenRect(HWND hwnd) const;
-    // Binds a window of the model to a widget of the program (a main window): the model's enabled
-    // state and the dialogs it owns follow it, nothing else is mirrored.
+    // Binds a window of the model to a widget of the program (a main window): while the model has
+    // it disabled it takes no input (and keeps its look), the dialogs it owns stand over it;
+    // nothing else is mirrored.
     void Adopt(HWND hwnd, QWidget* widget);
     // The window's picture as it is painted now, under a title bar with its caption (the
     // offscreen platform draws no frames), saved as PNG.

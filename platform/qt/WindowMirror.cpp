@@ -31,6 +31,7 @@
 #include "platform/afx/WindowModel.h"
 #include "platform/qt/AnimationView.h"
 #include "platform/qt/ModelDialog.h"
+#include "platform/qt/ModelInputGate.h"
 #include "platform/qt/ModelPushButton.h"
 #include "platform/qt/SheetFrame.h"
 #include "platform/qt/SpinArrows.h"
@@ -151,6 +152,9 @@ void WindowMirror::Adopt(HWND hwnd, QWidget* widget) {
     e = Entry{};
     e.widget = widget;
     e.kind = Kind::Adopted;
+    widget->winId(); // its platform window, which sees all of its input first
+    if (QWindow* window = widget->windowHandle())
+        window->installEventFilter(new ModelInputGate(hwnd, widget));
     sync(hwnd);
 }
 
@@ -355,22 +359,8 @@ void WindowMirror::sync(HWND hwnd) {
     const bool enabled = !(s->style & WS_DISABLED);
     const bool visible = (s->style & WS_VISIBLE) != 0;
     if (e.kind == Kind::Adopted) {
-        // The program's window waits while a sheet it owns runs: it takes no input, but keeps its
-        // look, as the platform's disabled owner does (it is not greyed out).
-        if (!enabled && !e.shaded) {
-            e.normal = w->palette();
-            QPalette look = e.normal;
-            for (int role = 0; role < QPalette::NColorRoles; ++role) {
-                const auto r = static_cast<QPalette::ColorRole>(role);
-                look.setColor(QPalette::Disabled, r, look.color(QPalette::Active, r));
-            }
-            w->setPalette(look);
-            e.shaded = true;
-        } else if (enabled && e.shaded) {
-            w->setPalette(e.normal);
-            e.shaded = false;
-        }
-        w->setEnabled(enabled);
+        // The program's window waits while a sheet it owns runs: its gate holds the input back
+        // (Adopt), and it keeps its look, as the platform's disabled owner does.
         --m_syncing;
         return;
     }

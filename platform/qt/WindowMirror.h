@@ -5,7 +5,6 @@
 #include <map>
 
 #include <QFont>
-#include <QPalette>
 #include <QPointer>
 #include <QRect>
 
@@ -66,8 +65,6 @@ private:
         QPointer<QWidget> frame; // a sheet's page frame
         unsigned clipId = 0;     // the clip an animation shows
         bool placed = false;     // a top-level window got its screen position
-        bool shaded = false;     // an adopted window paints its disabled state as its normal one
-        QPalette normal;         // its palette before that
     };
 
     static Kind kindOf(const std::string& className, DWORD style, bool topLevel);

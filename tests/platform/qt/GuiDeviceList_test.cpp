@@ -54,7 +54,6 @@ void SetLanguageSetting(const char* letter) {
     RegCloseKey(key);
 }
 
-
 class GuiDeviceListTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -117,10 +116,14 @@ TEST_F(GuiDeviceListTest, PropertiesOpensTheSheetOverTheWaitingListAndRefreshesI
         EXPECT_NE(w, nullptr);
         if (!w)
             return false;
-        EXPECT_FALSE(window.isEnabled()) << "the list waits while its sheet runs";
-        // ... but it is not greyed out: its disabled look is its normal one.
-        EXPECT_EQ(window.List()->palette().color(QPalette::Disabled, QPalette::Text),
-                  window.List()->palette().color(QPalette::Active, QPalette::Text));
+        // The list waits while its sheet runs: a click on another row does not reach it ...
+        QTreeWidgetItem* other = Row(window.List(), "PC Adapter(MPI)");
+        const QRect otherRow = window.List()->visualItemRect(other);
+        const QPoint at = window.List()->viewport()->mapTo(&window, otherRow.center());
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(window.Selected(), kProfibus);
+        // ... but it is not greyed out.
+        EXPECT_TRUE(window.List()->isEnabled());
         EXPECT_TRUE(w->isVisible());
         EXPECT_TRUE(w->isEnabled());
         // Over its owner, modal to it alone.
@@ -135,10 +138,13 @@ TEST_F(GuiDeviceListTest, PropertiesOpensTheSheetOverTheWaitingListAndRefreshesI
     });
     window.OpenProperties();
     EXPECT_TRUE(sheetRan);
-    EXPECT_TRUE(window.isEnabled());
-    EXPECT_NE(window.List()->palette().color(QPalette::Disabled, QPalette::Text),
-              window.List()->palette().color(QPalette::Active, QPalette::Text))
-        << "its own disabled look is back";
+    // Afterwards the list takes input again.
+    QTreeWidgetItem* other = Row(window.List(), "PC Adapter(MPI)");
+    QTest::mouseClick(
+        window.windowHandle(), Qt::LeftButton, {},
+        window.List()->viewport()->mapTo(&window, window.List()->visualItemRect(other).center()));
+    EXPECT_EQ(window.Selected(), "PC Adapter(MPI)");
+    window.Select(kProfibus);
     row = Row(window.List(), kProfibus);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->text(1).toStdString(), "MPI (MPI)");
@@ -205,8 +211,8 @@ TEST_F(GuiDeviceListTest, ActionsInMenuContextMenuAndKeysAndColumnsSort) {
     QStringList context;
     for (QAction* a : window.ContextMenu()->actions())
         context << a->text();
-    EXPECT_EQ(context, QStringList({"&Properties...", "&Add from template...", "Re&move", "E&xport...", "&Import...",
-                                    "&Duplicate...", "Re&name...", "Chec&k..."}));
+    EXPECT_EQ(context, QStringList({"&Properties...", "&Add from template...", "Re&move", "E&xport...",
+                                    "&Import...", "&Duplicate...", "Re&name...", "Chec&k..."}));
     QMenu* menu = nullptr;
     for (QAction* a : window.menuBar()->actions())
         if (a->text() == "&Access point")
