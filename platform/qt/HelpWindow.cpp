@@ -106,8 +106,7 @@ HelpWindow::HelpWindow() : m_browser(new QTextBrowser(this)) {
 }
 
 void HelpWindow::followTitle() {
-    const std::string lang = m_shown.empty() ? "en" : fs::path(m_shown).parent_path().filename().string();
-    const Words& w = wordsFor(lang);
+    const Words& w = wordsFor(m_language);
     m_back->setText(QString::fromUtf8(w.back));
     m_forward->setText(QString::fromUtf8(w.forward));
     m_contents->setText(QString::fromUtf8(w.contents));
@@ -166,6 +165,7 @@ std::string HelpWindow::TopicOfContext(const std::string& folder, unsigned long 
 }
 
 void HelpWindow::ShowTopic(const std::string& file, const std::string& topic) {
+    m_language = languageOf(file); // the window speaks the help file's language
     m_shown.clear();
     m_contentsFile.clear();
     const std::string name = fs::path(topic).filename().string(); // never leaves the help folder

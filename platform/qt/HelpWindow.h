@@ -45,5 +45,6 @@ private:
     QAction* m_contents;
     std::string m_shown;
     std::string m_contentsFile; // the contents topic of the folder shown
+    std::string m_language = "en";
     bool m_placed = false;
 };

@@ -565,6 +565,13 @@ TEST(HelpWindow, TopicsAndHelpContextsInTheHelpFilesLanguageElseTheContents) {
     EXPECT_EQ(help.Shown(), (folder / "HIDD_PAGE_L2.htm").string());
     EXPECT_TRUE(help.Browser()->toPlainText().contains("own topic"));
     EXPECT_EQ(help.windowTitle(), "Own - Help") << "the title follows the topic";
+    // A German help file's own folder: the window's words are German too.
+    const fs::path german = fs::path(pattern) / "K4EPATDA.CHM";
+    fs::create_directories(german);
+    std::ofstream(german / "HIDD_PAGE_L2.htm") << "<html><title>Eigen</title><body>eigen</body></html>";
+    help.ShowTopic(german.string(), "HIDD_PAGE_L2.htm");
+    EXPECT_EQ(help.windowTitle().toStdString(), "Eigen - Hilfe");
+    EXPECT_EQ(help.BackAction()->text().toStdString(), "Zurück");
     help.ShowTopic(folder.string(), "63");
     EXPECT_EQ(help.Shown(), (folder / "HIDD_PAGE_L2.htm").string());
     help.ShowTopic(folder.string(), "65");
