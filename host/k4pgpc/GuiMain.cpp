@@ -294,7 +294,7 @@ extern "C" int K4PgpcGuiMain(int argc, char** argv) {
                                        std::strcmp(own[1], "help") == 0);
     if (help) {
         std::cout << kUsage << "\nThe command line (no display needed):\n";
-        return K4PgpcCliMain(argc, argv);
+        return K4PgpcCliMain(ownArgc, own.data());
     }
     const bool open = ownArgc >= 2 && std::strcmp(own[1], "open") == 0;
     if (ownArgc >= 2 && !open)

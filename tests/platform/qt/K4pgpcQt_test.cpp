@@ -153,6 +153,7 @@ TEST_F(K4pgpcWindowTest, OpenAndHelpOnTheCommandLine) {
         {"--help", "", 0, "the access point list in a window"},
         {"--help", "", 0, "k4pgpc open [DEVICE]"},
         {"--help", "", 0, "run DEVICE"}, // and the command line's commands
+        {"-style fusion --help", "", 0, "run DEVICE"}, // Qt's options are not commands
         // A display that names no X server: one clear line, not Qt's abort.
         {"", "DISPLAY=:93", 1, "k4pgpc: the display \":93\" (DISPLAY) does not answer"},
         {"open 'PC Adapter(PROFIBUS)'", "DISPLAY=:93", 1, "does not answer"},
