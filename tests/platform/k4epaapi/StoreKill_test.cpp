@@ -72,8 +72,7 @@ protected:
         return 0;
     }
 
-    static std::vector<std::string> lines(int fd) {
-        std::string text;
+    static std::vector<std::string> lines(int fd, std::string text = std::string()) {
         char buf[4096];
         for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
             text.append(buf, static_cast<size_t>(n));
@@ -99,7 +98,7 @@ TEST_F(StoreKillTest, AWriterKilledAnywhereLosesNothingReportedAndLeavesNothingH
     set("Bus", "baudrate", "4");
     ASSERT_EQ(KVCF_LogDeviceEnumSetProfile("Bus", "busparam", "0"), 0);
     std::mt19937 random(4711);
-    std::uniform_int_distribution<int> delayUs(2000, 40000);
+    std::uniform_int_distribution<int> delayUs(0, 30000);
     constexpr int kRounds = 60;
     int reported = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -110,10 +109,13 @@ TEST_F(StoreKillTest, AWriterKilledAnywhereLosesNothingReportedAndLeavesNothingH
         K4RegistryReset();
         const pid_t pid = spawn([&] { return writer(fds[1], round, 1000000); });
         ::close(fds[1]);
+        // Killed at a random moment once it is under way (a loaded machine starts it late).
+        char first = 0;
+        ASSERT_EQ(::read(fds[0], &first, 1), 1);
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
-        const auto done = lines(fds[0]);
+        const auto done = lines(fds[0], std::string(1, first));
         ::close(fds[0]);
         int last = -1;
         for (const std::string& l : done) {
