@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "K4otrcRing.h"
 #include "K4otrcState.h"
 #include "platform/win/FileTime.h"
 #include "platform/win/Library.h"
@@ -14,6 +15,7 @@
 
 namespace trc {
 constinit Facility g_facility;
+std::mutex g_settingsLock;
 std::uint32_t g_ownChangeCount = 1;
 } // namespace trc
 
@@ -289,18 +291,11 @@ int buildLine(char* out, const char* tag, std::uint32_t level, const char* modul
     return static_cast<int>(d - out);
 }
 
-// Steps of a record that need the lock: a due settings read, the level, the filters, the output.
-// `line` may hold the line built before the lock under settings epoch `epoch`; it is built (again)
-// when it is missing or the settings were read since.
-void writeRecord(const char* label, std::uint32_t level, const char* module, int valueA, int valueB,
-                 const char* file, int line, const char* message, char* lineBuffer, int length,
-                 std::uint32_t epoch) {
-    if (g_facility.consultSeconds != 0 && g_facility.lastRead != 0 &&
-        trc::CalendarNow() - g_facility.lastRead >= g_facility.consultSeconds)
-        // Any value other than the shared one will do; a fresh section holds 0, so 0 would not.
-        g_trcSeenCount = *g_pTrcChangeCount + 1;
-    if (g_trcSeenCount != *g_pTrcChangeCount)
-        TrcStart(nullptr);
+// The level, the filters and the output, with the settings of this process held still (by the
+// trace lock or the settings lock).
+void filterAndWrite(const char* label, std::uint32_t level, const char* module, int valueA, int valueB,
+                    const char* file, int line, const char* message, char* lineBuffer, int length,
+                    std::uint32_t epoch) {
     if ((g_trcLevelMask & level) == 0)
         return;
     const char* tag = TrcProcessTag();
@@ -315,6 +310,28 @@ void writeRecord(const char* label, std::uint32_t level, const char* module, int
         return;
     lineBuffer[length] = '\0';
     TrcOutput(lineBuffer, length);
+}
+
+// Steps of a record that need the lock: a due settings read, the level, the filters, the output.
+// `line` may hold the line built before the lock under settings epoch `epoch`; it is built (again)
+// when it is missing or the settings were read since.
+void writeRecord(const char* label, std::uint32_t level, const char* module, int valueA, int valueB,
+                 const char* file, int line, const char* message, char* lineBuffer, int length,
+                 std::uint32_t epoch) {
+    if (g_facility.consultSeconds != 0 && g_facility.lastRead != 0 &&
+        trc::CalendarNow() - g_facility.lastRead >= g_facility.consultSeconds)
+        // Any value other than the shared one will do; a fresh section holds 0, so 0 would not.
+        g_trcSeenCount = *g_pTrcChangeCount + 1;
+    if (g_trcSeenCount != *g_pTrcChangeCount)
+        TrcStart(nullptr);
+    filterAndWrite(label, level, module, valueA, valueB, file, line, message, lineBuffer, length, epoch);
+}
+
+// A settings read is due: the change count moved or the `Consult` interval passed.
+bool rereadDue() {
+    return g_trcSeenCount != *g_pTrcChangeCount ||
+           (g_facility.consultSeconds != 0 && g_facility.lastRead != 0 &&
+            trc::CalendarNow() - g_facility.lastRead >= g_facility.consultSeconds);
 }
 
 } // namespace
@@ -373,6 +390,16 @@ void TrcPoint(std::uint32_t level, const char* label, const char* file, int line
     const std::uint32_t epoch = g_facility.epoch.load(std::memory_order_acquire);
     const int length =
         buildLine(lineBuffer, TrcProcessTag(), level, kModuleTag, 0, 0, file, line, label, message);
+    // The ring takes lines without the trace lock; the checks of this process come first, and a
+    // due settings read goes the locked way.
+    if (g_facility.output == TRC_OUTPUT_SM) {
+        std::unique_lock<std::mutex> settings(trc::g_settingsLock);
+        if (g_facility.output == TRC_OUTPUT_SM && trc::RingAttached() && !rereadDue()) {
+            filterAndWrite(label, level, kModuleTag, 0, 0, file, line, message, lineBuffer, length, epoch);
+            errno = savedErrno;
+            return;
+        }
+    }
     if (TrcLock()) {
         writeRecord(label, level, kModuleTag, 0, 0, file, line, message, lineBuffer, length, epoch);
         TrcUnlock();

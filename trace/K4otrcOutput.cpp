@@ -163,6 +163,7 @@ void TrcStart(const SECURITY_ATTRIBUTES* sa) {
     const int savedErrno = errno;
     createSharedObjects(sa);
     const BOOL locked = TrcLock();
+    std::lock_guard<std::mutex> settings(trc::g_settingsLock);
     // A change made while the settings are read is caught by the next trace point.
     const std::uint32_t count = *g_pTrcChangeCount;
 
@@ -230,10 +231,13 @@ void TrcStart(const SECURITY_ATTRIBUTES* sa) {
 void TrcStop() {
     const int savedErrno = errno;
     const BOOL locked = s_mutex != nullptr && TrcLock();
-    trc::DetachRing();
-    trc::CloseDevice();
-    trc::UnloadEngine();
-    trc::ReleaseFile();
+    {
+        std::lock_guard<std::mutex> settings(trc::g_settingsLock);
+        trc::DetachRing();
+        trc::CloseDevice();
+        trc::UnloadEngine();
+        trc::ReleaseFile();
+    }
     if (locked)
         TrcUnlock();
     std::lock_guard<std::mutex> g(s_createLock);
@@ -252,6 +256,7 @@ void TrcStop() {
 
 void TrcReset() {
     TrcStop();
+    std::lock_guard<std::mutex> settings(trc::g_settingsLock);
     s_mutexFailed = false;
     trc::ResetKeptSettings();
     trc::ClearFileBase();

@@ -85,6 +85,10 @@ void AttachRing(const SECURITY_ATTRIBUTES* sa, std::uint32_t smSize) {
     s_ringPid = GetCurrentProcessId();
 }
 
+bool RingAttached() {
+    return s_ringView != nullptr;
+}
+
 void DetachRing() {
     if (s_ringView == nullptr)
         return;
@@ -95,38 +99,58 @@ void DetachRing() {
     s_ringMapSize = 0;
 }
 
+// Lines are written without the trace lock, so that processes tracing together do not wait for
+// each other: a writer reserves its place with one compare-and-swap on the header's write offset
+// (reservation order is the order of the lines), copies its line there, and publishes it by
+// writing its first byte last. Until then that byte is 0, which a reader takes as a line not yet
+// written (or whose writer died) and skips.
 void WriteRingLine(const char* line, int length) {
-    if (s_ringView == nullptr)
+    if (s_ringView == nullptr || length <= 0)
         return;
     std::uint32_t* hdr = ringHeader();
-    if (hdr[kRingEnabled] == 0 || !ringFits(hdr, s_ringMapSize))
+    if (__atomic_load_n(&hdr[kRingEnabled], __ATOMIC_RELAXED) == 0 || !ringFits(hdr, s_ringMapSize))
         return;
-    const std::uint32_t size = hdr[kRingDataSize];
+    const std::uint32_t size = __atomic_load_n(&hdr[kRingDataSize], __ATOMIC_RELAXED);
     const std::uint32_t n = static_cast<std::uint32_t>(length);
     if (size == 0 || n + 2 > size)
         return;
     unsigned char* data = s_ringView + kRingHeaderBytes;
-    const std::uint32_t start = hdr[kRingWriteOffset];
-    const std::uint64_t end = static_cast<std::uint64_t>(start) + n + 2;
+    std::uint32_t start = __atomic_load_n(&hdr[kRingWriteOffset], __ATOMIC_RELAXED);
+    std::uint64_t end = 0;
+    std::uint32_t next = 0;
+    do {
+        if (start > size)
+            return; // a header changed behind our back: not written
+        end = static_cast<std::uint64_t>(start) + n + 2;
+        // The offset passes the data size only when the line goes beyond it; a line that ends
+        // exactly at the end leaves the offset there.
+        next = static_cast<std::uint32_t>(end > size ? end - size : end);
+    } while (!__atomic_compare_exchange_n(&hdr[kRingWriteOffset], &start, next, true, __ATOMIC_ACQ_REL,
+                                          __ATOMIC_RELAXED));
+    if (end > size) {
+        std::uint32_t wraps = __atomic_load_n(&hdr[kRingWrapCount], __ATOMIC_RELAXED);
+        while (wraps != 0xFFFFFFFFu &&
+               !__atomic_compare_exchange_n(&hdr[kRingWrapCount], &wraps, wraps + 1, true, __ATOMIC_RELEASE,
+                                            __ATOMIC_RELAXED)) {
+        }
+    }
     // Once the ring is full, the byte before the new write offset ends the line that the oldest
     // data then starts with, or it does not: the reader learns which from the line-start word,
     // since the byte itself is overwritten now.
-    const std::uint32_t lastIndex = static_cast<std::uint32_t>((end - 1) % size);
-    const bool oldestStartsALine = data[lastIndex] == '\n';
-    // A write offset at the very end (the last line ended there) continues at the start.
-    std::uint32_t offset = start == size ? 0 : start;
-    offset = ringCopy(data, size, offset, line, n);
-    ringCopy(data, size, offset, "\r\n", 2);
-    // The offset passes the data size only when the line goes beyond it; a line that ends exactly
-    // at the end leaves the offset there.
-    std::uint32_t next = static_cast<std::uint32_t>(end);
-    if (end > size) {
-        next = static_cast<std::uint32_t>(end - size);
-        if (hdr[kRingWrapCount] != 0xFFFFFFFFu)
-            ++hdr[kRingWrapCount];
-    }
-    hdr[kRingLineStart] = (next % size) | (oldestStartsALine ? kRingLineStartKnown : 0);
-    hdr[kRingWriteOffset] = next;
+    const bool oldestStartsALine = data[static_cast<std::uint32_t>((end - 1) % size)] == '\n';
+    __atomic_store_n(&hdr[kRingLineStart], (next % size) | (oldestStartsALine ? kRingLineStartKnown : 0),
+                     __ATOMIC_RELAXED);
+    // A write offset at the very end (the last line ended there) continues at the start. The
+    // line end goes in before the text, so that a writer that dies half way leaves its own line
+    // unpublished and the next one intact.
+    const std::uint32_t first = start == size ? 0 : start;
+    __atomic_store_n(&data[first], static_cast<unsigned char>(0), __ATOMIC_RELAXED);
+    const std::uint32_t body = first + 1 == size ? 0 : first + 1;
+    ringCopy(data, size, static_cast<std::uint32_t>((static_cast<std::uint64_t>(body) + n - 1) % size),
+             "\r\n", 2);
+    __atomic_thread_fence(__ATOMIC_RELEASE);
+    ringCopy(data, size, body, line + 1, n - 1);
+    __atomic_store_n(&data[first], static_cast<unsigned char>(line[0]), __ATOMIC_RELEASE);
 }
 
 } // namespace trc

@@ -28,6 +28,8 @@ constexpr std::uint32_t kRingLineStartKnown = 0x80000000u;
 // Creates or opens the ring with the data size `smSize` and attaches to it. Call with the lock held.
 void AttachRing(const SECURITY_ATTRIBUTES* sa, std::uint32_t smSize);
 void DetachRing();
+// A ring is mapped and attached in this process.
+bool RingAttached();
 void WriteRingLine(const char* line, int length);
 
 } // namespace trc

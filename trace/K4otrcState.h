@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "K4otrc.h"
 #include "K4otrcFilter.h"
@@ -18,13 +19,17 @@ struct Facility {
     std::atomic<int> format = TRC_FORMAT_STANDARD;
     std::atomic<std::uint64_t> counterFrequency = 1;
     std::atomic<std::uint32_t> epoch = 0; // raised after every settings read
-    int output = TRC_OUTPUT_FILE;
+    std::atomic<int> output = TRC_OUTPUT_FILE;
     int consultSeconds = 0;
     std::int64_t lastRead = 0; // calendar seconds of the last settings read, 0 for none
     TrcPatternList lists[4];
 };
 
 extern Facility g_facility;
+// Guards the settings of this process (filters, format, output, the mapped ring) against a start
+// or stop in another of its threads, for writers that do not take the trace lock. A start takes it
+// while it holds the trace lock, never the other way round.
+extern std::mutex g_settingsLock;
 // The word the change count points to while no trace section is mapped.
 extern std::uint32_t g_ownChangeCount;
 

@@ -170,7 +170,8 @@ void identityOf(const struct stat& st, K4FILE_IDENTITY* id) {
     id->size = static_cast<std::uint64_t>(st.st_size);
     id->links = static_cast<std::uint32_t>(st.st_nlink);
     id->bRegular = S_ISREG(st.st_mode) ? TRUE : FALSE;
-    id->bOwnedByCaller = st.st_uid == ::geteuid() ? TRUE : FALSE;
+    static const uid_t s_euid = ::geteuid();
+    id->bOwnedByCaller = st.st_uid == s_euid ? TRUE : FALSE;
 }
 
 FILETIME fileTimeOf(const timespec& t) {
