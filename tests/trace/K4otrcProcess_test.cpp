@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "TraceEnv.h"
 #include "trace/K4otrc.h"
@@ -19,15 +20,15 @@ constexpr int kWriters = 4;
 constexpr int kRecords = 10000;
 
 // Starts the writers together and waits for all of them.
-void runWriters() {
-    pid_t pids[kWriters];
-    for (int w = 0; w < kWriters; ++w) {
-        pids[w] = ::fork();
-        if (pids[w] == 0) {
+void runWriters(int writers = kWriters, int records = kRecords) {
+    std::vector<pid_t> pids(static_cast<std::size_t>(writers));
+    for (int w = 0; w < writers; ++w) {
+        pids[static_cast<std::size_t>(w)] = ::fork();
+        if (pids[static_cast<std::size_t>(w)] == 0) {
             TrcReset();
             TrcStart(nullptr);
             const std::string pad(40, static_cast<char>('a' + w));
-            for (int i = 0; i < kRecords; ++i)
+            for (int i = 0; i < records; ++i)
                 K4TRACE(TRC_INFO, "Schreiber: ", "w%d %d %s", w, i, pad.c_str());
             TrcStop();
             ::_exit(0);
@@ -43,7 +44,7 @@ void runWriters() {
 // Checks that every line is one whole record and returns the record numbers per writer in the
 // order they appear.
 std::map<int, std::vector<int>> records(const std::vector<std::string>& lines) {
-    const std::regex record(R"(Schreiber:  w(\d) (\d+) ([a-d])\3{39} \r?)");
+    const std::regex record(R"(Schreiber:  w(\d+) (\d+) ([a-p])\3{39} \r?)");
     std::map<int, std::vector<int>> seen;
     for (const std::string& l : lines) {
         std::smatch m;
@@ -54,11 +55,11 @@ std::map<int, std::vector<int>> records(const std::vector<std::string>& lines) {
     return seen;
 }
 
-void expectAll(const std::map<int, std::vector<int>>& seen) {
-    ASSERT_EQ(seen.size(), static_cast<std::size_t>(kWriters));
+void expectAll(const std::map<int, std::vector<int>>& seen, int writers = kWriters, int records = kRecords) {
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(writers));
     for (const auto& [w, numbers] : seen) {
-        ASSERT_EQ(numbers.size(), static_cast<std::size_t>(kRecords)) << "writer " << w;
-        for (int i = 0; i < kRecords; ++i)
+        ASSERT_EQ(numbers.size(), static_cast<std::size_t>(records)) << "writer " << w;
+        for (int i = 0; i < records; ++i)
             ASSERT_EQ(numbers[i], i) << "writer " << w;
     }
 }
@@ -103,23 +104,82 @@ TEST(TraceProcesses, FourWritersWithRotationKeepTheNewestRecords) {
     }
 }
 
-TEST(TraceProcesses, FourWritersToTheRingLoseNothing) {
+// The ring takes lines without the trace lock: each writer reserves its place, so with 4, 8 and 16
+// processes every record is whole, each writer's records are in its order, and none is lost while
+// the ring does not wrap.
+TEST(TraceProcesses, ManyWritersToTheRingLoseNothing) {
+    for (const int writers : {4, 8, 16}) {
+        TraceEnv env;
+        env.set("Output", "SM");
+        env.set("sm_size", "8000000");
+        env.set("Format", "TEXT");
+        env.set("Level", "64");
+        const int perWriter = 64000 / writers;
+        runWriters(writers, perWriter);
+        HANDLE h = OpenFileMappingA(FILE_MAP_READ, FALSE, "Global\\K4SDD_Trace");
+        ASSERT_NE(h, nullptr);
+        const auto* p = static_cast<const char*>(MapViewOfFile(h, FILE_MAP_READ, 0, 0, 0));
+        ASSERT_NE(p, nullptr);
+        const auto* hdr = reinterpret_cast<const std::uint32_t*>(p);
+        EXPECT_EQ(hdr[2], 0u) << "no wrap";
+        EXPECT_EQ(hdr[4], 0u) << "every writer detached";
+        expectAll(records(TraceEnv::lines(std::string(p + 64, hdr[0]))), writers, perWriter);
+        UnmapViewOfFile(p);
+        CloseHandle(h);
+    }
+}
+
+// A writer killed while it writes holds no lock that others wait for: it leaves at most one line
+// that was never published (its first byte still 0), and every other line is whole.
+TEST(TraceProcesses, AWriterKilledOnTheRingLeavesAtMostOneUnfinishedLine) {
     TraceEnv env;
     env.set("Output", "SM");
     env.set("sm_size", "8000000");
     env.set("Format", "TEXT");
     env.set("Level", "64");
-    runWriters();
+    TrcStart(nullptr);
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
+    const pid_t victim = ::fork();
+    if (victim == 0) {
+        TrcReset();
+        TrcStart(nullptr);
+        [[maybe_unused]] ssize_t n = ::write(started[1], "x", 1);
+        const std::string pad(40, 'b');
+        for (int i = 0;; ++i)
+            K4TRACE(TRC_INFO, "Schreiber: ", "w1 %d %s", i % 100000, pad.c_str());
+    }
+    char c = 0;
+    ASSERT_EQ(::read(started[0], &c, 1), 1);
+    ::usleep(20000);
+    ::kill(victim, SIGKILL);
+    ::waitpid(victim, nullptr, 0);
+    const std::string pad(40, 'a');
+    for (int i = 0; i < 100; ++i)
+        K4TRACE(TRC_INFO, "Schreiber: ", "w0 %d %s", i, pad.c_str());
     HANDLE h = OpenFileMappingA(FILE_MAP_READ, FALSE, "Global\\K4SDD_Trace");
     ASSERT_NE(h, nullptr);
     const auto* p = static_cast<const char*>(MapViewOfFile(h, FILE_MAP_READ, 0, 0, 0));
     ASSERT_NE(p, nullptr);
     const auto* hdr = reinterpret_cast<const std::uint32_t*>(p);
-    EXPECT_EQ(hdr[2], 0u) << "no wrap";
-    EXPECT_EQ(hdr[4], 0u) << "every writer detached";
-    expectAll(records(TraceEnv::lines(std::string(p + 64, hdr[0]))));
+    ASSERT_EQ(hdr[2], 0u) << "no wrap";
+    int unfinished = 0;
+    std::vector<std::string> whole;
+    for (const std::string& l : TraceEnv::lines(std::string(p + 64, hdr[0])))
+        if (l.find('\0') != std::string::npos)
+            ++unfinished;
+        else
+            whole.push_back(l);
+    EXPECT_LE(unfinished, 1);
+    const auto seen = records(whole);
+    ASSERT_EQ(seen.count(0), 1u);
+    ASSERT_EQ(seen.at(0).size(), 100u);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(seen.at(0)[static_cast<std::size_t>(i)], i);
     UnmapViewOfFile(p);
     CloseHandle(h);
+    ::close(started[0]);
+    ::close(started[1]);
 }
 
 TEST(TraceProcesses, FourThreadsOfOneProcessLoseNothing) {
