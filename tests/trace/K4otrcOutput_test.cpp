@@ -276,10 +276,7 @@ TEST_F(TraceOutputs, ABusyLockAtStartSendsNothingIntoTheWorkingFolder) {
 }
 
 TEST_F(TraceOutputs, RingHeaderAndLines) {
-    env.set("Output", "SM");
-    env.set("sm_size", "100");
-    env.set("Format", "TEXT");
-    env.set("Level", "64");
+    env.useRing("100");
     TrcStart(nullptr);
     RingView ring;
     ASSERT_TRUE(ring.ok());
@@ -311,10 +308,7 @@ TEST_F(TraceOutputs, RingHeaderAndLines) {
 }
 
 TEST_F(TraceOutputs, ARingWhoseHeaderDoesNotFitIsNotWritten) {
-    env.set("Output", "SM");
-    env.set("sm_size", "100");
-    env.set("Format", "TEXT");
-    env.set("Level", "64");
+    env.useRing("100");
     TrcStart(nullptr);
     RingView ring;
     ASSERT_TRUE(ring.ok());

@@ -104,28 +104,44 @@ TEST(TraceProcesses, FourWritersWithRotationKeepTheNewestRecords) {
     }
 }
 
+// What the ring holds as another process sees it: its wrap and attach counts and the bytes up to
+// the write offset.
+struct RingContent {
+    bool ok = false;
+    std::uint32_t wraps = 0;
+    std::uint32_t attached = 0;
+    std::string written;
+};
+
+RingContent readRing() {
+    RingContent r;
+    HANDLE h = OpenFileMappingA(FILE_MAP_READ, FALSE, "Global\\K4SDD_Trace");
+    const auto* p =
+        h != nullptr ? static_cast<const char*>(MapViewOfFile(h, FILE_MAP_READ, 0, 0, 0)) : nullptr;
+    if (p != nullptr) {
+        const auto* hdr = reinterpret_cast<const std::uint32_t*>(p);
+        r = RingContent{true, hdr[2], hdr[4], std::string(p + 64, hdr[0])};
+        UnmapViewOfFile(p);
+    }
+    if (h != nullptr)
+        CloseHandle(h);
+    return r;
+}
+
 // The ring takes lines without the trace lock: each writer reserves its place, so with 4, 8 and 16
 // processes every record is whole, each writer's records are in its order, and none is lost while
 // the ring does not wrap.
 TEST(TraceProcesses, ManyWritersToTheRingLoseNothing) {
     for (const int writers : {4, 8, 16}) {
         TraceEnv env;
-        env.set("Output", "SM");
-        env.set("sm_size", "8000000");
-        env.set("Format", "TEXT");
-        env.set("Level", "64");
+        env.useRing("8000000");
         const int perWriter = 64000 / writers;
         runWriters(writers, perWriter);
-        HANDLE h = OpenFileMappingA(FILE_MAP_READ, FALSE, "Global\\K4SDD_Trace");
-        ASSERT_NE(h, nullptr);
-        const auto* p = static_cast<const char*>(MapViewOfFile(h, FILE_MAP_READ, 0, 0, 0));
-        ASSERT_NE(p, nullptr);
-        const auto* hdr = reinterpret_cast<const std::uint32_t*>(p);
-        EXPECT_EQ(hdr[2], 0u) << "no wrap";
-        EXPECT_EQ(hdr[4], 0u) << "every writer detached";
-        expectAll(records(TraceEnv::lines(std::string(p + 64, hdr[0]))), writers, perWriter);
-        UnmapViewOfFile(p);
-        CloseHandle(h);
+        const RingContent ring = readRing();
+        ASSERT_TRUE(ring.ok);
+        EXPECT_EQ(ring.wraps, 0u) << "no wrap";
+        EXPECT_EQ(ring.attached, 0u) << "every writer detached";
+        expectAll(records(TraceEnv::lines(ring.written)), writers, perWriter);
     }
 }
 
@@ -133,10 +149,7 @@ TEST(TraceProcesses, ManyWritersToTheRingLoseNothing) {
 // that was never published (its first byte still 0), and every other line is whole.
 TEST(TraceProcesses, AWriterKilledOnTheRingLeavesAtMostOneUnfinishedLine) {
     TraceEnv env;
-    env.set("Output", "SM");
-    env.set("sm_size", "8000000");
-    env.set("Format", "TEXT");
-    env.set("Level", "64");
+    env.useRing("8000000");
     TrcStart(nullptr);
     int started[2];
     ASSERT_EQ(::pipe(started), 0);
@@ -157,15 +170,12 @@ TEST(TraceProcesses, AWriterKilledOnTheRingLeavesAtMostOneUnfinishedLine) {
     const std::string pad(40, 'a');
     for (int i = 0; i < 100; ++i)
         K4TRACE(TRC_INFO, "Schreiber: ", "w0 %d %s", i, pad.c_str());
-    HANDLE h = OpenFileMappingA(FILE_MAP_READ, FALSE, "Global\\K4SDD_Trace");
-    ASSERT_NE(h, nullptr);
-    const auto* p = static_cast<const char*>(MapViewOfFile(h, FILE_MAP_READ, 0, 0, 0));
-    ASSERT_NE(p, nullptr);
-    const auto* hdr = reinterpret_cast<const std::uint32_t*>(p);
-    ASSERT_EQ(hdr[2], 0u) << "no wrap";
+    const RingContent ring = readRing();
+    ASSERT_TRUE(ring.ok);
+    ASSERT_EQ(ring.wraps, 0u) << "no wrap";
     int unfinished = 0;
     std::vector<std::string> whole;
-    for (const std::string& l : TraceEnv::lines(std::string(p + 64, hdr[0])))
+    for (const std::string& l : TraceEnv::lines(ring.written))
         if (l.find('\0') != std::string::npos)
             ++unfinished;
         else
@@ -176,8 +186,6 @@ TEST(TraceProcesses, AWriterKilledOnTheRingLeavesAtMostOneUnfinishedLine) {
     ASSERT_EQ(seen.at(0).size(), 100u);
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(seen.at(0)[static_cast<std::size_t>(i)], i);
-    UnmapViewOfFile(p);
-    CloseHandle(h);
     ::close(started[0]);
     ::close(started[1]);
 }

@@ -74,6 +74,14 @@ public:
         set("FileName", fileName);
     }
 
+    // SM output into a ring of `size` bytes, TEXT records of the information level.
+    static void useRing(const std::string& size) {
+        set("Output", "SM");
+        set("sm_size", size);
+        set("Format", "TEXT");
+        set("Level", "64");
+    }
+
     // Raises the shared change count the way another process announces new settings.
     static void bump() {
         HANDLE h = OpenFileMappingA(FILE_MAP_WRITE, FALSE, "Global\\K4TRACE_SECTION");

@@ -53,10 +53,7 @@ TEST(K4traceTool, SetAndUnsetReachARunningProcess) {
 
 TEST(K4traceTool, RingIsPrintedOldestLineFirstAfterAWrap) {
     TraceEnv env;
-    env.set("Output", "SM");
-    env.set("sm_size", "100");
-    env.set("Format", "TEXT");
-    env.set("Level", "64");
+    env.useRing("100");
     TrcStart(nullptr);
     K4TRACE(TRC_INFO, "A: ", "eins");
     K4TRACE(TRC_INFO, "A: ", "zwei");
@@ -75,10 +72,7 @@ TEST(K4traceTool, RingIsPrintedOldestLineFirstAfterAWrap) {
 // oldest line there is whole.
 TEST(K4traceTool, RingShowsEveryWholeLineWhenTheOffsetIsOnALineBoundary) {
     TraceEnv env;
-    env.set("Output", "SM");
-    env.set("sm_size", "58");
-    env.set("Format", "TEXT");
-    env.set("Level", "64");
+    env.useRing("58");
     TrcStart(nullptr);
     // "A:  " + 22 + " " + "\r\n" = 29 bytes
     const auto line = [](int i) { return "Zeile " + std::to_string(i) + std::string(15, '.'); };
@@ -103,10 +97,7 @@ TEST(K4traceTool, RingShowsEveryWholeLineWhenTheOffsetIsOnALineBoundary) {
 // a tracer never waits for the copy of a large ring.
 TEST(K4traceTool, RingIsCopiedWithoutHoldingTheLock) {
     TraceEnv env;
-    env.set("Output", "SM");
-    env.set("sm_size", "1000");
-    env.set("Format", "TEXT");
-    env.set("Level", "64");
+    env.useRing("1000");
     TrcStart(nullptr);
     K4TRACE(TRC_INFO, "A: ", "eins");
     // How long the lock is held is not asserted (no timed tests); what must hold with the copy
@@ -128,10 +119,7 @@ TEST(K4traceTool, RingIsCopiedWithoutHoldingTheLock) {
 
 TEST(K4traceTool, FollowPrintsNewLinesAsTheyAreWritten) {
     TraceEnv env;
-    env.set("Output", "SM");
-    env.set("sm_size", "300");
-    env.set("Format", "TEXT");
-    env.set("Level", "64");
+    env.useRing("300");
     TrcStart(nullptr);
     K4TRACE(TRC_INFO, "A: ", "vorher");
     int out[2];
