@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -39,6 +40,10 @@ public:
         if (m_db == nullptr || path != m_path) {
             close();
             m_path = path;
+            // Only a regular file is watched: opening a FIFO would wait for a writer forever.
+            struct stat st {};
+            if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+                return -1;
             if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
                     SQLITE_OK ||
                 sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &m_stmt, nullptr) != SQLITE_OK) {

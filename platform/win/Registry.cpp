@@ -25,6 +25,19 @@ namespace {
 
 constexpr std::uint32_t kHandleMagic = 0x4B345247; // "K4RG"
 
+// The limits of the Windows registry, which every reader of these keys (fixed name buffers,
+// recursive walks) may rely on.
+constexpr std::size_t kMaxKeyNameLength = 255;
+constexpr std::size_t kMaxKeyDepth = 512;
+constexpr std::size_t kMaxValueNameLength = 16383;
+
+bool withinKeyLimits(const std::string& path) {
+    const auto parts = splitPath(path.c_str());
+    return parts.size() <= kMaxKeyDepth && std::all_of(parts.begin(), parts.end(), [](const std::string& p) {
+               return p.size() <= kMaxKeyNameLength;
+           });
+}
+
 struct KeyHandle {
     std::uint32_t magic = kHandleMagic;
     int root = 0;
@@ -42,6 +55,41 @@ int rootOf(HKEY h) {
 
 // Needs registryMutex().
 std::unordered_set<const KeyHandle*> g_handles;
+
+// Where the last enumeration of a key stopped, so that the next index goes on from that row
+// instead of counting all rows before it again (which makes a whole enumeration quadratic). It
+// holds only while nothing changed the file since: our own changes and other connections'
+// commits are both checked. Needs registryMutex().
+struct EnumCursor {
+    int root = -1;
+    std::string lpath;
+    DWORD index = 0;
+    sqlite3_int64 lastId = 0;
+    std::string lastPath;
+    sqlite3_int64 dataVersion = -1;
+    sqlite3_int64 changes = -1;
+
+    static sqlite3_int64 version() {
+        Query q("PRAGMA data_version");
+        return q.row() ? q.integer(0) : -2;
+    }
+    bool continues(const KeyRef& k, DWORD i) const {
+        return i > 0 && i == index + 1 && k.root == root && k.lpath == lpath &&
+               changes == sqlite3_total_changes64(connection().db()) && dataVersion == version();
+    }
+    void moveTo(const KeyRef& k, DWORD i, sqlite3_int64 id, std::string path) {
+        root = k.root;
+        lpath = k.lpath;
+        index = i;
+        lastId = id;
+        lastPath = std::move(path);
+        changes = sqlite3_total_changes64(connection().db());
+        dataVersion = version();
+    }
+};
+
+EnumCursor g_valueCursor;
+EnumCursor g_keyCursor;
 
 // The key a handle and a relative path name; false for a handle that is not one of ours.
 // Needs registryMutex().
@@ -172,6 +220,8 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM, co
             return ERROR_INVALID_HANDLE;
         if (isSerialComm(k) || k.lpath.rfind(std::string(kSerialCommPath) + "\\", 0) == 0)
             return ERROR_ACCESS_DENIED;
+        if (!withinKeyLimits(k.path))
+            return ERROR_INVALID_PARAMETER;
         std::string stored;
         createKey(k.root, k.path, created, stored);
         handle->root = k.root;
@@ -281,6 +331,8 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
             data.resize(nul);
     }
     const std::string name = lpValueName ? lpValueName : "";
+    if (name.size() > kMaxValueNameLength)
+        return ERROR_INVALID_PARAMETER;
     return withDb(true, [&]() -> LONG {
         sqlite3_int64 key = 0;
         if (const LONG st = keyOfValues(hKey, key); st != ERROR_SUCCESS)
@@ -333,13 +385,19 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchVal
             auto key = findKey(k.root, k.lpath);
             if (!key)
                 return isHardwareParent(k) ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
-            Query q("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
-            q.bind(1, *key).bind(2, static_cast<sqlite3_int64>(dwIndex));
+            // The next index of an enumeration goes on from the row before it; any other index
+            // counts from the start.
+            const bool next = g_valueCursor.continues(k, dwIndex);
+            Query q(
+                next ? "SELECT name, type, data, id FROM vals WHERE key = ?1 AND id > ?2 ORDER BY id LIMIT 1"
+                     : "SELECT name, type, data, id FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
+            q.bind(1, *key).bind(2, next ? g_valueCursor.lastId : static_cast<sqlite3_int64>(dwIndex));
             if (!q.row())
                 return ERROR_NO_MORE_ITEMS;
             name = q.text(0);
             type = static_cast<DWORD>(q.integer(1));
             data = q.text(2);
+            g_valueCursor.moveTo(k, dwIndex, q.integer(3), std::string());
             return ERROR_SUCCESS;
         });
     }
@@ -362,12 +420,20 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LP
             return ERROR_KEY_DELETED;
         const char* computed = computedChildOf(k);
         if (computed == nullptr) {
-            Query q("SELECT name FROM keys WHERE root = ?1 AND lparent = ?2 AND lpath <> ''"
-                    " ORDER BY lpath LIMIT 1 OFFSET ?3");
-            q.bind(1, k.root).bind(2, k.lpath).bind(3, static_cast<sqlite3_int64>(dwIndex));
+            const bool next = g_keyCursor.continues(k, dwIndex);
+            Query q(next ? "SELECT name, lpath FROM keys WHERE root = ?1 AND lparent = ?2 AND lpath <> ''"
+                           " AND lpath > ?3 ORDER BY lpath LIMIT 1"
+                         : "SELECT name, lpath FROM keys WHERE root = ?1 AND lparent = ?2 AND lpath <> ''"
+                           " ORDER BY lpath LIMIT 1 OFFSET ?3");
+            q.bind(1, k.root).bind(2, k.lpath);
+            if (next)
+                q.bind(3, g_keyCursor.lastPath);
+            else
+                q.bind(3, static_cast<sqlite3_int64>(dwIndex));
             if (!q.row())
                 return ERROR_NO_MORE_ITEMS;
             name = q.text(0);
+            g_keyCursor.moveTo(k, dwIndex, 0, q.text(1));
             return ERROR_SUCCESS;
         }
         // The few keys here are merged with the computed one in the same (lower-case) order.

@@ -4,6 +4,8 @@
 #include "RegistryFile.h"
 
 #include <cctype>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,12 @@ LONG Connection::ensureOpen() {
     if (path.empty())
         return ERROR_PATH_NOT_FOUND;
     makeParents(path);
+    // Anything but a regular file (a FIFO would hang every call in open, a folder cannot be one)
+    // is refused and left alone.
+    if (struct stat st{}; ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        report(path, "is not a regular file; left untouched");
+        return ERROR_BADDB;
+    }
     // A registry that this user may read but not write (a shared, write-protected configuration)
     // is opened for reading: every read works, and writes are refused with access denied.
     const bool readOnly = !writable(path);
@@ -49,7 +57,7 @@ LONG Connection::ensureOpen() {
         return ERROR_CANTWRITE;
     }
     sqlite3_busy_timeout(db, busyMs());
-    rc = readOnly ? checkTables(db) : setUp(db);
+    rc = readOnly ? checkTables(db) : setUpWaiting(db);
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
         if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) {
@@ -152,7 +160,7 @@ int Connection::busyMs() {
 
 void Connection::makeParents(const std::string& path) {
     for (std::size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1))
-        ::mkdir(path.substr(0, pos).c_str(), 0755);
+        ::mkdir(path.substr(0, pos).c_str(), 0700);
 }
 
 // One line per file and fault, not one per call.
@@ -167,6 +175,21 @@ void Connection::report(const std::string& path, const char* what) {
 
 int Connection::exec(sqlite3* db, const char* sql, int (*rows)(void*, int, char**, char**), void* out) {
     return sqlite3_exec(db, sql, rows, out, nullptr);
+}
+
+int Connection::setUpWaiting(sqlite3* db) {
+    // Switching a new file to WAL and creating the tables can meet another process doing the same;
+    // SQLite answers some of those steps busy at once, without its busy handler, so the set-up is
+    // tried again until the busy time-out is spent, like every other call waits.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyMs());
+    for (;;) {
+        const int rc = setUp(db);
+        if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED)
+            return rc;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return rc;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 int Connection::setUp(sqlite3* db) {
@@ -212,7 +235,10 @@ int Connection::setUp(sqlite3* db) {
         exec(db, "ROLLBACK");
         return rc;
     }
-    return exec(db, "COMMIT");
+    rc = exec(db, "COMMIT");
+    if (rc != SQLITE_OK)
+        exec(db, "ROLLBACK");
+    return rc;
 }
 
 std::recursive_mutex& registryMutex() {

@@ -43,6 +43,7 @@ private:
     static int exec(sqlite3* db, const char* sql, int (*rows)(void*, int, char**, char**) = nullptr,
                     void* out = nullptr);
     static int setUp(sqlite3* db);
+    static int setUpWaiting(sqlite3* db);
     static bool writable(const std::string& path);
     static std::string readOnlyUri(const std::string& path);
     static int checkTables(sqlite3* db);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -527,6 +528,117 @@ TEST_F(SerialCommTest, ComputedKeyIsReadOnly) {
     EXPECT_EQ(RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm"), ERROR_ACCESS_DENIED);
     EXPECT_EQ(getSz(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm", "\\Device\\ttyS1"),
               "#" + std::to_string(ERROR_FILE_NOT_FOUND));
+}
+
+} // namespace
+
+namespace {
+
+// ---- limits, enumeration, the file itself ----
+
+TEST_F(RegistryTest, KeyAndValueNamesKeepTheWindowsLimits) {
+    const std::string part255(255, 'k'), part256(256, 'k');
+    EXPECT_EQ(setSz(HKEY_LOCAL_MACHINE, ("SOFTWARE\\" + part255).c_str(), "v", "1"), ERROR_SUCCESS);
+    EXPECT_EQ(setSz(HKEY_LOCAL_MACHINE, ("SOFTWARE\\" + part256).c_str(), "v", "1"), ERROR_INVALID_PARAMETER);
+    std::string deep = "SOFTWARE";
+    for (int i = 1; i < 512; ++i)
+        deep += "\\d";
+    EXPECT_EQ(setSz(HKEY_LOCAL_MACHINE, deep.c_str(), "v", "1"), ERROR_SUCCESS); // 512 levels
+    EXPECT_EQ(setSz(HKEY_LOCAL_MACHINE, (deep + "\\d").c_str(), "v", "1"), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\Names", std::string(16383, 'n').c_str(), "1"),
+              ERROR_SUCCESS);
+    EXPECT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\Names", std::string(16384, 'n').c_str(), "1"),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(subkeyNames(HKEY_LOCAL_MACHINE, "SOFTWARE"), (std::vector<std::string>{"d", part255, "Names"}));
+}
+
+// An enumeration goes on from where it stopped, but a change in between makes it count again as
+// the index says (the Win32 rule), in this process and from another one.
+TEST_F(RegistryTest, EnumerationByIndexHoldsAcrossChanges) {
+    for (const char* v : {"a", "b", "c", "d", "e"})
+        ASSERT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\Enum", v, v), ERROR_SUCCESS);
+    HKEY h = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Enum", 0, KEY_ALL_ACCESS, &h), ERROR_SUCCESS);
+    auto at = [&](DWORD i) {
+        char name[16];
+        DWORD len = sizeof name;
+        const LONG st = RegEnumValueA(h, i, name, &len, nullptr, nullptr, nullptr, nullptr);
+        return st == ERROR_SUCCESS ? std::string(name) : "#" + std::to_string(st);
+    };
+    EXPECT_EQ(at(0), "a");
+    EXPECT_EQ(at(1), "b");
+    ASSERT_EQ(RegDeleteValueA(h, "a"), ERROR_SUCCESS);
+    EXPECT_EQ(at(2), "d"); // [b c d e] from the start
+    EXPECT_EQ(at(3), "e");
+    EXPECT_EQ(at(1), "c");
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\Enum", "b", "changed") == ERROR_SUCCESS &&
+                        RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Enum\\None") != ERROR_SUCCESS
+                    ? 0
+                    : 1);
+    ASSERT_EQ(waitChild(pid), 0);
+    HKEY h2 = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Enum", 0, KEY_ALL_ACCESS, &h2), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteValueA(h2, "c"), ERROR_SUCCESS);
+    RegCloseKey(h2);
+    EXPECT_EQ(at(2), "e"); // [b d e]
+    EXPECT_EQ(at(3), "#" + std::to_string(ERROR_NO_MORE_ITEMS));
+    RegCloseKey(h);
+    for (const char* k : {"SOFTWARE\\Keys\\b", "SOFTWARE\\Keys\\a", "SOFTWARE\\Keys\\c"})
+        ASSERT_EQ(setSz(HKEY_LOCAL_MACHINE, k, "v", "1"), ERROR_SUCCESS);
+    EXPECT_EQ(subkeyNames(HKEY_LOCAL_MACHINE, "SOFTWARE\\Keys"), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(RegistryTest, OnlyARegularFileIsARegistry) {
+    const std::string fifo = dir.file("reg/registry.db");
+    std::filesystem::create_directories(dir.file("reg"));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    K4RegistryReset();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(10); // a hang would end the child, not the suite
+        ::_exit(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "v", "1") == ERROR_BADDB &&
+                        getSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "v") == "#" + std::to_string(ERROR_BADDB)
+                    ? 0
+                    : 1);
+    }
+    EXPECT_EQ(waitChild(pid), 0);
+}
+
+TEST_F(RegistryTest, ItsFoldersAreTheUsersOwn) {
+    ::setenv("K4_REGISTRY", dir.file("a/b/registry.db").c_str(), 1);
+    K4RegistryReset();
+    ASSERT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "v", "1"), ERROR_SUCCESS);
+    for (const char* folder : {"a", "a/b"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.file(folder).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
+}
+
+// Many processes that find no registry yet all create it together: none gets "busy" while the
+// busy time-out lasts.
+TEST_F(RegistryTest, AFirstStartUnderLoadWaitsLikeEveryCall) {
+    constexpr int kWriters = 16;
+    for (int round = 0; round < 20; ++round) {
+        ::setenv("K4_REGISTRY", dir.file("first" + std::to_string(round) + "/registry.db").c_str(), 1);
+        K4RegistryReset();
+        std::vector<pid_t> pids;
+        for (int w = 0; w < kWriters; ++w) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                int failed = 0;
+                for (int i = 0; i < 5; ++i)
+                    failed += setSz(HKEY_LOCAL_MACHINE, ("SOFTWARE\\W" + std::to_string(w)).c_str(),
+                                    ("v" + std::to_string(i)).c_str(), "1") != ERROR_SUCCESS;
+                ::_exit(failed);
+            }
+            pids.push_back(pid);
+        }
+        for (pid_t pid : pids)
+            EXPECT_EQ(waitChild(pid), 0) << "round " << round;
+    }
 }
 
 } // namespace
