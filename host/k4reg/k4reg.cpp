@@ -21,6 +21,17 @@
 
 namespace {
 
+// The registry's limits (key name, depth, value name); a key level is two levels of JSON
+// ({"subkeys": [{...}]}), and the document and its key list add a few.
+constexpr std::size_t kMaxKeyNameLength = 255;
+constexpr std::size_t kMaxKeyDepth = 512;
+constexpr std::size_t kMaxValueNameLength = 16383;
+constexpr int kMaxJsonDepth = 2 * static_cast<int>(kMaxKeyDepth) + 8;
+
+} // namespace
+
+namespace {
+
 // Ordered, so that an export reads name, type, data and keys in their registry order.
 using json = nlohmann::ordered_json;
 
@@ -367,15 +378,77 @@ bool isComputedKey(const std::string& full) {
     return lower == "hkey_local_machine\\hardware\\devicemap\\serialcomm";
 }
 
+// Whether `s` is well-formed UTF-8 (JSON text can carry nothing else).
+bool isUtf8(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t n = 0;
+        std::uint32_t cp = 0, least = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            n = 1, cp = c & 0x1F, least = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2, cp = c & 0x0F, least = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3, cp = c & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + n >= s.size())
+            return false;
+        for (std::size_t k = 1; k <= n; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+// A name for a message: bytes that are not printable ASCII as \xNN.
+std::string shown(const std::string& s) {
+    std::string out;
+    for (const unsigned char c : s) {
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            char buf[5];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+// Text that is not UTF-8 (as a registry file from Windows may hold, "Ger\xe4t") cannot be carried
+// by JSON as it is: the export is refused with the place named, rather than changed in silence.
+void checkExportable(const std::string& where, const Value& v) {
+    const bool text = v.type == REG_SZ || v.type == REG_EXPAND_SZ;
+    if (!isUtf8(v.name) || (text && !isUtf8(v.data)))
+        throw Failure{shown(where) + " value '" + shown(v.name) +
+                      "': " + (isUtf8(v.name) ? "its text" : "its name") + " is not UTF-8; nothing exported"};
+}
+
 json keyJsonOf(HKEY h, const std::string& where) {
     json j;
     j["values"] = json::array();
-    for (const auto& v : values(h, where))
+    for (const auto& v : values(h, where)) {
+        checkExportable(where, v);
         j["values"].push_back(valueJson(v));
+    }
     j["subkeys"] = json::array();
     for (const auto& name : subkeys(h, where)) {
         if (isComputedKey(where + "\\" + name))
             continue;
+        if (!isUtf8(name))
+            throw Failure{shown(where + "\\" + name) + ": the key name is not UTF-8; nothing exported"};
         HKEY sub = nullptr;
         check(RegOpenKeyExA(h, name.c_str(), 0, KEY_READ, &sub), where + "\\" + name);
         json child;
@@ -410,6 +483,9 @@ ImportValue importValue(const json& j, const std::string& place) {
         !j.contains("data"))
         throw Failure{place + ": a value needs \"name\" (text), \"type\" and \"data\""};
     ImportValue v{j["name"].get<std::string>(), REG_NONE, {}};
+    if (v.name.size() > kMaxValueNameLength)
+        throw Failure{place + ": a value name is longer than " + std::to_string(kMaxValueNameLength) +
+                      " characters"};
     const json& type = j["type"];
     const json& data = j["data"];
     if (type == "sz" || type == "expand_sz") {
@@ -438,10 +514,38 @@ ImportValue importValue(const json& j, const std::string& place) {
     return v;
 }
 
-void importKey(const json& j, const std::string& path, const std::string& place,
+// Everything the registry would refuse is refused here, before the transaction begins: keys
+// beyond its limits and the computed port map, which belongs to the machine.
+void checkImportKey(const KeyName& root, const std::string& path, const std::string& place) {
+    std::size_t depth = 0;
+    std::size_t start = 0;
+    const std::string sub = path.size() > 0 && path[0] == '\\' ? path.substr(1) : path;
+    while (start < sub.size()) {
+        const std::size_t end = std::min(sub.find('\\', start), sub.size());
+        if (end - start > kMaxKeyNameLength)
+            throw Failure{place + ": a key name is longer than " + std::to_string(kMaxKeyNameLength) +
+                          " characters"};
+        if (end > start)
+            ++depth;
+        start = end + 1;
+    }
+    if (depth > kMaxKeyDepth)
+        throw Failure{place + ": the key lies deeper than " + std::to_string(kMaxKeyDepth) + " levels"};
+    KeyName k = root;
+    k.sub = sub;
+    std::string lower = k.full();
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (isComputedKey(lower) || lower.rfind("hkey_local_machine\\hardware\\devicemap\\serialcomm\\", 0) == 0)
+        throw Failure{place + ": " + k.full() +
+                      " is computed from the machine's ports and cannot be imported"};
+}
+
+void importKey(const json& j, const KeyName& root, const std::string& path, const std::string& place,
                std::vector<ImportKey>& out) {
     if (!j.is_object())
         throw Failure{place + ": a key must be an object"};
+    checkImportKey(root, path, place);
     ImportKey key{path, {}};
     if (j.contains("values")) {
         if (!j["values"].is_array())
@@ -460,7 +564,7 @@ void importKey(const json& j, const std::string& path, const std::string& place,
                 sub["name"].get<std::string>().empty() ||
                 sub["name"].get<std::string>().find('\\') != std::string::npos)
                 throw Failure{subPlace + ": a subkey needs a \"name\": one key name, not empty, without \\"};
-            importKey(sub, path + "\\" + sub["name"].get<std::string>(), subPlace, out);
+            importKey(sub, root, path + "\\" + sub["name"].get<std::string>(), subPlace, out);
         }
     }
 }
@@ -563,7 +667,7 @@ int cmdExport(const std::vector<std::string>& args) {
         j["path"] = k.full();
         doc["keys"].push_back(std::move(j));
     }
-    std::cout << doc.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+    std::cout << doc.dump(2) << '\n';
     return kExitOk;
 }
 
@@ -585,7 +689,13 @@ int cmdImport(const std::vector<std::string>& args) {
     }
     json doc;
     try {
-        doc = json::parse(text);
+        // Refused before it is built: nesting deeper than the registry could hold.
+        doc = json::parse(text, [&](int depth, json::parse_event_t, json&) {
+            if (depth > kMaxJsonDepth)
+                throw Failure{args[0] + ": nested deeper than a registry key can be (at most " +
+                              std::to_string(kMaxKeyDepth) + " levels)"};
+            return true;
+        });
     } catch (const json::parse_error& e) {
         throw Failure{args[0] + ": not JSON: " + e.what()};
     }
@@ -604,7 +714,7 @@ int cmdImport(const std::vector<std::string>& args) {
             throw Failure{place + ".path: " + f.message};
         }
         std::vector<ImportKey> keys;
-        importKey(j, k.sub, place, keys);
+        importKey(j, k, k.sub, place, keys);
         plan.emplace_back(k, std::move(keys));
     }
     // One transaction: a file is imported whole or, on any failure, not at all.

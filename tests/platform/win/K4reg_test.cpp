@@ -89,8 +89,9 @@ TEST_F(K4regTest, RefusalsGoToStandardErrorWithExitOne) {
                                           {"path": "HKLM\\SOFTWARE\\B", "values": [{"name": "y", "type": "qword", "data": 1}]}]})");
     dir.write("badroot.json", R"({"keys": [{"path": "HKEY_USERS\\X"}]})");
     // Well-formed, but the registry refuses the second key when it is written.
-    dir.write("refused.json",
-              R"({"keys": [{"path": "HKLM\\SOFTWARE\\C", "values": [{"name": "x", "type": "sz", "data": "1"}]},
+    dir.write(
+        "refused.json",
+        R"({"keys": [{"path": "HKLM\\SOFTWARE\\C", "values": [{"name": "x", "type": "sz", "data": "1"}]},
                            {"path": "HKLM\\Hardware\\DeviceMap\\SerialComm", "values": [{"name": "\\Device\\ttyS9", "type": "sz", "data": "COM9"}]}]})");
     const struct {
         std::initializer_list<std::string> args;
@@ -106,7 +107,7 @@ TEST_F(K4regTest, RefusalsGoToStandardErrorWithExitOne) {
         {{"import", dir.file("broken.json")}, "not JSON"},
         {{"import", dir.file("badtype.json")}, "keys[1].values[0]"},
         {{"import", dir.file("badroot.json")}, "keys[0].path"},
-        {{"import", dir.file("refused.json")}, "access denied"},
+        {{"import", dir.file("refused.json")}, "cannot be imported"},
         {{"set", "HKLM\\Hardware\\DeviceMap\\SerialComm", "\\Device\\ttyS0", "COM9"}, "access denied"},
     };
     for (const auto& c : cases) {
@@ -132,6 +133,52 @@ TEST_F(K4regTest, RefusalsGoToStandardErrorWithExitOne) {
             << r.err;
     }
     EXPECT_EQ(dir.read("text.db"), text);
+}
+
+TEST_F(K4regTest, ImportKeepsTheRegistrysLimits) {
+    // 30,000 levels would have overflowed the stack; now refused while reading, quickly.
+    std::string deep = "{\"keys\": [{\"path\": \"HKLM\\\\SOFTWARE\", \"subkeys\": [";
+    for (int i = 0; i < 30000; ++i)
+        deep += "{\"name\": \"d\", \"subkeys\": [";
+    for (int i = 0; i < 30000; ++i)
+        deep += "]}";
+    deep += "]}]}";
+    dir.write("deep.json", deep);
+    std::string path = "HKLM\\\\SOFTWARE";
+    for (int i = 0; i < 512; ++i)
+        path += "\\\\d";
+    dir.write("depth.json", "{\"keys\": [{\"path\": \"" + path + "\"}]}");
+    dir.write("longname.json",
+              "{\"keys\": [{\"path\": \"HKLM\\\\SOFTWARE\\\\" + std::string(256, 'k') + "\"}]}");
+    dir.write("longvalue.json", "{\"keys\": [{\"path\": \"HKLM\\\\SOFTWARE\", \"values\": [{\"name\": \"" +
+                                    std::string(16384, 'n') + "\", \"type\": \"sz\", \"data\": \"\"}]}]}");
+    for (const auto& [file, message] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"deep.json", "nested deeper than a registry key can be"},
+             {"depth.json", "deeper than 512 levels"},
+             {"longname.json", "longer than 255 characters"},
+             {"longvalue.json", "longer than 16383 characters"}}) {
+        const Outcome r = k4reg({"import", dir.file(file)});
+        EXPECT_EQ(r.exit, 1) << file;
+        EXPECT_NE(r.err.find(message), std::string::npos) << file << ": " << r.err;
+    }
+    EXPECT_EQ(k4reg({"list", "HKLM\\SOFTWARE"}).out, "");
+}
+
+TEST_F(K4regTest, ExportRefusesTextThatIsNotUtf8) {
+    // As a registry file from Windows may hold it: "Gerät" in Windows-1252.
+    for (const auto& [name, data] : std::initializer_list<std::pair<std::string, std::string>>{
+             {"Ger\xe4t", "ok"}, {"Name", "Ger\xe4t"}}) {
+        ::setenv("K4_REGISTRY", dir.file("latin-" + std::to_string(name.size()) + ".db").c_str(), 1);
+        ASSERT_EQ(k4reg({"set", "HKLM\\SOFTWARE\\Old", name, data}).exit, 0);
+        const Outcome r = k4reg({"export"});
+        EXPECT_EQ(r.exit, 1) << r.out;
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_NE(r.err.find("HKEY_LOCAL_MACHINE\\SOFTWARE\\Old value '" +
+                             (name == "Name" ? name : "Ger\\xe4t") + "'"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("is not UTF-8"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(K4regTest, HelpDocumentsEveryCommand) {
