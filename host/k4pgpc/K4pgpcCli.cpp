@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -64,6 +65,21 @@ bool DeviceExists(const std::string& device) {
     return false;
 }
 
+// The rule a device name breaks (it is one registry key name), or nullptr.
+const char* DeviceNameFault(const std::string& device) {
+    if (device.empty())
+        return "the name is empty";
+    if (device.size() > 255)
+        return "a name has at most 255 characters";
+    for (const char c : device) {
+        if (c == '\\')
+            return "a name must not contain a backslash";
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return "a name must not contain control characters";
+    }
+    return nullptr;
+}
+
 int NoSuchDevice(const std::string& device) {
     std::cerr << "k4pgpc: no logical device " << Quote(device) << "\n";
     return K4PGPC_FAILURE;
@@ -74,7 +90,13 @@ int CmdList(const std::vector<std::string>& args) {
         return kUsageError;
     if (!StoreReady())
         return K4PGPC_FAILURE;
-    for (const std::string& device : K4PgpcDeviceNames())
+    std::vector<std::string> devices;
+    if (const LONG status = K4PgpcReadDeviceNames(devices); status != ERROR_SUCCESS) {
+        std::cerr << "k4pgpc: the logical devices cannot be read from the registry (status " << status
+                  << ")\n";
+        return K4PGPC_FAILURE;
+    }
+    for (const std::string& device : devices)
         std::cout << device << "\t" << K4PgpcValueOf(device, "CP_TYPE") << "\t"
                   << K4PgpcValueOf(device, "DeviceID") << "\n";
     return K4PGPC_OK;
@@ -155,6 +177,10 @@ int CmdAdd(const std::vector<std::string>& args) {
         return K4PGPC_FAILURE;
     const std::string& device = args[0];
     const std::string& templ = args[2];
+    if (const char* rule = DeviceNameFault(device)) {
+        std::cerr << "k4pgpc: " << Quote(device) << " cannot name a logical device: " << rule << "\n";
+        return K4PGPC_FAILURE;
+    }
     if (DeviceExists(device)) {
         std::cerr << "k4pgpc: the logical device " << Quote(device) << " exists already\n";
         return K4PGPC_FAILURE;
@@ -248,6 +274,12 @@ int CmdRun(const std::vector<std::string>& args) {
     if (scriptPath == "-") {
         script = &std::cin;
     } else if (!scriptPath.empty()) {
+        // A folder opens as an empty stream on Linux: it would run as an empty script.
+        std::error_code ec;
+        if (std::filesystem::is_directory(scriptPath, ec)) {
+            std::cerr << "k4pgpc: the script " << Quote(scriptPath) << " is a folder, not a file\n";
+            return K4PGPC_SCRIPT_ERROR;
+        }
         file.open(scriptPath);
         if (!file) {
             std::cerr << "k4pgpc: cannot read the script " << Quote(scriptPath) << "\n";

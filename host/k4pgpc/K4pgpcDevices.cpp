@@ -8,6 +8,7 @@
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/win/Library.h"
+#include "platform/win/DebugOutput.h"
 #include "platform/win/Registry.h"
 
 namespace {
@@ -29,18 +30,41 @@ bool K4PgpcStoreReady() {
 
 std::vector<std::string> K4PgpcDeviceNames() {
     std::vector<std::string> names;
+    K4PgpcReadDeviceNames(names);
+    return names;
+}
+
+LONG K4PgpcReadDeviceNames(std::vector<std::string>& names) {
+    names.clear();
     HKEY hKey = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLogDevicesKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-        return names;
+    const LONG open = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLogDevicesKey, 0, KEY_READ, &hKey);
+    if (open == ERROR_FILE_NOT_FOUND)
+        return ERROR_SUCCESS;
+    if (open != ERROR_SUCCESS)
+        return open;
+    LONG status = ERROR_SUCCESS;
     for (DWORD index = 0;; ++index) {
         char name[kNameSize] = {};
         DWORD length = kNameSize;
-        if (RegEnumKeyExA(hKey, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        const LONG st = RegEnumKeyExA(hKey, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (st == ERROR_MORE_DATA) {
+            // A key too long to be a device name (none can be made now; an old registry may hold
+            // one) hides nothing after it.
+            const std::string line = "k4pgpc: a key of " + std::string(kLogDevicesKey) +
+                                     " with a name longer than a device name is skipped\n";
+            OutputDebugStringA(line.c_str());
+            continue;
+        }
+        if (st == ERROR_NO_MORE_ITEMS)
             break;
+        if (st != ERROR_SUCCESS) {
+            status = st;
+            break;
+        }
         names.emplace_back(name);
     }
     RegCloseKey(hKey);
-    return names;
+    return status;
 }
 
 std::string K4PgpcValueOf(const std::string& device, const char* name) {

@@ -15,6 +15,9 @@ class ScenarioRunner;
 bool K4PgpcStoreReady();
 // The names of the logical devices, in the registry's order.
 std::vector<std::string> K4PgpcDeviceNames();
+// The same, with the status of reading them: 0, or why the registry could not be read (a registry
+// without any logical devices gives 0 and no names).
+LONG K4PgpcReadDeviceNames(std::vector<std::string>& names);
 // One value of a device, empty when it cannot be read.
 std::string K4PgpcValueOf(const std::string& device, const char* name);
 // Registers an observer that prints every write and delete of the store into the runner's

@@ -1,6 +1,8 @@
 // k4pgpc on the command line as a user types it: listing, showing and editing logical devices, the
 // help of every command, the exit codes, and a run whose module cannot be loaded.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -87,8 +89,16 @@ TEST_F(K4pgpcTest, WrongInputIsRefusedWithItsExitCode) {
         {{"add", "PC Adapter(PPI)", "--template", "PC Adapter(PPI)"}, 1, "k4pgpc: the logical device"},
         {{"add", "New", "--template", "No such template"}, 1, "k4pgpc: no template \"No such template\""},
         // A device name is one key name: the store refuses the others and nothing is written.
-        {{"add", "a\\b", "--template", "PC Adapter(PPI)"}, 1, "k4pgpc: CP_TYPE not written"},
-        {{"add", "", "--template", "PC Adapter(PPI)"}, 1, "k4pgpc: CP_TYPE not written"},
+        {{"add", "a\\b", "--template", "PC Adapter(PPI)"},
+         1,
+         "k4pgpc: \"a\\\\b\" cannot name a logical device: a name must not contain a backslash"},
+        {{"add", "", "--template", "PC Adapter(PPI)"},
+         1,
+         "k4pgpc: \"\" cannot name a logical device: the name is empty"},
+        {{"add", std::string(256, 'n'), "--template", "PC Adapter(PPI)"}, 1, "k4pgpc: \"nnn"},
+        {{"run", "PC Adapter(PPI)", "--script", "/tmp"},
+         2,
+         "k4pgpc: the script \"/tmp\" is a folder, not a file"},
         {{"set", "PC Adapter(PPI)", "ts_adr"}, 2, "usage: k4pgpc set DEVICE NAME VALUE"},
         {{"add", "New", "PC Adapter(PPI)"}, 2, "usage: k4pgpc add DEVICE --template TEMPLATE"},
         {{"list", "extra"}, 2, "usage: k4pgpc list"},
@@ -111,6 +121,41 @@ TEST_F(K4pgpcTest, WrongInputIsRefusedWithItsExitCode) {
     EXPECT_EQ(Value("PC Adapter(PPI)", "ts_adr"), "0");
     EXPECT_EQ(Value("New", "CP_TYPE"), "(none)");
     EXPECT_EQ(Value("a\\b", "CP_TYPE"), "(none)");
+}
+
+TEST_F(K4pgpcTest, AnUnusableRegistryIsSaidNotListedAsEmpty) {
+    const std::string text = "a text file, not a registry\n";
+    std::ofstream(m_dir / "text.db") << text;
+    ::mkfifo((m_dir / "fifo.db").c_str(), 0600);
+    for (const char* file : {"text.db", "fifo.db"}) {
+        SCOPED_TRACE(file);
+        // Run with a time limit: a FIFO used to hang every command.
+        const RunResult run = RunCommand("K4_REGISTRY='" + (m_dir / file).string() + "' timeout 20 '" +
+                                         K4PGPC_PATH + "' list 2>&1");
+        EXPECT_EQ(run.exitCode, 1) << run.Text();
+        EXPECT_TRUE(
+            run.HasPrefix("k4pgpc: the logical devices cannot be read from the registry (status 1009)"))
+            << run.Text();
+    }
+}
+
+TEST_F(K4pgpcTest, AKeyNameTooLongForADeviceHidesNoDeviceAfterIt) {
+    ASSERT_EQ(Pgpc({"list"}).exitCode, 0);
+    K4RegistryReset();
+    // Such a key can no longer be made through the registry; an older file may hold one.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((m_dir / "registry.db").c_str(), &db), SQLITE_OK);
+    const std::string parent = "software\\korvant\\norix\\logdevices";
+    const std::string name(300, 'A');
+    const std::string sql = "INSERT INTO keys(root, lpath, path, lparent, name) VALUES(2, '" + parent + "\\" +
+                            std::string(300, 'a') + "', 'SOFTWARE\\Korvant\\Norix\\LogDevices\\" + name +
+                            "', '" + parent + "', '" + name + "')";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const RunResult list = Pgpc({"list"});
+    EXPECT_EQ(list.exitCode, 0) << list.Text();
+    EXPECT_TRUE(list.Has("PC Adapter(PPI)\tPPI\t*KVRB140")) << list.Text();
+    EXPECT_EQ(Pgpc({"show", "PC Adapter(PPI)"}).exitCode, 0);
 }
 
 TEST_F(K4pgpcTest, EveryCommandExplainsItself) {
