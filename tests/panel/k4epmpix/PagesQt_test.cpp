@@ -15,11 +15,9 @@
 
 #include "platform/afx/Driver.h"
 #include "platform/afx/afxwin.h"
-#include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/qt/QtUiHost.h"
 #include "platform/win/Library.h"
-#include "platform/win/Registry.h"
-#include "platform/win/RegistryFile.h"
+#include "tests/panel/k4epmpix/ModuleFixture.h"
 
 namespace {
 
@@ -66,20 +64,26 @@ std::string Overflow(QWidget* widget) {
     return {};
 }
 
-TEST(PagesWindowTest, EveryTextFitsItsControlInBothLanguages) {
-    char dir[] = "/tmp/k4pagesqt_XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    const std::filesystem::path work = dir;
-    ::setenv("K4_REGISTRY", (work / "registry.db").c_str(), 1);
-    ::setenv("K4_DEBUG_OUTPUT", (work / "debug.txt").c_str(), 1);
-    // One serial port on every machine (COM1 on ttyS0), so that no page stops at a port warning.
-    std::filesystem::create_directories(work / "sys/class/tty/ttyS0/device");
-    std::filesystem::create_directories(work / "dev");
-    std::ofstream(work / "sys/class/tty/ttyS0/type") << "4\n";
-    std::ofstream(work / "dev/ttyS0") << "";
-    ::setenv("K4_SYSFS_ROOT", (work / "sys").c_str(), 1);
-    ::setenv("K4_DEV_ROOT", (work / "dev").c_str(), 1);
+class PagesWindowTest : public ModuleFixture {
+protected:
+    void SetUp() override {
+        ModuleFixture::SetUp();
+        // One serial port on every machine (COM1 on ttyS0), so that no page stops at a port warning.
+        std::filesystem::create_directories(m_dir / "sys/class/tty/ttyS0/device");
+        std::filesystem::create_directories(m_dir / "dev");
+        std::ofstream(m_dir / "sys/class/tty/ttyS0/type") << "4\n";
+        std::ofstream(m_dir / "dev/ttyS0") << "";
+        ::setenv("K4_SYSFS_ROOT", (m_dir / "sys").c_str(), 1);
+        ::setenv("K4_DEV_ROOT", (m_dir / "dev").c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("K4_SYSFS_ROOT");
+        ::unsetenv("K4_DEV_ROOT");
+        ModuleFixture::TearDown();
+    }
+};
 
+TEST_F(PagesWindowTest, EveryTextFitsItsControlInBothLanguages) {
     qthost::QtUiHost host;
     UiHost* previous = AfxGetUiHost();
     AfxSetUiHost(&host);
@@ -87,16 +91,7 @@ TEST(PagesWindowTest, EveryTextFitsItsControlInBothLanguages) {
     int pagesSeen = 0;
     for (const char* letter : {"B", "A"}) {
         SCOPED_TRACE(letter);
-        K4StoreShutdown();
-        K4RegistryReset();
-        std::filesystem::remove(work / "registry.db");
-        ASSERT_EQ(K4StoreStart(), 0) << K4StoreStartMessage();
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Korvant\\Norix", 0, nullptr, 0, KEY_WRITE,
-                                  nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExA(key, "Language", 0, REG_SZ, reinterpret_cast<const BYTE*>(letter), 2);
-        RegCloseKey(key);
+        SetLanguage(letter);
         HMODULE module = LoadLibraryA(K4_MODULE_DIR "/K4EPMPIX.DLL");
         ASSERT_NE(module, nullptr) << K4LastLoadError();
         auto entry = reinterpret_cast<DllEntryFn>(GetProcAddress(module, "DllEntryFkt"));
@@ -144,11 +139,6 @@ TEST(PagesWindowTest, EveryTextFitsItsControlInBothLanguages) {
     // At least one page of every access point in each language was looked at.
     EXPECT_GE(pagesSeen, static_cast<int>(2 * std::size(kDefaultAccessPoints)));
     AfxSetUiHost(previous);
-    K4StoreShutdown();
-    K4RegistryReset();
-    ::unsetenv("K4_SYSFS_ROOT");
-    ::unsetenv("K4_DEV_ROOT");
-    std::filesystem::remove_all(work);
 }
 
 } // namespace
