@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,4 +123,28 @@ protected:
     }
 
     std::filesystem::path m_dir;
+};
+
+// The module fixture with a serial device tree of its own (the store's K4_SYSFS_ROOT and
+// K4_DEV_ROOT): no port until AddTty makes one.
+class SerialPortsFixture : public ModuleFixture {
+protected:
+    void SetUp() override {
+        ModuleFixture::SetUp();
+        std::filesystem::create_directories(m_dir / "sys/class/tty");
+        std::filesystem::create_directories(m_dir / "dev");
+        ::setenv("K4_SYSFS_ROOT", (m_dir / "sys").c_str(), 1);
+        ::setenv("K4_DEV_ROOT", (m_dir / "dev").c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("K4_SYSFS_ROOT");
+        ::unsetenv("K4_DEV_ROOT");
+        ModuleFixture::TearDown();
+    }
+    // A serial port on a UART, e.g. "ttyS0", that the user may open.
+    void AddTty(const std::string& name) {
+        std::filesystem::create_directories(m_dir / "sys/class/tty" / name / "device");
+        std::ofstream(m_dir / "sys/class/tty" / name / "type") << "4\n";
+        std::ofstream(m_dir / "dev" / name) << "";
+    }
 };

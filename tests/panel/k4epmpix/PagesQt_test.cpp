@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -64,22 +63,12 @@ std::string Overflow(QWidget* widget) {
     return {};
 }
 
-class PagesWindowTest : public ModuleFixture {
+class PagesWindowTest : public SerialPortsFixture {
 protected:
+    // One serial port on every machine (COM1 on ttyS0), so that no page stops at a port warning.
     void SetUp() override {
-        ModuleFixture::SetUp();
-        // One serial port on every machine (COM1 on ttyS0), so that no page stops at a port warning.
-        std::filesystem::create_directories(m_dir / "sys/class/tty/ttyS0/device");
-        std::filesystem::create_directories(m_dir / "dev");
-        std::ofstream(m_dir / "sys/class/tty/ttyS0/type") << "4\n";
-        std::ofstream(m_dir / "dev/ttyS0") << "";
-        ::setenv("K4_SYSFS_ROOT", (m_dir / "sys").c_str(), 1);
-        ::setenv("K4_DEV_ROOT", (m_dir / "dev").c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("K4_SYSFS_ROOT");
-        ::unsetenv("K4_DEV_ROOT");
-        ModuleFixture::TearDown();
+        SerialPortsFixture::SetUp();
+        AddTty("ttyS0");
     }
 };
 

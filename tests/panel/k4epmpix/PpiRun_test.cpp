@@ -17,25 +17,8 @@ const std::string kUnclear =
     "msgbox caption=\"Warning\" text=\"Die serielle Schnittstelle zwischen PG/PC und Gerät "
     "ist unklar. Stellen sie zuerst den lokalen Anschluß ein.\" style=0x4030 help=104";
 
-class PpiRunTest : public ModuleFixture {
+class PpiRunTest : public SerialPortsFixture {
 protected:
-    void SetUp() override {
-        ModuleFixture::SetUp();
-        fs::create_directories(m_dir / "sys/class/tty");
-        fs::create_directories(m_dir / "dev");
-        ::setenv("K4_SYSFS_ROOT", (m_dir / "sys").c_str(), 1);
-        ::setenv("K4_DEV_ROOT", (m_dir / "dev").c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("K4_SYSFS_ROOT");
-        ::unsetenv("K4_DEV_ROOT");
-        ModuleFixture::TearDown();
-    }
-    void AddTty(const std::string& name) {
-        fs::create_directories(m_dir / "sys/class/tty" / name / "device");
-        std::ofstream(m_dir / "sys/class/tty" / name / "type") << "4\n";
-        std::ofstream(m_dir / "dev" / name) << "";
-    }
     RunResult Run(const std::string& device, const std::string& script) {
         const fs::path file = m_dir / "script.k4s";
         std::ofstream(file) << script;
