@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "LastError.h"
@@ -321,10 +322,21 @@ BOOL K4GetFileIdentityByName(LPCSTR lpFileName, K4FILE_IDENTITY* pIdentity) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (::lstat(lpFileName, &st) != 0) {
+    // statx without the times: asking for a file's times makes the kernel give the next write a
+    // fine-grained time stamp, which costs that write an inode update (a writer that checks its
+    // file's name before every line would pay it at every line).
+    struct statx sx {};
+    if (::statx(AT_FDCWD, lpFileName, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+                STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_INO | STATX_SIZE, &sx) != 0) {
         SetLastError(errorFromErrno(errno));
         return FALSE;
     }
+    st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    st.st_ino = sx.stx_ino;
+    st.st_size = static_cast<off_t>(sx.stx_size);
+    st.st_nlink = sx.stx_nlink;
+    st.st_mode = sx.stx_mode;
+    st.st_uid = sx.stx_uid;
     identityOf(st, pIdentity);
     return TRUE;
 }
