@@ -118,6 +118,7 @@ void WriteRingLine(const char* line, int length) {
     std::uint32_t start = __atomic_load_n(&hdr[kRingWriteOffset], __ATOMIC_RELAXED);
     std::uint64_t end = 0;
     std::uint32_t next = 0;
+    bool oldestStartsALine = false;
     do {
         if (start > size)
             return; // a header changed behind our back: not written
@@ -125,8 +126,22 @@ void WriteRingLine(const char* line, int length) {
         // The offset passes the data size only when the line goes beyond it; a line that ends
         // exactly at the end leaves the offset there.
         next = static_cast<std::uint32_t>(end > size ? end - size : end);
+        // Once the ring is full, the byte before the new write offset ends the line that the
+        // oldest data then starts with, or it does not: the reader learns which from the
+        // line-start word, since the byte is overwritten below. Read before the place is taken,
+        // so that between taking it and marking it nothing can fault or wait.
+        oldestStartsALine =
+            __atomic_load_n(&data[static_cast<std::uint32_t>((end - 1) % size)], __ATOMIC_RELAXED) == '\n';
     } while (!__atomic_compare_exchange_n(&hdr[kRingWriteOffset], &start, next, true, __ATOMIC_ACQ_REL,
                                           __ATOMIC_RELAXED));
+    // First the line end and the unpublished mark (a write offset at the very end continues at the
+    // start), so that a writer that dies after this point leaves its own line unpublished and the
+    // next one intact.
+    const std::uint32_t first = start == size ? 0 : start;
+    const std::uint32_t body = first + 1 == size ? 0 : first + 1;
+    ringCopy(data, size, static_cast<std::uint32_t>((static_cast<std::uint64_t>(body) + n - 1) % size),
+             "\r\n", 2);
+    __atomic_store_n(&data[first], static_cast<unsigned char>(0), __ATOMIC_RELAXED);
     if (end > size) {
         std::uint32_t wraps = __atomic_load_n(&hdr[kRingWrapCount], __ATOMIC_RELAXED);
         while (wraps != 0xFFFFFFFFu &&
@@ -134,20 +149,8 @@ void WriteRingLine(const char* line, int length) {
                                             __ATOMIC_RELAXED)) {
         }
     }
-    // Once the ring is full, the byte before the new write offset ends the line that the oldest
-    // data then starts with, or it does not: the reader learns which from the line-start word,
-    // since the byte itself is overwritten now.
-    const bool oldestStartsALine = data[static_cast<std::uint32_t>((end - 1) % size)] == '\n';
     __atomic_store_n(&hdr[kRingLineStart], (next % size) | (oldestStartsALine ? kRingLineStartKnown : 0),
                      __ATOMIC_RELAXED);
-    // A write offset at the very end (the last line ended there) continues at the start. The
-    // line end goes in before the text, so that a writer that dies half way leaves its own line
-    // unpublished and the next one intact.
-    const std::uint32_t first = start == size ? 0 : start;
-    __atomic_store_n(&data[first], static_cast<unsigned char>(0), __ATOMIC_RELAXED);
-    const std::uint32_t body = first + 1 == size ? 0 : first + 1;
-    ringCopy(data, size, static_cast<std::uint32_t>((static_cast<std::uint64_t>(body) + n - 1) % size),
-             "\r\n", 2);
     __atomic_thread_fence(__ATOMIC_RELEASE);
     ringCopy(data, size, body, line + 1, n - 1);
     __atomic_store_n(&data[first], static_cast<unsigned char>(line[0]), __ATOMIC_RELEASE);
