@@ -1,23 +1,31 @@
-// The read cache over the registry file's data version (see ReadCache.h).
+// The read cache over the registry's shared change counter and SQLite's data version (see
+// ReadCache.h).
 #include "platform/k4epaapi/ReadCache.h"
 
+#include "platform/win/RegistryChangeCounter.h"
 #include "platform/win/RegistryFile.h"
 #include "platform/win/RegistryTransaction.h"
 
 #include <sqlite3.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
-#include <pthread.h>
 #include <mutex>
+#include <pthread.h>
 #include <unordered_map>
 
 namespace k4store {
 
 namespace {
+
+// How long a commit of a program that does not bump the counter (the sqlite3 shell, say) may
+// stay unseen.
+constexpr std::int64_t kForeignCheckNs = 50'000'000;
 
 std::atomic<bool> forked{false};
 
@@ -26,40 +34,57 @@ struct Entry {
     std::string value;
 };
 
+std::int64_t nowNs() {
+    // The coarse clock is read without a system call; its few milliseconds of grain are plenty.
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
 class Cache {
 public:
-    // The current data version, or -1 when the file cannot be watched (then nothing is cached).
-    long long version() {
-        const std::string path = K4RegistryFilePath();
+    // Brings the entries up to date with the registry file before a read: empties them when a
+    // write of this library moved the shared counter since, and, at least every 50 ms, when
+    // SQLite's data version shows a commit of any connection. Without a counter it can trust,
+    // it asks the data version every time. False when the file cannot be watched at all (then
+    // nothing may be kept).
+    bool fresh() {
         if (forked.exchange(false)) {
             // A connection must not cross fork(): leave the parent's handle alone, open anew.
+            // The counter's mapping is shared memory and stays valid in the child.
             m_db = nullptr;
             m_stmt = nullptr;
-            m_entries.clear();
         }
-        if (m_db == nullptr || path != m_path) {
+        if (const unsigned long resets = K4RegistryResetCount(); m_db == nullptr || resets != m_resets) {
             close();
-            m_path = path;
-            // Only a regular file is watched: opening a FIFO would wait for a writer forever.
-            struct stat st {};
-            if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-                return -1;
-            if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
-                    SQLITE_OK ||
-                sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &m_stmt, nullptr) != SQLITE_OK) {
-                close();
-                return -1;
+            if (!open())
+                return false;
+            m_resets = resets;
+        }
+        const std::int64_t now = nowNs();
+        if (m_counter.isOpen()) {
+            const std::uint64_t count = m_counter.load();
+            if ((count & k4registry::ChangeCounter::kRetired) == 0 && now - m_checkedAt < kForeignCheckNs) {
+                if (count != m_count) {
+                    clear();
+                    m_count = count;
+                }
+                return true;
             }
         }
-        long long v = -1;
-        if (sqlite3_step(m_stmt) == SQLITE_ROW)
-            v = sqlite3_column_int64(m_stmt, 0);
-        sqlite3_reset(m_stmt);
-        if (v != m_version) {
-            m_entries.clear();
-            m_version = v;
+        // The slow look, also when the counter was retired or its file is no longer the mapped one.
+        if (!m_counter.isOpen() || (m_counter.load() & k4registry::ChangeCounter::kRetired) != 0 ||
+            !m_counter.current())
+            m_counter.open(m_path);
+        if (m_counter.isOpen()) {
+            // Taken before the data version: a write that commits after that look bumps it later.
+            const std::uint64_t count = m_counter.load();
+            if (count != m_count) {
+                clear();
+                m_count = count;
+            }
         }
-        return v;
+        return checkVersion(now);
     }
 
     void close() {
@@ -69,18 +94,66 @@ public:
             sqlite3_close(m_db);
         m_stmt = nullptr;
         m_db = nullptr;
-        m_version = -2;
+        m_counter.close();
+        m_version = -1;
+        clear();
+    }
+
+    void clear() {
         m_entries.clear();
+        ++m_epoch;
     }
 
     std::mutex mutex;
     std::unordered_map<std::string, Entry> m_entries;
-    long long m_version = -2;
+    // Moves whenever the entries are emptied: a value read meanwhile is not kept.
+    std::uint64_t m_epoch = 0;
 
 private:
+    bool open() {
+        m_path = K4RegistryFilePath();
+        // Only a regular file is watched: opening a FIFO would wait for a writer forever.
+        struct stat st {};
+        if (::stat(m_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        if (sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+                SQLITE_OK ||
+            sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &m_stmt, nullptr) != SQLITE_OK) {
+            close();
+            return false;
+        }
+        m_counter.open(m_path);
+        m_count = m_counter.isOpen() ? m_counter.load() : 0;
+        m_checkedAt = 0;
+        return true;
+    }
+
+    bool checkVersion(std::int64_t now) {
+        long long v = -1;
+        if (sqlite3_step(m_stmt) == SQLITE_ROW)
+            v = sqlite3_column_int64(m_stmt, 0);
+        sqlite3_reset(m_stmt);
+        if (v < 0) {
+            clear();
+            m_version = -1;
+            return false;
+        }
+        if (v != m_version) {
+            clear();
+            m_version = v;
+        }
+        m_checkedAt = now;
+        return true;
+    }
+
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
     std::string m_path;
+    unsigned long m_resets = 0;
+    k4registry::ChangeCounter m_counter;
+    std::uint64_t m_count = 0;
+    long long m_version = -1;
+    std::int64_t m_checkedAt = 0;
 };
 
 Cache& cache() {
@@ -123,24 +196,25 @@ LONG cachedRead(HKEY root, const std::string& path, const char* name, std::strin
         return read(root, path, name, out);
     Cache& c = cache();
     const std::string key = cacheKey(root, path, name);
-    long long before;
+    std::uint64_t epoch;
     {
         std::lock_guard lock(c.mutex);
-        before = c.version();
-        if (before < 0)
+        if (!c.fresh())
             return read(root, path, name, out);
         if (auto it = c.m_entries.find(key); it != c.m_entries.end()) {
             if (it->second.status == ERROR_SUCCESS)
                 out = it->second.value;
             return it->second.status;
         }
+        epoch = c.m_epoch;
     }
     std::string value;
     const LONG rc = read(root, path, name, value);
     if (rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND) {
         std::lock_guard lock(c.mutex);
-        // Kept only if nothing was committed since the version was taken before the read.
-        if (c.m_version == before)
+        // Kept only if nothing emptied the entries since the look before the read; a write that
+        // commits after that look moves the counter, so the next read empties them.
+        if (c.m_epoch == epoch)
             c.m_entries[key] = {rc, value};
     }
     if (rc == ERROR_SUCCESS)
@@ -151,8 +225,7 @@ LONG cachedRead(HKEY root, const std::string& path, const char* name, std::strin
 void invalidateReadCache() {
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
-    c.m_entries.clear();
-    c.m_version = -2;
+    c.clear();
 }
 
 void resetReadCache() {

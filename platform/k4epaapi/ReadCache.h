@@ -1,6 +1,7 @@
-// A process-wide cache of registry reads that is never stale: before every use it asks the
-// registry file's data version, which changes whenever any other connection commits (the
-// registry's own connection in this process included), and forgets everything when it moved.
+// A process-wide cache of registry reads. Before every use it loads the registry's shared change
+// counter, which every write of the registry library bumps after its commit in any process, and
+// forgets everything when it moved; commits of other programs show in SQLite's data version,
+// which it asks at least every 50 ms (and before every use when it has no counter to trust).
 #pragma once
 
 #include "platform/win/win32.h"

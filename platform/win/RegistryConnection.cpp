@@ -3,6 +3,7 @@
 #include "DebugOutput.h"
 #include "RegistryFile.h"
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <thread>
@@ -18,6 +19,8 @@ namespace k4registry {
 namespace {
 
 constexpr int kDefaultBusyMs = 5000;
+
+std::atomic<unsigned long> g_resets{0};
 
 } // namespace
 
@@ -74,6 +77,9 @@ LONG Connection::ensureOpen() {
     db_ = db;
     pid_ = ::getpid();
     readOnly_ = readOnly;
+    // Without it the writes still work; readers that cannot trust a counter ask SQLite instead.
+    if (!readOnly)
+        counter_.open(path);
     return ERROR_SUCCESS;
 }
 
@@ -133,6 +139,8 @@ void Connection::close() {
     stmts_.clear();
     db_ = nullptr;
     readOnly_ = false;
+    counter_.close();
+    g_resets.fetch_add(1, std::memory_order_release);
 }
 
 sqlite3_stmt* Connection::statement(const char* sql) {
@@ -240,6 +248,14 @@ int Connection::setUp(sqlite3* db) {
         exec(db, "ROLLBACK");
     return rc;
 }
+
+} // namespace k4registry
+
+unsigned long K4RegistryResetCount() {
+    return k4registry::g_resets.load(std::memory_order_acquire);
+}
+
+namespace k4registry {
 
 std::recursive_mutex& registryMutex() {
     static std::recursive_mutex m;

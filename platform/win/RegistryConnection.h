@@ -2,6 +2,7 @@
 // statements, and the lock that serialises the threads of this process on it.
 #pragma once
 
+#include "RegistryChangeCounter.h"
 #include "win32.h"
 
 #include <sqlite3.h>
@@ -31,6 +32,9 @@ public:
     // Prepared once per connection; the caller resets it after use.
     sqlite3_stmt* statement(const char* sql);
 
+    // Tells the readers of every process that a write transaction ended (after its commit).
+    void committed() { counter_.bump(); }
+
     // The write transaction that several calls of one thread share (K4RegistryTransaction):
     // its nesting depth, and the status of the first failure that spoilt it.
     int sharedDepth = 0;
@@ -53,6 +57,7 @@ private:
     bool readOnly_ = false;
     std::string reported_;
     std::map<const char*, sqlite3_stmt*> stmts_;
+    ChangeCounter counter_;
 };
 
 // Guards the connection and the key handles; a shared transaction holds it for its whole life,

@@ -58,7 +58,7 @@ private:
 // Prepared once like every other statement: a read is cheaper than parsing BEGIN and COMMIT anew.
 class Transaction {
 public:
-    explicit Transaction(bool write) { Query(write ? kBeginWrite : kBeginRead).run(); }
+    explicit Transaction(bool write) : write_(write) { Query(write ? kBeginWrite : kBeginRead).run(); }
     ~Transaction() {
         if (done_)
             return;
@@ -69,8 +69,17 @@ public:
         }
     }
     void commit() {
-        Query(kCommit).run();
+        try {
+            Query(kCommit).run();
+        } catch (const DbError&) {
+            // Whether anything reached the file is not known here: readers look again.
+            if (write_)
+                connection().committed();
+            throw;
+        }
         done_ = true;
+        if (write_)
+            connection().committed();
     }
 
 private:
@@ -78,6 +87,7 @@ private:
     static constexpr const char* kBeginRead = "BEGIN";
     static constexpr const char* kCommit = "COMMIT";
     static constexpr const char* kRollback = "ROLLBACK";
+    bool write_;
     bool done_ = false;
 };
 

@@ -69,8 +69,12 @@ LONG K4RegistryTransaction::commit() {
     LONG st = c.sharedFailure;
     c.sharedFailure = ERROR_SUCCESS;
     const bool active = c.db() != nullptr && sqlite3_get_autocommit(c.db()) == 0;
-    if (st == ERROR_SUCCESS)
-        st = active ? step(kCommit) : ERROR_CANTWRITE;
+    if (st == ERROR_SUCCESS && active) {
+        st = step(kCommit);
+        c.committed();
+    } else if (st == ERROR_SUCCESS) {
+        st = ERROR_CANTWRITE;
+    }
     // A commit that failed leaves the transaction open: end it, keeping nothing.
     if (c.db() != nullptr && sqlite3_get_autocommit(c.db()) == 0)
         step(kRollback);
