@@ -49,12 +49,7 @@ public:
     // it asks the data version every time. False when the file cannot be watched at all (then
     // nothing may be kept).
     bool fresh() {
-        if (forked.exchange(false)) {
-            // A connection must not cross fork(): leave the parent's handle alone, open anew.
-            // The counter's mapping is shared memory and stays valid in the child.
-            m_db = nullptr;
-            m_stmt = nullptr;
-        }
+        dropIfForked();
         if (const unsigned long resets = K4RegistryResetCount(); m_db == nullptr || resets != m_resets) {
             close();
             if (!open())
@@ -88,6 +83,7 @@ public:
     }
 
     void close() {
+        dropIfForked();
         if (m_stmt != nullptr)
             sqlite3_finalize(m_stmt);
         if (m_db != nullptr)
@@ -110,6 +106,15 @@ public:
     std::uint64_t m_epoch = 0;
 
 private:
+    void dropIfForked() {
+        if (forked.exchange(false)) {
+            // A connection must not cross fork(): leave the parent's handle alone, open anew.
+            // The counter's mapping is shared memory and stays valid in the child.
+            m_db = nullptr;
+            m_stmt = nullptr;
+        }
+    }
+
     bool open() {
         m_path = K4RegistryFilePath();
         // Only a regular file is watched: opening a FIFO would wait for a writer forever.

@@ -1,0 +1,190 @@
+// Reads of two processes on one registry: a value written by the other process through the
+// registry library is read at once, whatever state the shared change counter is in; a value
+// written by another program straight through SQLite is read once the store looks again.
+#include "StoreFixture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr const char* kDevice = "PC Adapter(PROFIBUS)";
+constexpr const char* kName = "coherence";
+constexpr int kRounds = 200;
+
+enum class CounterState { Usable, ReadableByOthers, WrongSize, RemovedHalfWay };
+
+struct CounterCase {
+    const char* label;
+    CounterState state;
+};
+
+class StoreCoherenceTest : public StoreTest, public ::testing::WithParamInterface<CounterCase> {
+protected:
+    std::string file() const { return m_dir + "/registry.db"; }
+    std::string counterFile() const { return file() + "-k4shm"; }
+
+    // A counter file that the store must refuse, made before anything opens it.
+    void plantCounter(mode_t mode, off_t size) const {
+        const int fd = ::open(counterFile().c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::fchmod(fd, mode), 0);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        ::close(fd);
+    }
+};
+
+// One byte each way per round; false when the other process is gone.
+bool sendByte(int fd) {
+    const char c = 'x';
+    return ::write(fd, &c, 1) == 1;
+}
+bool waitByte(int fd) {
+    char c = 0;
+    return ::read(fd, &c, 1) == 1;
+}
+
+// The rounds both processes play: the writer of a round writes its number and tells the other,
+// which had the old value in its cache and must now read the new one. `first` is 0 for the
+// process that writes the even rounds. Returns the number of rounds that read something else.
+int playRounds(int first, int in, int out, const std::function<void(int)>& atRound) {
+    int wrong = 0;
+    for (int r = 1; r <= kRounds; ++r) {
+        atRound(r);
+        if (r % 2 == first) {
+            if (LogDeviceSetValue(kDevice, kName, std::to_string(r).c_str()) != 0)
+                ++wrong;
+            if (!sendByte(out) || !waitByte(in))
+                return wrong + 1;
+        } else {
+            std::string before;
+            LogDeviceGetValue(kDevice, kName, before); // keeps the old value in the cache
+            if (!waitByte(in))
+                return wrong + 1;
+            std::string now;
+            if (LogDeviceGetValue(kDevice, kName, now) != 0 || now != std::to_string(r))
+                ++wrong;
+            if (!sendByte(out))
+                return wrong + 1;
+        }
+    }
+    return wrong;
+}
+
+TEST_P(StoreCoherenceTest, AWriteOfAnotherProcessIsReadAtOnce) {
+    const CounterCase c = GetParam();
+    if (c.state == CounterState::ReadableByOthers)
+        plantCounter(0644, 64);
+    if (c.state == CounterState::WrongSize)
+        plantCounter(0600, 8);
+    ASSERT_EQ(K4StoreStart(), 0);
+    set(kDevice, kName, "0");
+    ASSERT_EQ(get(kDevice, kName), "0");
+    if (c.state == CounterState::Usable) {
+        struct stat st {};
+        ASSERT_EQ(::stat(counterFile().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+
+    int toChild[2], toParent[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(toParent), 0);
+    const auto removeHalfWay = [&](int r) {
+        if (c.state == CounterState::RemovedHalfWay && r == kRounds / 2)
+            ::unlink(counterFile().c_str());
+    };
+    const pid_t child =
+        spawn([&] { return std::min(playRounds(1, toChild[0], toParent[1], [](int) {}), 100); });
+    const int wrong = playRounds(0, toParent[0], toChild[1], removeHalfWay);
+    EXPECT_EQ(wrong, 0) << c.label;
+    EXPECT_EQ(exitCode(child), 0) << c.label;
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
+        ::close(fd);
+    if (c.state == CounterState::RemovedHalfWay) {
+        // The first write after the removal made the counter anew.
+        struct stat st {};
+        EXPECT_EQ(::stat(counterFile().c_str(), &st), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counter, StoreCoherenceTest,
+                         ::testing::Values(CounterCase{"usable", CounterState::Usable},
+                                           CounterCase{"readable by others", CounterState::ReadableByOthers},
+                                           CounterCase{"of the wrong size", CounterState::WrongSize},
+                                           CounterCase{"removed half-way", CounterState::RemovedHalfWay}),
+                         [](const auto& info) {
+                             switch (info.param.state) {
+                             case CounterState::Usable:
+                                 return std::string("Usable");
+                             case CounterState::ReadableByOthers:
+                                 return std::string("ReadableByOthers");
+                             case CounterState::WrongSize:
+                                 return std::string("WrongSize");
+                             default:
+                                 return std::string("RemovedHalfWay");
+                             }
+                         });
+
+// Another program's write, straight through SQLite from a child process.
+int foreignWrite(const std::string& file, const std::string& value) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return 1;
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "UPDATE vals SET data = ?1 WHERE lname = ?2", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_blob(st, 1, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, kName, -1, SQLITE_STATIC);
+        rc = sqlite3_step(st);
+    }
+    sqlite3_finalize(st);
+    const int changed = sqlite3_changes(db);
+    sqlite3_close(db);
+    return rc == SQLITE_DONE && changed == 1 ? 0 : 2;
+}
+
+using StoreForeignWriterTest = StoreCoherenceTest;
+
+TEST_F(StoreForeignWriterTest, AnotherProgramsWriteIsReadOnceTheStoreLooksAgain) {
+    ASSERT_EQ(K4StoreStart(), 0);
+    set(kDevice, kName, "ours");
+    ASSERT_EQ(get(kDevice, kName), "ours");
+
+    // Seen by a read soon after, without anything else happening in this process.
+    ASSERT_EQ(exitCode(spawn([&] { return foreignWrite(file(), "theirs 1"); })), 0);
+    std::string seen = get(kDevice, kName);
+    for (int i = 0; i < 500 && seen != "theirs 1"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        seen = get(kDevice, kName);
+    }
+    EXPECT_EQ(seen, "theirs 1");
+
+    // Seen by the first read of a store opened anew.
+    ASSERT_EQ(get(kDevice, kName), "theirs 1");
+    ASSERT_EQ(exitCode(spawn([&] { return foreignWrite(file(), "theirs 2"); })), 0);
+    K4StoreShutdown();
+    EXPECT_EQ(get(kDevice, kName), "theirs 2");
+
+    // Our own write after theirs is read at once, in this process and in another.
+    set(kDevice, kName, "ours again");
+    EXPECT_EQ(get(kDevice, kName), "ours again");
+    EXPECT_EQ(exitCode(spawn([] { return get(kDevice, kName) == "ours again" ? 0 : 1; })), 0);
+}
+
+TEST_F(StoreForeignWriterTest, WithoutACounterEveryReadSeesAnotherProgramsWrite) {
+    plantCounter(0644, 64);
+    ASSERT_EQ(K4StoreStart(), 0);
+    set(kDevice, kName, "ours");
+    ASSERT_EQ(get(kDevice, kName), "ours");
+    for (int i = 0; i < 5; ++i) {
+        const std::string value = "theirs " + std::to_string(i);
+        ASSERT_EQ(exitCode(spawn([&] { return foreignWrite(file(), value); })), 0);
+        EXPECT_EQ(get(kDevice, kName), value);
+    }
+}
+
+} // namespace
