@@ -5,6 +5,7 @@
 #include "platform/win/RegistryFile.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +46,75 @@ void BM_GetValueWarm(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GetValueWarm)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Peers of the same run: plain SQLite on a file of its own with the registry's journal settings,
+// one prepared statement, no store above it.
+struct RawSqlite {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* read = nullptr;
+    sqlite3_stmt* write = nullptr;
+    RawSqlite() {
+        sqlite3_open((env().dir + "/raw.db").c_str(), &db);
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                     "CREATE TABLE IF NOT EXISTS vals(key INTEGER, name TEXT, data BLOB, UNIQUE(key, name));"
+                     "INSERT OR REPLACE INTO vals VALUES(1, 'baudrate', '3');",
+                     nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db, "SELECT data FROM vals WHERE key = 1 AND name = ?1", -1, &read, nullptr);
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO vals VALUES(1, ?1, ?2) ON CONFLICT(key, name) DO UPDATE SET data = "
+                           "excluded.data",
+                           -1, &write, nullptr);
+    }
+    static RawSqlite& get() {
+        static RawSqlite r;
+        return r;
+    }
+};
+
+void BM_RawSqlitePointRead(benchmark::State& state) {
+    RawSqlite& r = RawSqlite::get();
+    const bool inTransaction = state.range(0) != 0;
+    if (inTransaction)
+        sqlite3_exec(r.db, "BEGIN", nullptr, nullptr, nullptr);
+    for (auto _ : state) {
+        sqlite3_bind_text(r.read, 1, "baudrate", -1, SQLITE_STATIC);
+        benchmark::DoNotOptimize(sqlite3_step(r.read));
+        sqlite3_reset(r.read);
+    }
+    if (inTransaction)
+        sqlite3_exec(r.db, "COMMIT", nullptr, nullptr, nullptr);
+}
+BENCHMARK(BM_RawSqlitePointRead)->Arg(0)->Arg(1)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_RawSqliteWrite(benchmark::State& state) {
+    RawSqlite& r = RawSqlite::get();
+    int i = 0;
+    for (auto _ : state) {
+        sqlite3_bind_text(r.write, 1, "ts_adr", -1, SQLITE_STATIC);
+        sqlite3_bind_text(r.write, 2, (++i & 1) ? "1" : "2", -1, SQLITE_STATIC);
+        benchmark::DoNotOptimize(sqlite3_step(r.write));
+        sqlite3_reset(r.write);
+    }
+}
+BENCHMARK(BM_RawSqliteWrite)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_SetValue(benchmark::State& state) {
+    env();
+    int i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LogDeviceSetValue(kDevice, "ts_adr", (++i & 1) ? "1" : "2"));
+}
+BENCHMARK(BM_SetValue)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A bus profile: its set of nine values, the choice and the derived times, in one transaction.
+void BM_ApplyProfile(benchmark::State& state) {
+    env();
+    int i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(KVCF_LogDeviceEnumSetProfile(kDevice, "busparam", (++i & 1) ? "1" : "0"));
+}
+BENCHMARK(BM_ApplyProfile)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void readValue(const char* name) {
     char buffer[260];

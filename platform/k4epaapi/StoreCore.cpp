@@ -226,11 +226,9 @@ LONG regGet(HKEY root, const std::string& path, const char* name, std::string& o
 
 LONG regSet(HKEY root, const std::string& path, const char* name, const std::string& value) {
     invalidateReadCache();
-    RegKey key;
-    if (LONG rc = key.create(root, path); rc != ERROR_SUCCESS)
-        return rc;
-    return RegSetValueExA(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                          static_cast<DWORD>(value.size() + 1));
+    // The key (made when missing) and the value in one registry transaction.
+    return RegSetKeyValueA(root, path.c_str(), name, REG_SZ, value.c_str(),
+                           static_cast<DWORD>(value.size() + 1));
 }
 
 LONG regDel(HKEY root, const std::string& path, const char* name) {

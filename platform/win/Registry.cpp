@@ -319,17 +319,35 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LP
     return putData(type, data, lpType, lpData, lpcbData);
 }
 
-LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
-    if (lpData == nullptr && cbData != 0)
-        return ERROR_INVALID_PARAMETER;
-    if (dwType == REG_DWORD && cbData != 4)
-        return ERROR_INVALID_PARAMETER;
-    std::string data(reinterpret_cast<const char*>(lpData), lpData ? cbData : 0);
-    if (isText(dwType)) {
-        // Text is kept without its terminator, whether the caller counted it or not.
+namespace {
+
+// The data of a value as it is kept: text without its terminator, whether the caller counted it
+// or not. False for data that does not fit its type.
+bool storedData(DWORD type, const void* lpData, DWORD cbData, std::string& data) {
+    if ((lpData == nullptr && cbData != 0) || (type == REG_DWORD && cbData != 4))
+        return false;
+    data.assign(static_cast<const char*>(lpData), lpData ? cbData : 0);
+    if (isText(type))
         if (const auto nul = data.find('\0'); nul != std::string::npos)
             data.resize(nul);
-    }
+    return true;
+}
+
+// Needs registryMutex() and a write transaction.
+void upsertValue(sqlite3_int64 key, const std::string& name, DWORD type, const std::string& data) {
+    // An update keeps the row, so a rewritten value keeps its place in the enumeration.
+    Query q("INSERT INTO vals(key, lname, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+            " ON CONFLICT(key, lname) DO UPDATE SET type = excluded.type, data = excluded.data");
+    q.bind(1, key).bind(2, lowerAscii(name)).bind(3, name).bind(4, static_cast<sqlite3_int64>(type));
+    q.bindBlob(5, data).run();
+}
+
+} // namespace
+
+LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
+    std::string data;
+    if (!storedData(dwType, lpData, cbData, data))
+        return ERROR_INVALID_PARAMETER;
     const std::string name = lpValueName ? lpValueName : "";
     if (name.size() > kMaxValueNameLength)
         return ERROR_INVALID_PARAMETER;
@@ -337,11 +355,37 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
         sqlite3_int64 key = 0;
         if (const LONG st = keyOfValues(hKey, key); st != ERROR_SUCCESS)
             return st;
-        // An update keeps the row, so a rewritten value keeps its place in the enumeration.
-        Query q("INSERT INTO vals(key, lname, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
-                " ON CONFLICT(key, lname) DO UPDATE SET type = excluded.type, data = excluded.data");
-        q.bind(1, key).bind(2, lowerAscii(name)).bind(3, name).bind(4, static_cast<sqlite3_int64>(dwType));
-        q.bindBlob(5, data).run();
+        upsertValue(key, name, dwType, data);
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegSetKeyValueA(HKEY hKey, LPCSTR lpSubKey, LPCSTR lpValueName, DWORD dwType, LPCVOID lpData,
+                     DWORD cbData) {
+    std::string data;
+    if (!storedData(dwType, lpData, cbData, data))
+        return ERROR_INVALID_PARAMETER;
+    const std::string name = lpValueName ? lpValueName : "";
+    if (name.size() > kMaxValueNameLength)
+        return ERROR_INVALID_PARAMETER;
+    return withDb(true, [&]() -> LONG {
+        KeyRef k;
+        if (!resolve(hKey, lpSubKey, k))
+            return ERROR_INVALID_HANDLE;
+        if (isSerialComm(k) || k.lpath.rfind(std::string(kSerialCommPath) + "\\", 0) == 0)
+            return ERROR_ACCESS_DENIED;
+        if (!withinKeyLimits(k.path))
+            return ERROR_INVALID_PARAMETER;
+        // The common case, a key that exists, is one lookup.
+        sqlite3_int64 key = 0;
+        if (const auto found = findKey(k.root, k.lpath)) {
+            key = *found;
+        } else {
+            bool created = false;
+            std::string stored;
+            key = createKey(k.root, k.path, created, stored);
+        }
+        upsertValue(key, name, dwType, data);
         return ERROR_SUCCESS;
     });
 }
