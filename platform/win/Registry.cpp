@@ -38,6 +38,13 @@ bool withinKeyLimits(const std::string& path) {
            });
 }
 
+// Whether a key may be created there: not in or below the computed port map, within the limits.
+LONG mayCreate(const KeyRef& k) {
+    if (isSerialComm(k) || k.lpath.rfind(std::string(kSerialCommPath) + "\\", 0) == 0)
+        return ERROR_ACCESS_DENIED;
+    return withinKeyLimits(k.path) ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+}
+
 struct KeyHandle {
     std::uint32_t magic = kHandleMagic;
     int root = 0;
@@ -218,10 +225,8 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM, co
         KeyRef k;
         if (!resolve(hKey, lpSubKey, k))
             return ERROR_INVALID_HANDLE;
-        if (isSerialComm(k) || k.lpath.rfind(std::string(kSerialCommPath) + "\\", 0) == 0)
-            return ERROR_ACCESS_DENIED;
-        if (!withinKeyLimits(k.path))
-            return ERROR_INVALID_PARAMETER;
+        if (const LONG st = mayCreate(k); st != ERROR_SUCCESS)
+            return st;
         std::string stored;
         createKey(k.root, k.path, created, stored);
         handle->root = k.root;
@@ -321,10 +326,13 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LP
 
 namespace {
 
-// The data of a value as it is kept: text without its terminator, whether the caller counted it
-// or not. False for data that does not fit its type.
-bool storedData(DWORD type, const void* lpData, DWORD cbData, std::string& data) {
-    if ((lpData == nullptr && cbData != 0) || (type == REG_DWORD && cbData != 4))
+// The name and data of a value as they are kept: text without its terminator, whether the caller
+// counted it or not. False for a name beyond the limit or data that does not fit its type.
+bool storedValue(LPCSTR lpValueName, DWORD type, const void* lpData, DWORD cbData, std::string& name,
+                 std::string& data) {
+    name = lpValueName ? lpValueName : "";
+    if (name.size() > kMaxValueNameLength || (lpData == nullptr && cbData != 0) ||
+        (type == REG_DWORD && cbData != 4))
         return false;
     data.assign(static_cast<const char*>(lpData), lpData ? cbData : 0);
     if (isText(type))
@@ -345,11 +353,8 @@ void upsertValue(sqlite3_int64 key, const std::string& name, DWORD type, const s
 } // namespace
 
 LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
-    std::string data;
-    if (!storedData(dwType, lpData, cbData, data))
-        return ERROR_INVALID_PARAMETER;
-    const std::string name = lpValueName ? lpValueName : "";
-    if (name.size() > kMaxValueNameLength)
+    std::string name, data;
+    if (!storedValue(lpValueName, dwType, lpData, cbData, name, data))
         return ERROR_INVALID_PARAMETER;
     return withDb(true, [&]() -> LONG {
         sqlite3_int64 key = 0;
@@ -362,20 +367,15 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
 
 LONG RegSetKeyValueA(HKEY hKey, LPCSTR lpSubKey, LPCSTR lpValueName, DWORD dwType, LPCVOID lpData,
                      DWORD cbData) {
-    std::string data;
-    if (!storedData(dwType, lpData, cbData, data))
-        return ERROR_INVALID_PARAMETER;
-    const std::string name = lpValueName ? lpValueName : "";
-    if (name.size() > kMaxValueNameLength)
+    std::string name, data;
+    if (!storedValue(lpValueName, dwType, lpData, cbData, name, data))
         return ERROR_INVALID_PARAMETER;
     return withDb(true, [&]() -> LONG {
         KeyRef k;
         if (!resolve(hKey, lpSubKey, k))
             return ERROR_INVALID_HANDLE;
-        if (isSerialComm(k) || k.lpath.rfind(std::string(kSerialCommPath) + "\\", 0) == 0)
-            return ERROR_ACCESS_DENIED;
-        if (!withinKeyLimits(k.path))
-            return ERROR_INVALID_PARAMETER;
+        if (const LONG st = mayCreate(k); st != ERROR_SUCCESS)
+            return st;
         // The common case, a key that exists, is one lookup.
         sqlite3_int64 key = 0;
         if (const auto found = findKey(k.root, k.lpath)) {
