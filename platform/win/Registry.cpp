@@ -429,11 +429,12 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchVal
             auto key = findKey(k.root, k.lpath);
             if (!key)
                 return isHardwareParent(k) ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
-            // The next index of an enumeration goes on from the row before it; any other index
-            // counts from the start.
+            // The next index of an enumeration goes on from the row before it (a walk along the
+            // row ids: "+key" keeps SQLite from the name index, which would sort the whole key for
+            // every row); any other index counts from the start.
             const bool next = g_valueCursor.continues(k, dwIndex);
             Query q(
-                next ? "SELECT name, type, data, id FROM vals WHERE key = ?1 AND id > ?2 ORDER BY id LIMIT 1"
+                next ? "SELECT name, type, data, id FROM vals WHERE +key = ?1 AND id > ?2 ORDER BY id LIMIT 1"
                      : "SELECT name, type, data, id FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
             q.bind(1, *key).bind(2, next ? g_valueCursor.lastId : static_cast<sqlite3_int64>(dwIndex));
             if (!q.row())
