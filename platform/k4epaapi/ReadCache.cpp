@@ -12,9 +12,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <pthread.h>
 #include <unordered_map>
@@ -32,6 +34,13 @@ std::atomic<bool> forked{false};
 struct Entry {
     LONG status;
     std::string value;
+    std::string name; // of an enumerated value
+};
+
+// What is kept of one key (root and path).
+struct KeyEntries {
+    std::unordered_map<std::string, Entry> values;       // by value name in lower case
+    std::unordered_map<unsigned long, Entry> enumerated; // by index
 };
 
 std::int64_t nowNs() {
@@ -39,6 +48,10 @@ std::int64_t nowNs() {
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+char lowerAsciiChar(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 class Cache {
@@ -96,12 +109,29 @@ public:
     }
 
     void clear() {
-        m_entries.clear();
+        m_keys.clear();
+        for (Recent& r : m_recent)
+            r.entries = nullptr;
         ++m_epoch;
     }
 
+    // The entries of `path` below `root`, made when missing. A page reads many values of a few
+    // keys (the device's, the user's settings) over and over: the keys asked for last are found
+    // again by their spelling, without lower-casing and hashing.
+    KeyEntries& entriesOf(HKEY root, const std::string& path) {
+        for (const Recent& r : m_recent)
+            if (r.entries != nullptr && r.root == root && r.path == path)
+                return *r.entries;
+        Recent& r = m_recent[m_nextRecent];
+        m_nextRecent = (m_nextRecent + 1) % kRecentKeys;
+        // Node-based: the entries stay where they are while other keys come and go.
+        r.entries = &m_keys[keyOf(root, path)];
+        r.root = root;
+        r.path = path;
+        return *r.entries;
+    }
+
     std::mutex mutex;
-    std::unordered_map<std::string, Entry> m_entries;
     // Moves whenever the entries are emptied: a value read meanwhile is not kept.
     std::uint64_t m_epoch = 0;
 
@@ -151,6 +181,22 @@ private:
         return true;
     }
 
+    static std::string keyOf(HKEY root, const std::string& path) {
+        std::string k(path.size() + 1, root == HKEY_CURRENT_USER ? 'u' : 'm');
+        std::transform(path.begin(), path.end(), k.begin() + 1, lowerAsciiChar);
+        return k;
+    }
+
+    static constexpr std::size_t kRecentKeys = 4;
+    struct Recent {
+        KeyEntries* entries = nullptr;
+        HKEY root = nullptr;
+        std::string path;
+    };
+
+    std::unordered_map<std::string, KeyEntries> m_keys;
+    Recent m_recent[kRecentKeys];
+    std::size_t m_nextRecent = 0;
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
     std::string m_path;
@@ -170,26 +216,43 @@ Cache& cache() {
     return *c;
 }
 
-char lowerAsciiChar(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string cacheKey(HKEY root, const std::string& path, const char* name) {
-    const size_t nameLength = std::strlen(name);
-    std::string k(path.size() + nameLength + 3, '|');
-    k[0] = root == HKEY_CURRENT_USER ? 'u' : 'm';
-    char* out = k.data() + 2;
-    for (char c : path)
-        *out++ = lowerAsciiChar(c);
-    ++out;
-    for (size_t i = 0; i < nameLength; ++i)
-        *out++ = lowerAsciiChar(name[i]);
+std::string lowerName(const char* name) {
+    std::string k(name);
+    std::transform(k.begin(), k.end(), k.begin(), lowerAsciiChar);
     return k;
 }
 
 bool cacheable(const std::string& path) {
     // The serial port map is computed from the machine on every read.
     return path.size() < 8 || strncasecmp(path.c_str(), "Hardware", 8) != 0;
+}
+
+// Looks `key` up in the entries of the key that `select` picks, else asks `fetch` and keeps its
+// answer when its status is one of `keep`. Needs `path` cacheable and the thread outside a
+// registry transaction.
+template <class Key, class Select, class Fetch>
+Entry throughCache(HKEY root, const std::string& path, const Key& key, Select select,
+                   std::initializer_list<LONG> keep, Fetch fetch) {
+    Cache& c = cache();
+    std::uint64_t epoch;
+    {
+        std::lock_guard lock(c.mutex);
+        if (!c.fresh())
+            return fetch();
+        auto& entries = select(c.entriesOf(root, path));
+        if (auto it = entries.find(key); it != entries.end())
+            return it->second;
+        epoch = c.m_epoch;
+    }
+    Entry e = fetch();
+    if (std::find(keep.begin(), keep.end(), e.status) != keep.end()) {
+        std::lock_guard lock(c.mutex);
+        // Kept only if nothing emptied the entries since the look before the read; a write that
+        // commits after that look moves the counter, so the next read empties them.
+        if (c.m_epoch == epoch)
+            select(c.entriesOf(root, path)).emplace(key, e);
+    }
+    return e;
 }
 
 } // namespace
@@ -199,32 +262,36 @@ LONG cachedRead(HKEY root, const std::string& path, const char* name, std::strin
     // Inside a transaction a read may see what is not committed yet: never keep it.
     if (!cacheable(path) || K4RegistryInTransaction())
         return read(root, path, name, out);
-    Cache& c = cache();
-    const std::string key = cacheKey(root, path, name);
-    std::uint64_t epoch;
-    {
-        std::lock_guard lock(c.mutex);
-        if (!c.fresh())
-            return read(root, path, name, out);
-        if (auto it = c.m_entries.find(key); it != c.m_entries.end()) {
-            if (it->second.status == ERROR_SUCCESS)
-                out = it->second.value;
-            return it->second.status;
-        }
-        epoch = c.m_epoch;
+    Entry e = throughCache(
+        root, path, lowerName(name), [](KeyEntries & k) -> auto& { return k.values; },
+        {ERROR_SUCCESS, ERROR_FILE_NOT_FOUND},
+        [&] {
+            Entry fetched{ERROR_SUCCESS, {}, {}};
+            fetched.status = read(root, path, name, fetched.value);
+            return fetched;
+        });
+    if (e.status == ERROR_SUCCESS)
+        out = std::move(e.value);
+    return e.status;
+}
+
+LONG cachedEnum(HKEY root, const std::string& path, unsigned long index, std::string& name, std::string& data,
+                LONG (*enumerate)(HKEY, const std::string&, unsigned long, std::string&, std::string&)) {
+    if (!cacheable(path) || K4RegistryInTransaction())
+        return enumerate(root, path, index, name, data);
+    Entry e = throughCache(
+        root, path, index, [](KeyEntries & k) -> auto& { return k.enumerated; },
+        {ERROR_SUCCESS, ERROR_NO_MORE_ITEMS, ERROR_FILE_NOT_FOUND},
+        [&] {
+            Entry fetched{ERROR_SUCCESS, {}, {}};
+            fetched.status = enumerate(root, path, index, fetched.name, fetched.value);
+            return fetched;
+        });
+    if (e.status == ERROR_SUCCESS) {
+        name = std::move(e.name);
+        data = std::move(e.value);
     }
-    std::string value;
-    const LONG rc = read(root, path, name, value);
-    if (rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND) {
-        std::lock_guard lock(c.mutex);
-        // Kept only if nothing emptied the entries since the look before the read; a write that
-        // commits after that look moves the counter, so the next read empties them.
-        if (c.m_epoch == epoch)
-            c.m_entries[key] = {rc, value};
-    }
-    if (rc == ERROR_SUCCESS)
-        out = std::move(value);
-    return rc;
+    return e.status;
 }
 
 void invalidateReadCache() {

@@ -14,6 +14,10 @@ namespace k4store {
 LONG cachedRead(HKEY root, const std::string& path, const char* name, std::string& out,
                 LONG (*read)(HKEY, const std::string&, const char*, std::string&));
 
+// Enumerates value `index` of `path` below `root` through the cache; `enumerate` does the real one.
+LONG cachedEnum(HKEY root, const std::string& path, unsigned long index, std::string& name, std::string& data,
+                LONG (*enumerate)(HKEY, const std::string&, unsigned long, std::string&, std::string&));
+
 // Forgets every cached read (after a write of this process, as a second safeguard).
 void invalidateReadCache();
 

@@ -239,7 +239,10 @@ LONG regDel(HKEY root, const std::string& path, const char* name) {
     return RegDeleteValueA(key.get(), name);
 }
 
-LONG regEnum(HKEY root, const std::string& path, unsigned long index, std::string& name, std::string& data) {
+namespace {
+
+LONG enumFromRegistry(HKEY root, const std::string& path, unsigned long index, std::string& name,
+                      std::string& data) {
     RegKey key;
     if (LONG rc = key.open(root, path, KEY_QUERY_VALUE); rc != ERROR_SUCCESS)
         return rc;
@@ -262,6 +265,12 @@ LONG regEnum(HKEY root, const std::string& path, unsigned long index, std::strin
         return rc;
     }
     return ERROR_MORE_DATA;
+}
+
+} // namespace
+
+LONG regEnum(HKEY root, const std::string& path, unsigned long index, std::string& name, std::string& data) {
+    return cachedEnum(root, path, index, name, data, &enumFromRegistry);
 }
 
 bool validDeviceName(const char* device) {
