@@ -1,7 +1,11 @@
 // Registry speed on a file of its own: one warm read on an open key, the open-read-close a store
-// read makes, one write transaction, and reading the computed serial port map.
+// read makes, one write transaction, ten writes in one K4RegistryTransaction, and reading the
+// computed serial port map; plain SQLite on an equal table as the peer of the reads and writes.
 #include "platform/win/Registry.h"
 #include "platform/win/RegistryFile.h"
+#include "platform/win/RegistryTransaction.h"
+
+#include "bench/RawSqlitePeer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +40,16 @@ Environment& env() {
     return e;
 }
 
+RawSqlitePeer& peer() {
+    static RawSqlitePeer p(env().dir + "/peer.db");
+    return p;
+}
+
+// Two texts in turn, so that every write changes the value.
+const BYTE* nextText(int& i) {
+    return reinterpret_cast<const BYTE*>((++i & 1) != 0 ? "54321" : "12345");
+}
+
 void BM_QueryOpenKey(benchmark::State& state) {
     env();
     HKEY h = nullptr;
@@ -64,16 +78,49 @@ void BM_OpenQueryClose(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenQueryClose);
 
+void BM_PeerSqliteRead(benchmark::State& state) {
+    env();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(peer().read("param17"));
+}
+BENCHMARK(BM_PeerSqliteRead);
+
 void BM_SetValue(benchmark::State& state) {
     env();
     HKEY h = nullptr;
     RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_ALL_ACCESS, &h);
+    int i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            RegSetValueExA(h, "param3", 0, REG_SZ, reinterpret_cast<const BYTE*>("54321"), 6));
+        benchmark::DoNotOptimize(RegSetValueExA(h, "param3", 0, REG_SZ, nextText(i), 6));
     RegCloseKey(h);
 }
 BENCHMARK(BM_SetValue);
+
+void BM_TransactionOfTen(benchmark::State& state) {
+    env();
+    HKEY h = nullptr;
+    RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_ALL_ACCESS, &h);
+    static const char* const names[] = {"param0", "param1", "param2", "param3", "param4",
+                                        "param5", "param6", "param7", "param8", "param9"};
+    int i = 0;
+    for (auto _ : state) {
+        K4RegistryTransaction txn;
+        const BYTE* text = nextText(i);
+        for (const char* name : names)
+            RegSetValueExA(h, name, 0, REG_SZ, text, 6);
+        benchmark::DoNotOptimize(txn.commit());
+    }
+    RegCloseKey(h);
+}
+BENCHMARK(BM_TransactionOfTen);
+
+void BM_PeerSqliteWrite(benchmark::State& state) {
+    env();
+    int i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(peer().write("param3", reinterpret_cast<const char*>(nextText(i))));
+}
+BENCHMARK(BM_PeerSqliteWrite);
 
 void BM_SerialCommEnum(benchmark::State& state) {
     env();

@@ -1,11 +1,14 @@
 // Store speed on a registry file of its own: a warm LogDeviceGetValue, the full set of reads the
-// PROFIBUS page makes when it is set up, and starting the store with the shipped catalog.
+// PROFIBUS page makes when it is set up, single writes, ten values and a bus profile in one
+// transaction, starting the store with the shipped catalog; plain SQLite on an equal table as
+// the peer of the reads and writes.
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/win/RegistryFile.h"
 
+#include "bench/RawSqlitePeer.h"
+
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -47,55 +50,30 @@ void BM_GetValueWarm(benchmark::State& state) {
 }
 BENCHMARK(BM_GetValueWarm)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Peers of the same run: plain SQLite on a file of its own with the registry's journal settings,
-// one prepared statement, no store above it.
-struct RawSqlite {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* read = nullptr;
-    sqlite3_stmt* write = nullptr;
-    RawSqlite() {
-        sqlite3_open((env().dir + "/raw.db").c_str(), &db);
-        sqlite3_exec(db,
-                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                     "CREATE TABLE IF NOT EXISTS vals(key INTEGER, name TEXT, data BLOB, UNIQUE(key, name));"
-                     "INSERT OR REPLACE INTO vals VALUES(1, 'baudrate', '3');",
-                     nullptr, nullptr, nullptr);
-        sqlite3_prepare_v2(db, "SELECT data FROM vals WHERE key = 1 AND name = ?1", -1, &read, nullptr);
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO vals VALUES(1, ?1, ?2) ON CONFLICT(key, name) DO UPDATE SET data = "
-                           "excluded.data",
-                           -1, &write, nullptr);
-    }
-    static RawSqlite& get() {
-        static RawSqlite r;
-        return r;
-    }
-};
+// Peers of the same run: plain SQLite on an equal table (bench/RawSqlitePeer.h).
+RawSqlitePeer& peer() {
+    static RawSqlitePeer p(env().dir + "/raw.db");
+    return p;
+}
 
 void BM_RawSqlitePointRead(benchmark::State& state) {
-    RawSqlite& r = RawSqlite::get();
+    RawSqlitePeer& r = peer();
     const bool inTransaction = state.range(0) != 0;
     if (inTransaction)
-        sqlite3_exec(r.db, "BEGIN", nullptr, nullptr, nullptr);
-    for (auto _ : state) {
-        sqlite3_bind_text(r.read, 1, "baudrate", -1, SQLITE_STATIC);
-        benchmark::DoNotOptimize(sqlite3_step(r.read));
-        sqlite3_reset(r.read);
-    }
+        r.begin();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(r.read("param17"));
     if (inTransaction)
-        sqlite3_exec(r.db, "COMMIT", nullptr, nullptr, nullptr);
+        r.commit();
 }
 BENCHMARK(BM_RawSqlitePointRead)->Arg(0)->Arg(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// A value rewritten: one UPDATE, a transaction of its own.
 void BM_RawSqliteWrite(benchmark::State& state) {
-    RawSqlite& r = RawSqlite::get();
+    RawSqlitePeer& r = peer();
     int i = 0;
-    for (auto _ : state) {
-        sqlite3_bind_text(r.write, 1, "ts_adr", -1, SQLITE_STATIC);
-        sqlite3_bind_text(r.write, 2, (++i & 1) ? "1" : "2", -1, SQLITE_STATIC);
-        benchmark::DoNotOptimize(sqlite3_step(r.write));
-        sqlite3_reset(r.write);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(r.write("param3", (++i & 1) ? "1" : "2"));
 }
 BENCHMARK(BM_RawSqliteWrite)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -106,6 +84,27 @@ void BM_SetValue(benchmark::State& state) {
         benchmark::DoNotOptimize(LogDeviceSetValue(kDevice, "ts_adr", (++i & 1) ? "1" : "2"));
 }
 BENCHMARK(BM_SetValue)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Ten values of the device written in one store transaction, as a caller writes a profile.
+void BM_SetTenInOneTransaction(benchmark::State& state) {
+    env();
+    static const char* const names[] = {"baudrate", "tslot", "MaxTsdr", "MinTsdr", "tset",
+                                        "tqui",     "tgap",  "retries", "ttr",     "DP_Watchdog"};
+    int i = 0;
+    for (auto _ : state) {
+        const char* text = (++i & 1) ? "1" : "2";
+        benchmark::DoNotOptimize(K4StoreTransaction([&]() -> K4STATUS {
+            for (const char* name : names)
+                if (const K4STATUS st = LogDeviceSetValue(kDevice, name, text))
+                    return st;
+            return K4_STORE_OK;
+        }));
+    }
+}
+BENCHMARK(BM_SetTenInOneTransaction)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // A bus profile: its set of nine values, the choice and the derived times, in one transaction.
 void BM_ApplyProfile(benchmark::State& state) {
