@@ -343,10 +343,18 @@ bool storedValue(LPCSTR lpValueName, DWORD type, const void* lpData, DWORD cbDat
 
 // Needs registryMutex() and a write transaction.
 void upsertValue(sqlite3_int64 key, const std::string& name, DWORD type, const std::string& data) {
-    // An update keeps the row, so a rewritten value keeps its place in the enumeration.
-    Query q("INSERT INTO vals(key, lname, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
-            " ON CONFLICT(key, lname) DO UPDATE SET type = excluded.type, data = excluded.data");
-    q.bind(1, key).bind(2, lowerAscii(name)).bind(3, name).bind(4, static_cast<sqlite3_int64>(type));
+    // An update keeps the row, so a rewritten value keeps its place in the enumeration. It is
+    // tried first: an insert that ends in an update would also write the table's row counter
+    // (a second page for every commit).
+    const std::string lname = lowerAscii(name);
+    {
+        Query q("UPDATE vals SET type = ?3, data = ?4 WHERE key = ?1 AND lname = ?2");
+        q.bind(1, key).bind(2, lname).bind(3, static_cast<sqlite3_int64>(type)).bindBlob(4, data).run();
+        if (sqlite3_changes(connection().db()) > 0)
+            return;
+    }
+    Query q("INSERT INTO vals(key, lname, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5)");
+    q.bind(1, key).bind(2, lname).bind(3, name).bind(4, static_cast<sqlite3_int64>(type));
     q.bindBlob(5, data).run();
 }
 
@@ -356,7 +364,7 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
     std::string name, data;
     if (!storedValue(lpValueName, dwType, lpData, cbData, name, data))
         return ERROR_INVALID_PARAMETER;
-    return withDb(true, [&]() -> LONG {
+    return withWriteFailingFirst([&]() -> LONG {
         sqlite3_int64 key = 0;
         if (const LONG st = keyOfValues(hKey, key); st != ERROR_SUCCESS)
             return st;
@@ -370,7 +378,7 @@ LONG RegSetKeyValueA(HKEY hKey, LPCSTR lpSubKey, LPCSTR lpValueName, DWORD dwTyp
     std::string name, data;
     if (!storedValue(lpValueName, dwType, lpData, cbData, name, data))
         return ERROR_INVALID_PARAMETER;
-    return withDb(true, [&]() -> LONG {
+    return withWriteFailingFirst([&]() -> LONG {
         KeyRef k;
         if (!resolve(hKey, lpSubKey, k))
             return ERROR_INVALID_HANDLE;

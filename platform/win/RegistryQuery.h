@@ -138,12 +138,19 @@ private:
 
 // A call inside the shared transaction of this thread. A failure of SQLite itself spoils the
 // shared transaction: its commit then fails and keeps nothing.
-template <class F> LONG withinShared(bool write, F&& body) {
+// How a writing call may fail. Most may return a failure after they changed something, so
+// inside a shared transaction they run in a savepoint. A call that returns failures only before
+// its first change needs none: what a savepoint would undo then is a failure of SQLite itself,
+// which spoils the whole shared transaction anyway. (A savepoint costs two statements and a copy
+// of every page the call changes.)
+enum class Failing { Partly, OnlyBeforeChanging };
+
+template <class F> LONG withinShared(bool write, F&& body, Failing failing) {
     Connection& c = connection();
     if (c.sharedFailure != ERROR_SUCCESS)
         return c.sharedFailure;
     try {
-        if (!write)
+        if (!write || failing == Failing::OnlyBeforeChanging)
             return body();
         Savepoint sp;
         const LONG st = body();
@@ -160,14 +167,14 @@ template <class F> LONG withinShared(bool write, F&& body) {
 }
 
 // Runs one call as one transaction. The body returns a status; only success is committed.
-template <class F> LONG withDb(bool write, F&& body) {
+template <class F> LONG withDb(bool write, F&& body, Failing failing = Failing::Partly) {
     std::lock_guard lock(registryMutex());
     if (const LONG st = connection().ensureOpen(); st != ERROR_SUCCESS)
         return st;
     if (write && connection().readOnly())
         return ERROR_ACCESS_DENIED;
     if (connection().sharedDepth > 0)
-        return withinShared(write, body);
+        return withinShared(write, body, failing);
     try {
         Transaction txn(write);
         const LONG st = body();
@@ -179,6 +186,11 @@ template <class F> LONG withDb(bool write, F&& body) {
     } catch (const std::bad_alloc&) {
         return ERROR_NOT_ENOUGH_MEMORY;
     }
+}
+
+// A writing call that returns failures only before its first change (Failing::OnlyBeforeChanging).
+template <class F> LONG withWriteFailingFirst(F&& body) {
+    return withDb(true, body, Failing::OnlyBeforeChanging);
 }
 
 } // namespace k4registry
