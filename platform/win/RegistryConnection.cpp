@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace k4registry {
@@ -22,10 +23,23 @@ constexpr int kDefaultBusyMs = 5000;
 
 std::atomic<unsigned long> g_resets{0};
 
+// Moves in every child of fork(): a connection learns that it crossed one without the system
+// call that getpid() is.
+std::atomic<unsigned> g_forks{0};
+
+unsigned forkGeneration() {
+    static const bool registered = [] {
+        ::pthread_atfork(nullptr, nullptr, [] { g_forks.fetch_add(1, std::memory_order_relaxed); });
+        return true;
+    }();
+    (void)registered;
+    return g_forks.load(std::memory_order_relaxed);
+}
+
 } // namespace
 
 LONG Connection::ensureOpen() {
-    if (db_ != nullptr && pid_ != ::getpid()) {
+    if (db_ != nullptr && forks_ != forkGeneration()) {
         // A forked child must not use its parent's SQLite handle; forget it without closing,
         // so that nothing the parent holds is released behind its back.
         db_ = nullptr;
@@ -75,7 +89,7 @@ LONG Connection::ensureOpen() {
     if (readOnly)
         report(path, "cannot be written; opened for reading only");
     db_ = db;
-    pid_ = ::getpid();
+    forks_ = forkGeneration();
     readOnly_ = readOnly;
     // Without it the writes still work; readers that cannot trust a counter ask SQLite instead.
     if (!readOnly)
@@ -131,7 +145,7 @@ int Connection::checkTables(sqlite3* db) {
 
 void Connection::close() {
     reported_.clear();
-    if (db_ != nullptr && pid_ == ::getpid()) {
+    if (db_ != nullptr && forks_ == forkGeneration()) {
         for (auto& [sql, st] : stmts_)
             sqlite3_finalize(st);
         sqlite3_close(db_);

@@ -53,7 +53,7 @@ private:
     static int checkTables(sqlite3* db);
 
     sqlite3* db_ = nullptr;
-    pid_t pid_ = 0;
+    unsigned forks_ = 0; // the fork generation the connection was opened in
     bool readOnly_ = false;
     std::string reported_;
     std::map<const char*, sqlite3_stmt*> stmts_;
