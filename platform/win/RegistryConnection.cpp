@@ -271,14 +271,16 @@ unsigned long K4RegistryResetCount() {
 
 namespace k4registry {
 
+// Never destroyed: objects of other modules (the online link, add-on pages) trace, and so read
+// the registry, while the process exits, after any static of this library would be gone.
 std::recursive_mutex& registryMutex() {
-    static std::recursive_mutex m;
-    return m;
+    static auto* m = new std::recursive_mutex;
+    return *m;
 }
 
 Connection& connection() {
-    static Connection c;
-    return c;
+    static auto* c = new Connection;
+    return *c;
 }
 
 } // namespace k4registry
