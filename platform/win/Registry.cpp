@@ -379,6 +379,14 @@ LONG RegSetKeyValueA(HKEY hKey, LPCSTR lpSubKey, LPCSTR lpValueName, DWORD dwTyp
     if (!storedValue(lpValueName, dwType, lpData, cbData, name, data))
         return ERROR_INVALID_PARAMETER;
     return withWriteFailingFirst([&]() -> LONG {
+        Connection& c = connection();
+        const char* sub = lpSubKey != nullptr ? lpSubKey : "";
+        // Several values of one key in a shared transaction: the key found for the first.
+        if (c.sharedDepth > 0 && c.sharedKey.root != nullptr && c.sharedKey.root == hKey &&
+            c.sharedKey.sub == sub) {
+            upsertValue(c.sharedKey.id, name, dwType, data);
+            return ERROR_SUCCESS;
+        }
         KeyRef k;
         if (!resolve(hKey, lpSubKey, k))
             return ERROR_INVALID_HANDLE;
@@ -393,6 +401,10 @@ LONG RegSetKeyValueA(HKEY hKey, LPCSTR lpSubKey, LPCSTR lpValueName, DWORD dwTyp
             std::string stored;
             key = createKey(k.root, k.path, created, stored);
         }
+        // Only a root names the same key for the whole transaction; a handle may be closed and
+        // its address taken by another.
+        if (c.sharedDepth > 0 && rootOf(hKey) != 0)
+            c.sharedKey = {hKey, sub, key};
         upsertValue(key, name, dwType, data);
         return ERROR_SUCCESS;
     });

@@ -46,6 +46,7 @@ LONG Connection::ensureOpen() {
         stmts_.clear();
         sharedDepth = 0;
         sharedFailure = ERROR_SUCCESS;
+        forgetSharedKey();
     }
     if (db_ != nullptr)
         return ERROR_SUCCESS;
@@ -154,6 +155,7 @@ void Connection::close() {
     db_ = nullptr;
     readOnly_ = false;
     counter_.close();
+    forgetSharedKey();
     g_resets.fetch_add(1, std::memory_order_release);
 }
 

@@ -39,6 +39,16 @@ public:
     // its nesting depth, and the status of the first failure that spoilt it.
     int sharedDepth = 0;
     LONG sharedFailure = ERROR_SUCCESS;
+    // The key the last set call of the shared transaction wrote to, by the root and the subkey
+    // text it was named with: while the transaction holds the write lock only this connection
+    // changes keys, so the next value of the same key needs no lookup. Forgotten when a key is
+    // deleted and when a shared transaction begins or ends.
+    struct SharedKey {
+        HKEY root = nullptr;
+        std::string sub;
+        sqlite3_int64 id = 0;
+    } sharedKey;
+    void forgetSharedKey() { sharedKey.root = nullptr; }
 
 private:
     static int busyMs();

@@ -100,6 +100,7 @@ bool hasSubkeys(int root, const std::string& lpath) {
 }
 
 void deleteTree(int root, const std::string& lpath, bool keepKey) {
+    connection().forgetSharedKey();
     // Descendants of a key are the paths in [lpath\ , lpath]) since ']' follows '\' in ASCII;
     // below a root they are all paths but the root's own.
     const bool isRoot = lpath.empty();

@@ -41,6 +41,7 @@ K4RegistryTransaction::K4RegistryTransaction() : m_lock(registryMutex()) {
         return;
     c.sharedDepth = 1;
     c.sharedFailure = ERROR_SUCCESS;
+    c.forgetSharedKey();
     m_open = true;
 }
 
@@ -57,6 +58,7 @@ K4RegistryTransaction::~K4RegistryTransaction() {
     if (c.db() != nullptr && sqlite3_get_autocommit(c.db()) == 0)
         step(kRollback);
     c.sharedFailure = ERROR_SUCCESS;
+    c.forgetSharedKey();
 }
 
 LONG K4RegistryTransaction::commit() {
@@ -68,6 +70,7 @@ LONG K4RegistryTransaction::commit() {
         return c.sharedFailure;
     LONG st = c.sharedFailure;
     c.sharedFailure = ERROR_SUCCESS;
+    c.forgetSharedKey();
     const bool active = c.db() != nullptr && sqlite3_get_autocommit(c.db()) == 0;
     if (st == ERROR_SUCCESS && active) {
         st = step(kCommit);

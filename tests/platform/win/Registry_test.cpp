@@ -2,6 +2,7 @@
 // failure statuses, and the computed serial port map over a fake sysfs tree.
 #include "platform/win/Registry.h"
 #include "platform/win/RegistryFile.h"
+#include "platform/win/RegistryTransaction.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -274,6 +275,42 @@ TEST_F(RegistryTest, DeleteTreeTakesSubkeysButNotNeighbours) {
     EXPECT_EQ(RegSetValueExA(h, "x", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
               ERROR_KEY_DELETED);
     RegCloseKey(h);
+}
+
+// Values of one key set one after the other in a transaction, around deletions of that key by
+// this transaction and, between two transactions, by another process.
+TEST_F(RegistryTest, ATransactionSetsValuesOfAKeyAroundItsDeletion) {
+    const char* key = "SOFTWARE\\Dev\\T";
+    const auto set = [&](const char* name) {
+        return RegSetKeyValueA(HKEY_LOCAL_MACHINE, key, name, REG_SZ, "1", 2);
+    };
+    {
+        K4RegistryTransaction txn;
+        ASSERT_EQ(txn.status(), ERROR_SUCCESS);
+        EXPECT_EQ(set("a"), ERROR_SUCCESS);
+        EXPECT_EQ(set("b"), ERROR_SUCCESS);
+        EXPECT_EQ(RegDeleteTreeA(HKEY_LOCAL_MACHINE, key), ERROR_SUCCESS);
+        EXPECT_EQ(set("c"), ERROR_SUCCESS);
+        ASSERT_EQ(txn.commit(), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(getSz(HKEY_LOCAL_MACHINE, key, "a"), "#2");
+    EXPECT_EQ(getSz(HKEY_LOCAL_MACHINE, key, "c"), "1");
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        K4RegistryReset();
+        ::_exit(RegDeleteTreeA(HKEY_LOCAL_MACHINE, key) == ERROR_SUCCESS ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    {
+        K4RegistryTransaction txn;
+        EXPECT_EQ(set("d"), ERROR_SUCCESS);
+        ASSERT_EQ(txn.commit(), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(getSz(HKEY_LOCAL_MACHINE, key, "c"), "#2");
+    EXPECT_EQ(getSz(HKEY_LOCAL_MACHINE, key, "d"), "1");
 }
 
 TEST_F(RegistryTest, ValuesEnumerateInCreationOrderAndEnd) {
