@@ -127,18 +127,24 @@ std::string Connection::readOnlyUri(const std::string& path) {
     return uri + "?mode=ro";
 }
 
-int Connection::checkTables(sqlite3* db) {
-    int rc = exec(db, "PRAGMA schema_version");
-    if (rc != SQLITE_OK)
-        return rc;
-    bool ready = false;
-    rc = exec(
+// Whether the file holds the registry's two tables.
+int Connection::tablesExist(sqlite3* db, bool& ready) {
+    ready = false;
+    return exec(
         db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('keys', 'vals')",
         [](void* out, int, char** cols, char**) {
             *static_cast<bool*>(out) = cols[0] != nullptr && std::strcmp(cols[0], "2") == 0;
             return 0;
         },
         &ready);
+}
+
+int Connection::checkTables(sqlite3* db) {
+    int rc = exec(db, "PRAGMA schema_version");
+    if (rc != SQLITE_OK)
+        return rc;
+    bool ready = false;
+    rc = tablesExist(db, ready);
     if (rc != SQLITE_OK)
         return rc;
     return ready ? SQLITE_OK : SQLITE_NOTADB;
@@ -233,13 +239,7 @@ int Connection::setUp(sqlite3* db) {
         return rc;
     // An existing registry is used as it is, so that opening needs no write lock.
     bool ready = false;
-    rc = exec(
-        db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('keys', 'vals')",
-        [](void* out, int, char** cols, char**) {
-            *static_cast<bool*>(out) = cols[0] != nullptr && std::strcmp(cols[0], "2") == 0;
-            return 0;
-        },
-        &ready);
+    rc = tablesExist(db, ready);
     if (rc != SQLITE_OK || ready)
         return rc;
     if ((rc = exec(db, "BEGIN IMMEDIATE")) != SQLITE_OK)

@@ -61,6 +61,7 @@ private:
     static bool writable(const std::string& path);
     static std::string readOnlyUri(const std::string& path);
     static int checkTables(sqlite3* db);
+    static int tablesExist(sqlite3* db, bool& ready);
 
     sqlite3* db_ = nullptr;
     unsigned forks_ = 0; // the fork generation the connection was opened in
