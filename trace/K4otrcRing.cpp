@@ -102,8 +102,9 @@ void DetachRing() {
 // Lines are written without the trace lock, so that processes tracing together do not wait for
 // each other: a writer reserves its place with one compare-and-swap on the header's write offset
 // (reservation order is the order of the lines), copies its line there, and publishes it by
-// writing its first byte last. Until then that byte is 0, which a reader takes as a line not yet
-// written (or whose writer died) and skips.
+// writing its first byte last. Until then that byte is kRingUnpublished, which a reader takes as a
+// line not yet written (or whose writer died) and skips; zeros before a line are a place whose
+// writer died before it could mark it, and the reader skips them alone.
 void WriteRingLine(const char* line, int length) {
     if (s_ringView == nullptr || length <= 0)
         return;
@@ -141,7 +142,7 @@ void WriteRingLine(const char* line, int length) {
     const std::uint32_t body = first + 1 == size ? 0 : first + 1;
     ringCopy(data, size, static_cast<std::uint32_t>((static_cast<std::uint64_t>(body) + n - 1) % size),
              "\r\n", 2);
-    __atomic_store_n(&data[first], static_cast<unsigned char>(0), __ATOMIC_RELAXED);
+    __atomic_store_n(&data[first], kRingUnpublished, __ATOMIC_RELAXED);
     if (end > size) {
         std::uint32_t wraps = __atomic_load_n(&hdr[kRingWrapCount], __ATOMIC_RELAXED);
         while (wraps != 0xFFFFFFFFu &&

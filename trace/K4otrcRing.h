@@ -24,6 +24,10 @@ enum RingField {
     kRingLineStart
 };
 constexpr std::uint32_t kRingLineStartKnown = 0x80000000u;
+// The first byte of a line whose place is taken but that is not published yet. It differs from
+// 0, which a never written ring holds: a writer that died between taking its place and marking
+// it leaves zeros there, and the reader then knows where the next writer's line begins.
+constexpr unsigned char kRingUnpublished = 0x01;
 
 // Creates or opens the ring with the data size `smSize` and attaches to it. Call with the lock held.
 void AttachRing(const SECURITY_ATTRIBUTES* sa, std::uint32_t smSize);

@@ -25,6 +25,8 @@ constexpr std::uint32_t kRingHeaderBytes = 64;
 // whole line.
 constexpr int kRingLineStartField = 6;
 constexpr std::uint32_t kRingLineStartKnown = 0x80000000u;
+// The first byte of a line whose place is taken but that its writer has not published yet.
+constexpr char kRingUnpublished = 0x01;
 // The largest data area a ring may have (sm_size is capped there).
 constexpr std::uint32_t kRingMaxDataSize = 64u << 20;
 constexpr long kFollowIntervalMs = 200;
@@ -248,8 +250,10 @@ RingSnapshot snapshot(const SharedView& ring) {
 }
 
 // The whole lines of a stretch of the ring: a stretch that does not begin with a whole line starts
-// after its first line end; a line that still holds a zero byte was not finished by its writer
-// (still being written, or its writer died) and is left out.
+// after its first line end; a line that still holds the unpublished mark was not finished by its
+// writer (still being written, or its writer died) and is left out. Zeros are a place whose writer
+// died before marking it (a ring never written holds zeros): the line after them is the next
+// writer's own, shown when it is whole.
 std::string wholeLines(const std::string& text, bool wholeFirst) {
     std::string out;
     std::size_t from = 0;
@@ -263,8 +267,10 @@ std::string wholeLines(const std::string& text, bool wholeFirst) {
         const std::size_t end = text.find("\r\n", from);
         if (end == std::string::npos)
             break;
-        if (text.find('\0', from) >= end)
-            out.append(text, from, end + 2 - from);
+        const std::size_t zero = text.find_last_of('\0', end);
+        const std::size_t begin = zero != std::string::npos && zero >= from ? zero + 1 : from;
+        if (begin < end && text.find(kRingUnpublished, begin) >= end)
+            out.append(text, begin, end + 2 - begin);
         from = end + 2;
     }
     return out;

@@ -146,7 +146,8 @@ TEST(TraceProcesses, ManyWritersToTheRingLoseNothing) {
 }
 
 // A writer killed while it writes holds no lock that others wait for: it leaves at most one line
-// that was never published (its first byte still 0), and every other line is whole.
+// that was never published (its first byte still the unpublished mark, or zeros where it died
+// before marking its place), and every other line is whole, the next writer's first one too.
 TEST(TraceProcesses, AWriterKilledOnTheRingLeavesAtMostOneUnfinishedLine) {
     TraceEnv env;
     env.useRing("8000000");
@@ -175,11 +176,16 @@ TEST(TraceProcesses, AWriterKilledOnTheRingLeavesAtMostOneUnfinishedLine) {
     ASSERT_EQ(ring.wraps, 0u) << "no wrap";
     int unfinished = 0;
     std::vector<std::string> whole;
-    for (const std::string& l : TraceEnv::lines(ring.written))
-        if (l.find('\0') != std::string::npos)
+    for (const std::string& l : TraceEnv::lines(ring.written)) {
+        // Zeros are a place taken by the killed writer and never marked; what follows them is a
+        // line of its own.
+        const std::size_t zero = l.find_last_of('\0');
+        const std::string line = zero == std::string::npos ? l : l.substr(zero + 1);
+        if (zero != std::string::npos || line.find('\x01') != std::string::npos)
             ++unfinished;
-        else
-            whole.push_back(l);
+        if (!line.empty() && line.find('\x01') == std::string::npos)
+            whole.push_back(line);
+    }
     EXPECT_LE(unfinished, 1);
     const auto seen = records(whole);
     ASSERT_EQ(seen.count(0), 1u);
