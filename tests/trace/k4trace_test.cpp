@@ -1,6 +1,7 @@
 // The k4trace tool against a running trace facility: settings it changes reach this process at its
 // next trace point, and the ring it prints is what was written, oldest line first.
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -91,6 +92,32 @@ TEST(K4traceTool, RingShowsEveryWholeLineWhenTheOffsetIsOnALineBoundary) {
             << c.lines << " lines";
         EXPECT_NE(k4trace("show").out.find(c.header), std::string::npos) << k4trace("show").out;
     }
+}
+
+// Places taken in the ring that no line was published in: one whose writer died before it could
+// mark it (zeros) and one still marked unpublished. The reader leaves out those two and nothing of
+// the lines around them.
+TEST(K4traceTool, RingLeavesOutPlacesWithoutAPublishedLine) {
+    TraceEnv env;
+    env.useRing("1000");
+    TrcStart(nullptr);
+    K4TRACE(TRC_INFO, "A: ", "eins");
+    HANDLE h = OpenFileMappingA(FILE_MAP_WRITE, FALSE, "Global\\K4SDD_Trace");
+    ASSERT_NE(h, nullptr);
+    auto* view = static_cast<unsigned char*>(MapViewOfFile(h, FILE_MAP_WRITE, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    auto* writeOffset = reinterpret_cast<std::uint32_t*>(view);
+    *writeOffset += 20; // taken, never marked: the ring holds zeros there
+    K4TRACE(TRC_INFO, "A: ", "zwei");
+    const std::uint32_t unpublished = *writeOffset;
+    *writeOffset += 12; // taken and marked, never published
+    view[64 + unpublished] = 0x01;
+    view[64 + unpublished + 10] = '\r';
+    view[64 + unpublished + 11] = '\n';
+    K4TRACE(TRC_INFO, "A: ", "drei");
+    UnmapViewOfFile(view);
+    CloseHandle(h);
+    EXPECT_EQ(k4trace("ring").out, "A:  eins \nA:  zwei \nA:  drei \n");
 }
 
 // The reader copies the ring without the trace lock (it takes it for the header words only), so
