@@ -185,6 +185,8 @@ std::string K4PgpcTransfer::RefusalReason(const std::string& device, const std::
                                           const std::string& value, int status) {
     if (status != K4_STORE_INVALID_DATA)
         return "refused by the store (status " + std::to_string(status) + ")";
+    if (strcasecmp(name.c_str(), kDeviceId) == 0)
+        return "not a board of this machine's catalog";
     std::vector<std::string> list;
     KVCF_LogDeviceGetMostSpecializedEnumList(device.c_str(), name.c_str(), list);
     std::string type, lo, hi;

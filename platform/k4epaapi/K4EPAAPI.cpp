@@ -453,9 +453,13 @@ K4STATUS LogDeviceCheckValue(const char* device, const char* parameter, const ch
         return st;
     if (!validDeviceName(device) || !readable(parameter) || !readable(value))
         return K4_STORE_INVALID_PARAMETER;
+    const std::string v = value;
+    // A board is acceptable only when the catalog knows it: every rule of its values comes from
+    // there, and an unknown board would let any of them through.
+    if (equalsNoCase(parameter, "DeviceID"))
+        return cat->board(v) != nullptr ? K4_STORE_OK : K4_STORE_INVALID_DATA;
     const DeviceKind k = kindOf(device);
     const auto r = cat->resolve(k.cpType, k.board, parameter);
-    const std::string v = value;
     for (const ParamDef* d : r.layers)
         if (d != nullptr && !d->alsoAccepts.empty()) {
             if (std::any_of(d->alsoAccepts.begin(), d->alsoAccepts.end(),

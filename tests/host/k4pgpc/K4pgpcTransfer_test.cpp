@@ -118,6 +118,15 @@ TEST_F(K4pgpcTransferTest, ARefusedValueIsNamedWithItsReasonAndNothingIsWritten)
     EXPECT_TRUE(two.Has("  ts_adr \"200\": not a whole number from 0 to 126")) << two.Text();
     EXPECT_FALSE(Exists("Line 3"));
 
+    // A board this catalog does not know would let every value through unchecked.
+    doc = Exported("PC Adapter(PROFIBUS)");
+    doc["board"] = "*KVRB999";
+    doc["values"]["DeviceID"] = "*KVRB999";
+    const RunResult board = Pgpc({"import", Write(doc, "board.json"), "--as", "Line 3"});
+    EXPECT_EQ(board.exitCode, 1) << board.Text();
+    EXPECT_TRUE(board.Has("  DeviceID \"*KVRB999\": not a board of this machine's catalog")) << board.Text();
+    EXPECT_FALSE(Exists("Line 3"));
+
     // Over an existing device the refusal leaves it as it was, even with --replace.
     const Entries before = Show("PC Adapter(PROFIBUS)");
     EXPECT_EQ(Pgpc({"import", twoBad, "--replace"}).exitCode, 1);
