@@ -115,11 +115,24 @@ K4STATUS writeValue(const std::string& device, const std::string& name, const st
 }
 
 // Writes only what differs, so that deriving twice leaves no trace in the observers.
-K4STATUS writeIfChanged(const std::string& device, const std::string& name, const std::string& value) {
-    std::string old;
-    if (regGet(HKEY_LOCAL_MACHINE, deviceKey(device), name.c_str(), old) == ERROR_SUCCESS && old == value)
+K4STATUS writeIfChanged(const std::string& device, const std::string& name, const std::string& old,
+                        bool haveOld, const std::string& value) {
+    if (haveOld && old == value)
         return K4_STORE_OK;
     return writeValue(device, name, value);
+}
+
+using Writes = std::vector<std::pair<std::string, std::string>>;
+
+// The value a write of `written` left for `name` (the last one wins), as the registry gives it
+// back: cut at the first NUL like any REG_SZ read.
+const std::string* writtenValue(const Writes* written, const char* name) {
+    if (written == nullptr)
+        return nullptr;
+    for (auto it = written->rbegin(); it != written->rend(); ++it)
+        if (equalsNoCase(it->first, name))
+            return &it->second;
+    return nullptr;
 }
 
 // A stored bus time as the spin edit that writes it reads it: an unsigned number with automatic
@@ -151,16 +164,47 @@ std::optional<long> storedTime(const Catalog& catalog, const DeviceKind& kind, c
 // Trdy = max(tqui+1, MinTsdr-1, 11), Tid1 = max(tqui+2*tset+35, MinTsdr), Tid2 = max(tqui+2*tset+35,
 // MaxTsdr). From a time that is missing or no valid time nothing is derived: the derived times
 // stay as they were and the status says why. Needs a store transaction (three writes, one change).
-K4STATUS deriveStationTimes(const Catalog& catalog, const std::string& device) {
-    const std::string key = deviceKey(device);
-    const DeviceKind kind = kindOf(device.c_str());
+//
+// `written`: what the caller wrote before in the same transaction (under its write lock, so the
+// registry holds exactly that); those values are taken from it instead of read back.
+K4STATUS deriveStationTimes(const Catalog& catalog, const std::string& device,
+                            const Writes* written = nullptr) {
+    // Everything the derivation reads, in one pass over the device key: the kind, the four bus
+    // times and the three derived times (to write only what differs).
+    enum { kCpType, kBoard, kTqui, kTset, kMinTsdr, kMaxTsdr, kTrdy, kTid1, kTid2, kCount };
+    static constexpr const char* kNames[kCount] = {"CP_TYPE", "DeviceID", "tqui", "tset", "MinTsdr",
+                                                   "MaxTsdr", "trdy",     "tid1", "tid2"};
+    std::string text[kCount];
+    LONG status[kCount];
+    const char* toRead[kCount];
+    int slot[kCount];
+    size_t reads = 0;
+    for (int i = 0; i < kCount; ++i) {
+        if (const std::string* w = writtenValue(written, kNames[i])) {
+            text[i] = w->substr(0, w->find('\0'));
+            status[i] = ERROR_SUCCESS;
+        } else {
+            toRead[reads] = kNames[i];
+            slot[reads++] = i;
+        }
+    }
+    std::string readText[kCount];
+    LONG readStatus[kCount];
+    regGetSeveral(HKEY_LOCAL_MACHINE, deviceKey(device), reads, toRead, readText, readStatus);
+    for (size_t j = 0; j < reads; ++j) {
+        text[slot[j]] = std::move(readText[j]);
+        status[slot[j]] = readStatus[j];
+    }
+    DeviceKind kind;
+    if (status[kCpType] == ERROR_SUCCESS)
+        kind.cpType = text[kCpType];
+    if (status[kBoard] == ERROR_SUCCESS)
+        kind.board = text[kBoard];
     long v[4];
-    const char* names[4] = {"tqui", "tset", "MinTsdr", "MaxTsdr"};
     for (int i = 0; i < 4; ++i) {
-        std::string text;
-        if (const LONG rc = regGet(HKEY_LOCAL_MACHINE, key, names[i], text); rc != ERROR_SUCCESS)
-            return rc;
-        const auto n = storedTime(catalog, kind, names[i], text);
+        if (status[kTqui + i] != ERROR_SUCCESS)
+            return status[kTqui + i];
+        const auto n = storedTime(catalog, kind, kNames[kTqui + i], text[kTqui + i]);
         if (!n)
             return K4_STORE_INVALID_DATA;
         v[i] = *n;
@@ -168,11 +212,11 @@ K4STATUS deriveStationTimes(const Catalog& catalog, const std::string& device) {
     const long tqui = v[0], tset = v[1], minTsdr = v[2], maxTsdr = v[3];
     const long trdy = std::max({tqui + 1, minTsdr - 1, 11L});
     const long idle = tqui + 2 * tset + 35;
-    K4STATUS st = writeIfChanged(device, "trdy", std::to_string(trdy));
-    if (st == K4_STORE_OK)
-        st = writeIfChanged(device, "tid1", std::to_string(std::max(idle, minTsdr)));
-    if (st == K4_STORE_OK)
-        st = writeIfChanged(device, "tid2", std::to_string(std::max(idle, maxTsdr)));
+    const long derived[3] = {trdy, std::max(idle, minTsdr), std::max(idle, maxTsdr)};
+    K4STATUS st = K4_STORE_OK;
+    for (int i = 0; i < 3 && st == K4_STORE_OK; ++i)
+        st = writeIfChanged(device, kNames[kTrdy + i], text[kTrdy + i], status[kTrdy + i] == ERROR_SUCCESS,
+                            std::to_string(derived[i]));
     return st;
 }
 
@@ -442,7 +486,7 @@ K4STATUS KVCF_LogDeviceEnumSetProfile(const char* device, const char* parameter,
             return K4_STORE_OK;
         // A set without the bus times (or with a stored time it leaves invalid) derives nothing;
         // only a failing write spoils the profile.
-        const K4STATUS st = deriveStationTimes(*cat, device);
+        const K4STATUS st = deriveStationTimes(*cat, device, &writes);
         return st == K4_STORE_NOT_FOUND || st == K4_STORE_INVALID_DATA ? K4_STORE_OK : st;
     });
 }

@@ -192,13 +192,10 @@ std::string valueText(DWORD type, const char* data, DWORD size) {
 
 namespace {
 
-LONG readFromRegistry(HKEY root, const std::string& path, const char* name, std::string& out) {
-    RegKey key;
-    if (LONG rc = key.open(root, path, KEY_QUERY_VALUE); rc != ERROR_SUCCESS)
-        return rc;
+LONG queryOpenKey(HKEY key, const char* name, std::string& out) {
     char small[512];
     DWORD type = 0, size = sizeof small;
-    LONG rc = RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<LPBYTE>(small), &size);
+    LONG rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(small), &size);
     if (rc == ERROR_SUCCESS) {
         out = valueText(type, small, size);
         return rc;
@@ -207,8 +204,7 @@ LONG readFromRegistry(HKEY root, const std::string& path, const char* name, std:
     for (int attempt = 0; rc == ERROR_MORE_DATA && attempt < 4; ++attempt) {
         std::vector<char> big(size + 1);
         DWORD bigSize = size;
-        rc =
-            RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<LPBYTE>(big.data()), &bigSize);
+        rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(big.data()), &bigSize);
         if (rc == ERROR_SUCCESS) {
             out = valueText(type, big.data(), bigSize);
             return rc;
@@ -218,10 +214,32 @@ LONG readFromRegistry(HKEY root, const std::string& path, const char* name, std:
     return rc;
 }
 
+LONG readFromRegistry(HKEY root, const std::string& path, const char* name, std::string& out) {
+    RegKey key;
+    if (LONG rc = key.open(root, path, KEY_QUERY_VALUE); rc != ERROR_SUCCESS)
+        return rc;
+    return queryOpenKey(key.get(), name, out);
+}
+
 } // namespace
 
 LONG regGet(HKEY root, const std::string& path, const char* name, std::string& out) {
     return cachedRead(root, path, name, out, &readFromRegistry);
+}
+
+void regGetSeveral(HKEY root, const std::string& path, size_t count, const char* const* names,
+                   std::string* out, LONG* status) {
+    if (!K4RegistryInTransaction()) {
+        for (size_t i = 0; i < count; ++i)
+            status[i] = regGet(root, path, names[i], out[i]);
+        return;
+    }
+    // Inside a transaction reads bypass the cache anyway (they may see its own writes); one open
+    // of the key spares resolving its path once per value.
+    RegKey key;
+    const LONG open = key.open(root, path, KEY_QUERY_VALUE);
+    for (size_t i = 0; i < count; ++i)
+        status[i] = open != ERROR_SUCCESS ? open : queryOpenKey(key.get(), names[i], out[i]);
 }
 
 LONG regSet(HKEY root, const std::string& path, const char* name, const std::string& value) {
