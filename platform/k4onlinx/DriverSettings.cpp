@@ -1,12 +1,11 @@
 // The driver's configuration from the registry and the environment.
 #include "platform/k4onlinx/DriverSettings.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include "platform/win/Paths.h"
 #include "platform/win/Registry.h"
 
 namespace k4onlinx {
@@ -78,16 +77,12 @@ std::string ScenarioFor(const std::string& device) {
 }
 
 std::string ScenarioFolder() {
-    // Installed, the library sits in <prefix>/lib/k4epmpix and the scenarios in
-    // <prefix>/share/k4epmpix/driver-scenarios; a build takes them from the source tree.
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&ScenarioFolder), &info) != 0 && info.dli_fname != nullptr) {
-        std::error_code ec;
-        const auto lib = std::filesystem::weakly_canonical(info.dli_fname, ec).parent_path();
-        const auto share = lib.parent_path().parent_path() / "share" / "k4epmpix" / "driver-scenarios";
-        if (std::filesystem::is_directory(share, ec))
-            return share.string();
-    }
+    // Installed, the scenarios are in the common files folder (<prefix>/share/k4epmpix); a build
+    // takes them from the source tree.
+    const std::filesystem::path installed = std::filesystem::path(K4CommonFilesFolder()) / "driver-scenarios";
+    std::error_code ec;
+    if (std::filesystem::is_directory(installed, ec))
+        return installed.string();
 #ifdef K4_DRIVER_SCENARIO_SOURCE_DIR
     return K4_DRIVER_SCENARIO_SOURCE_DIR;
 #else
