@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/k4pgpc/K4pgpcDevices.h"
 #include "platform/afx/scenario/ScenarioRunner.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
@@ -149,26 +150,7 @@ protected:
         std::istringstream in(script);
         std::ostringstream out;
         afx::scenario::ScenarioRunner runner(in, out);
-        const int observer = K4StoreAddObserver([&runner](K4StoreChange change, const std::string& dev,
-                                                          const std::string& name, const std::string& value) {
-            switch (change) {
-            case K4StoreChange::Write:
-                runner.Write(dev, name, value);
-                break;
-            case K4StoreChange::Delete:
-                runner.Delete(dev, name);
-                break;
-            case K4StoreChange::WriteNdi:
-                runner.WriteNdi(dev, name, value);
-                break;
-            case K4StoreChange::DeleteNdi:
-                runner.DeleteNdi(dev, name);
-                break;
-            case K4StoreChange::DeleteDevice:
-                runner.Event("deletedevice " + dev);
-                break;
-            }
-        });
+        const int observer = K4PgpcObserveStore(runner);
         Transcript t;
         t.exitCode = runner.Run(openUi);
         K4StoreRemoveObserver(observer);
