@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ChangeNotification.h"
 #include "LastError.h"
 #include "Security.h"
 
@@ -357,6 +358,10 @@ HANDLE OpenMutexA(DWORD, BOOL, LPCSTR lpName) {
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
     MutexObject* m = asMutex(hHandle);
     if (m == nullptr) {
+        auto* o = static_cast<K4KernelObject*>(hHandle);
+        if (o != nullptr && hHandle != INVALID_HANDLE_VALUE &&
+            o->kind == K4KernelObject::Kind::ChangeNotification)
+            return K4WaitForChangeNotification(o, dwMilliseconds);
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
     }

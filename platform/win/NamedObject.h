@@ -28,7 +28,8 @@ struct K4KernelObject {
         Mutex = 0x4B344D58,
         Mapping = 0x4B344D50,
         Device = 0x4B344456,
-        File = 0x4B344646
+        File = 0x4B344646,
+        ChangeNotification = 0x4B34434E
     };
     explicit K4KernelObject(Kind k) : kind(k) {}
     virtual ~K4KernelObject() = default;

@@ -1,5 +1,6 @@
 // The Win32-shaped file calls the trace files are written with: the safe form for appending (no
-// link followed, regular files only), dispositions, sizes, deletion and the file times.
+// link followed, regular files only), dispositions, sizes, deletion, the file times and the
+// notification of a changed name.
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -8,8 +9,11 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
+#include "platform/win/ChangeNotification.h"
 #include "platform/win/Device.h"
 #include "platform/win/LastError.h"
 
@@ -241,3 +245,63 @@ TEST(TraceFileTimes, ConvertToLocalAndBrokenDownTime) {
 }
 
 } // namespace
+
+// A writer keeping its file open asks the notification before each line instead of looking the
+// name up: it must report every change of what the name stands for, and nothing a writer does.
+TEST_F(TraceFiles, ChangeNotificationReportsNameAndOwnerChangesOnly) {
+    const std::string name = path("w.TRC");
+    const struct {
+        const char* what;
+        void (*act)(const std::string& file, const std::string& other);
+        bool reported;
+    } cases[] = {
+        {"removed", [](const std::string& f, const std::string&) { fs::remove(f); }, true},
+        {"moved", [](const std::string& f, const std::string& o) { fs::rename(f, o); }, true},
+        {"replaced",
+         [](const std::string& f, const std::string& o) {
+             std::ofstream(o) << "new";
+             fs::rename(o, f);
+         },
+         true},
+        {"second name", [](const std::string& f, const std::string& o) { fs::create_hard_link(f, o); }, true},
+        {"mode", [](const std::string& f, const std::string&) { fs::permissions(f, fs::perms::owner_read); },
+         true},
+        {"appended",
+         [](const std::string& f, const std::string&) { std::ofstream(f, std::ios::app) << "x\n"; }, false},
+        {"emptied", [](const std::string& f, const std::string&) { fs::resize_file(f, 0); }, false},
+        {"read", [](const std::string& f, const std::string&) { (void)readAll(f); }, false},
+    };
+    for (const auto& c : cases) {
+        fs::remove(name);
+        fs::remove(path("other"));
+        std::ofstream(name) << "line\n";
+        HANDLE change = K4FindFileChangeNotification(name.c_str());
+        ASSERT_NE(change, INVALID_HANDLE_VALUE) << c.what;
+        EXPECT_EQ(WaitForSingleObject(change, 0), WAIT_TIMEOUT) << c.what;
+        c.act(name, path("other"));
+        EXPECT_EQ(WaitForSingleObject(change, 0), c.reported ? WAIT_OBJECT_0 : WAIT_TIMEOUT) << c.what;
+        EXPECT_TRUE(FindCloseChangeNotification(change));
+    }
+    EXPECT_EQ(K4FindFileChangeNotification(path("none").c_str()), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+// A child shares the parent's record of changes; it must not trust a quiet notification, and
+// nothing it does with it may hide a change from the parent.
+TEST_F(TraceFiles, ChangeNotificationIsSignalledInAForkedChild) {
+    const std::string name = path("f.TRC");
+    std::ofstream(name) << "line\n";
+    HANDLE change = K4FindFileChangeNotification(name.c_str());
+    ASSERT_NE(change, INVALID_HANDLE_VALUE);
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(WaitForSingleObject(change, 0) == WAIT_OBJECT_0 && FindCloseChangeNotification(change) ? 0
+                                                                                                       : 1);
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(WaitForSingleObject(change, 0), WAIT_TIMEOUT);
+    fs::remove(name);
+    EXPECT_EQ(WaitForSingleObject(change, 0), WAIT_OBJECT_0);
+    FindCloseChangeNotification(change);
+}
