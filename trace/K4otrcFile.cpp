@@ -8,6 +8,7 @@
 #include "K4otrcOutput.h"
 #include "K4otrcSettings.h"
 #include "K4otrcState.h"
+#include "platform/win/ChangeNotification.h"
 #include "platform/win/Device.h"
 #include "platform/win/FileTime.h"
 #include "platform/win/LastError.h"
@@ -31,8 +32,12 @@ HANDLE s_fileStateMapping = nullptr;
 SharedFileState* s_fileState = nullptr;
 HANDLE s_file = INVALID_HANDLE_VALUE;
 K4FILE_IDENTITY s_fileId; // of s_file
-bool s_prepared = false;  // the current file was chosen under the lock since the settings read
-int s_fileCurrent = 1;    // used when the shared file state is not available
+// Signalled when s_file loses or changes its name or owner; without it every line looks the name
+// up (the system may refuse watches when a user has many of them).
+HANDLE s_change = INVALID_HANDLE_VALUE;
+bool s_changeRefused = false;
+bool s_prepared = false; // the current file was chosen under the lock since the settings read
+int s_fileCurrent = 1;   // used when the shared file state is not available
 std::uint32_t s_fileGeneration = 0;
 
 std::string traceFileName(int number) {
@@ -149,9 +154,40 @@ void rotateAfterWrite(int& current, std::uint64_t size) {
 }
 
 void closeTraceFile() {
+    if (s_change != INVALID_HANDLE_VALUE)
+        FindCloseChangeNotification(s_change);
+    s_change = INVALID_HANDLE_VALUE;
+    s_changeRefused = false;
     if (s_file != INVALID_HANDLE_VALUE)
         CloseHandle(s_file);
     s_file = INVALID_HANDLE_VALUE;
+}
+
+// Whether the kept file still is the current file at its name and still only ours, with the
+// name's size; the notification is made anew first, so that every later change is reported.
+bool keptFileAtName(int current, std::uint64_t& size) {
+    const std::string name = traceFileName(current);
+    if (s_change != INVALID_HANDLE_VALUE)
+        FindCloseChangeNotification(s_change);
+    s_change = s_changeRefused ? INVALID_HANDLE_VALUE : K4FindFileChangeNotification(name.c_str());
+    s_changeRefused = s_change == INVALID_HANDLE_VALUE;
+    K4FILE_IDENTITY atName;
+    if (!K4GetFileIdentityByName(name.c_str(), &atName) || atName.device != s_fileId.device ||
+        atName.inode != s_fileId.inode)
+        return false;
+    if (!ownFile(atName)) {
+        // A second name made for the open file since, or another owner: no more lines into it.
+        reportRefusedFile(name);
+        return false;
+    }
+    size = atName.size;
+    return true;
+}
+
+// The kept file's own size where `size` is only counted.
+std::uint64_t realSize(std::uint64_t size, bool counted) {
+    K4FILE_IDENTITY own;
+    return counted && K4GetFileIdentity(s_file, &own) ? own.size : size;
 }
 
 // Without the shared state every line opens, appends and closes, which shares rotation through
@@ -196,21 +232,15 @@ void WriteFileLine(const char* line, int length) {
         closeTraceFile();
     }
     std::uint64_t size = 0;
+    bool counted = false; // `size` is the shared count, not the file's own
     if (s_file != INVALID_HANDLE_VALUE && s_fileGeneration == st->generation) {
-        // The kept file may have been removed, moved or replaced by another program, or emptied:
-        // the name tells, and its size is the real one to rotate by.
-        K4FILE_IDENTITY atName;
-        const int current = st->current == 2 ? 2 : 1;
-        if (K4GetFileIdentityByName(traceFileName(current).c_str(), &atName) &&
-            atName.device == s_fileId.device && atName.inode == s_fileId.inode)
-            size = atName.size;
-        else
+        // The kept file may have been removed, moved or replaced by another program: while the
+        // notification is quiet nothing of that happened, and the shared count is the size.
+        if (s_change != INVALID_HANDLE_VALUE && WaitForSingleObject(s_change, 0) == WAIT_TIMEOUT) {
+            size = st->size;
+            counted = true;
+        } else if (!keptFileAtName(st->current == 2 ? 2 : 1, size)) {
             closeTraceFile();
-        // A second name made for the open file since, or another owner: no more lines into it.
-        if (s_file != INVALID_HANDLE_VALUE && !ownFile(atName)) {
-            closeTraceFile();
-            reportRefusedFile(traceFileName(current));
-            return;
         }
     }
     bool checkEnd = g_lockAbandoned || st->torn != 0;
@@ -224,6 +254,12 @@ void WriteFileLine(const char* line, int length) {
             closeTraceFile();
             return;
         }
+        // Changed between the open and the notification: the next line looks again.
+        std::uint64_t atName = 0;
+        if (!keptFileAtName(current, atName) && s_change != INVALID_HANDLE_VALUE) {
+            FindCloseChangeNotification(s_change);
+            s_change = INVALID_HANDLE_VALUE;
+        }
         if (static_cast<std::uint32_t>(current) != st->current) {
             st->current = static_cast<std::uint32_t>(current);
             ++st->generation;
@@ -232,6 +268,8 @@ void WriteFileLine(const char* line, int length) {
         checkEnd = true;
     }
     if (checkEnd) {
+        size = realSize(size, counted);
+        counted = false;
         size = endDamagedLine(s_file, size);
         g_lockAbandoned = false;
         st->torn = 0;
@@ -240,6 +278,9 @@ void WriteFileLine(const char* line, int length) {
     size += written;
     if (written != n + 1)
         st->torn = 1;
+    // Another program may have emptied or shortened the file: rotation goes by its real size.
+    if (size > g_kept.bytesPerFile && counted)
+        size = realSize(size, counted);
     st->size = size;
     if (size > g_kept.bytesPerFile) {
         int current = static_cast<int>(st->current);
