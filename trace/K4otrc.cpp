@@ -1,4 +1,4 @@
-// Trace points and records: the message is formatted once with vsnprintf, every fixed column is
+// Trace points and records: the message is formatted once (K4otrcFormat), every fixed column is
 // written straight into the line, so a record costs little more than its message.
 #include <cerrno>
 #include <cstdarg>
@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "K4otrcFormat.h"
 #include "K4otrcRing.h"
 #include "K4otrcState.h"
 #include "platform/win/FileTime.h"
@@ -376,7 +377,7 @@ void TrcPoint(std::uint32_t level, const char* label, const char* file, int line
     char message[kMessageChars];
     va_list ap;
     va_start(ap, fmt);
-    const int n = std::vsnprintf(message, sizeof message, fmt != nullptr ? fmt : "", ap);
+    const int n = trc::FormatMessage(message, sizeof message, fmt != nullptr ? fmt : "", ap);
     va_end(ap);
     if (n < 0)
         message[0] = '\0';
