@@ -44,22 +44,10 @@ ChangeObject* asChange(HANDLE h) {
                : nullptr;
 }
 
+// The user's limits of inotify instances and watches read as too many open files; the rest as
+// for any file call.
 DWORD errorOf(int e) {
-    switch (e) {
-    case ENOENT:
-        return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-        return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-        return ERROR_ACCESS_DENIED;
-    case EMFILE:
-    case ENFILE:
-    case ENOSPC: // the user's limit of inotify watches
-        return ERROR_TOO_MANY_OPEN_FILES;
-    default:
-        return ERROR_GEN_FAILURE;
-    }
+    return e == EMFILE || e == ENFILE || e == ENOSPC ? ERROR_TOO_MANY_OPEN_FILES : K4ErrorFromErrno(e);
 }
 
 } // namespace

@@ -19,7 +19,6 @@ constexpr const char* kVxdName = "\\\\.\\K4ONLINX.VXD";
 constexpr const char* kVxdDefaultNode = "/dev/k4onlinx";
 constexpr const char* kDevicePrefix = "\\\\.\\";
 constexpr mode_t kDefaultFileMode = 0666;
-constexpr LONG ERROR_DISK_FULL = 112;
 
 struct FdObject : K4KernelObject {
     explicit FdObject(Kind k) : K4KernelObject(k) {}
@@ -29,36 +28,6 @@ struct FdObject : K4KernelObject {
     }
     int fd = -1;
 };
-
-DWORD errorFromErrno(int e) {
-    switch (e) {
-    case ENOENT:
-        return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-        return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ELOOP:
-    case EISDIR:
-        return ERROR_ACCESS_DENIED;
-    case EEXIST:
-        return ERROR_ALREADY_EXISTS;
-    case ENOSPC:
-    case EDQUOT:
-        return ERROR_DISK_FULL;
-    case ENOTTY:
-    case ENXIO:
-    case ENODEV:
-    case EOPNOTSUPP:
-        return ERROR_NOT_SUPPORTED;
-    case EINVAL:
-    case ENAMETOOLONG:
-        return ERROR_INVALID_PARAMETER;
-    default:
-        return ERROR_GEN_FAILURE;
-    }
-}
 
 FdObject* asObject(HANDLE h, K4KernelObject::Kind kind) {
     auto* o = static_cast<K4KernelObject*>(h);
@@ -77,7 +46,7 @@ HANDLE openDevice(LPCSTR lpFileName) {
         node = kVxdDefaultNode;
     const int fd = ::open(node, O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        SetLastError(errorFromErrno(errno));
+        SetLastError(K4ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
     }
     struct stat st {};
@@ -148,7 +117,7 @@ HANDLE openFile(LPCSTR lpFileName, DWORD dwDesiredAccess, const SECURITY_ATTRIBU
     const int fd = openFileDescriptor(lpFileName, oflags, disposition, mode, existed);
     if (fd < 0) {
         // ENXIO: a pipe without a reader or a device without its driver, no regular file either way.
-        SetLastError(errno == ENXIO ? ERROR_ACCESS_DENIED : errorFromErrno(errno));
+        SetLastError(errno == ENXIO ? ERROR_ACCESS_DENIED : K4ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
     }
     struct stat st {};
@@ -181,6 +150,36 @@ FILETIME fileTimeOf(const timespec& t) {
 
 } // namespace
 
+DWORD K4ErrorFromErrno(int e) {
+    switch (e) {
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ELOOP:
+    case EISDIR:
+        return ERROR_ACCESS_DENIED;
+    case EEXIST:
+        return ERROR_ALREADY_EXISTS;
+    case ENOSPC:
+    case EDQUOT:
+        return ERROR_DISK_FULL;
+    case ENOTTY:
+    case ENXIO:
+    case ENODEV:
+    case EOPNOTSUPP:
+        return ERROR_NOT_SUPPORTED;
+    case EINVAL:
+    case ENAMETOOLONG:
+        return ERROR_INVALID_PARAMETER;
+    default:
+        return ERROR_GEN_FAILURE;
+    }
+}
+
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD,
                    const SECURITY_ATTRIBUTES* lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE) {
@@ -203,7 +202,7 @@ BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer, D
     }
     K4DeviceIoBuffer io{lpInBuffer, nInBufferSize, lpOutBuffer, nOutBufferSize, 0};
     if (::ioctl(dev->fd, static_cast<unsigned long>(dwIoControlCode), &io) < 0) {
-        SetLastError(errorFromErrno(errno));
+        SetLastError(K4ErrorFromErrno(errno));
         return FALSE;
     }
     if (lpBytesReturned != nullptr)
@@ -227,7 +226,7 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0) {
-            SetLastError(w < 0 ? errorFromErrno(errno) : ERROR_DISK_FULL);
+            SetLastError(w < 0 ? K4ErrorFromErrno(errno) : ERROR_DISK_FULL);
             break;
         }
         done += static_cast<DWORD>(w);
@@ -250,7 +249,7 @@ BOOL GetFileSizeEx(HANDLE hFile, LARGE_INTEGER* lpFileSize) {
 
 BOOL DeleteFileA(LPCSTR lpFileName) {
     if (lpFileName == nullptr || ::unlink(lpFileName) != 0) {
-        SetLastError(lpFileName == nullptr ? ERROR_INVALID_PARAMETER : errorFromErrno(errno));
+        SetLastError(lpFileName == nullptr ? ERROR_INVALID_PARAMETER : K4ErrorFromErrno(errno));
         return FALSE;
     }
     return TRUE;
@@ -263,7 +262,7 @@ BOOL GetFileAttributesExA(LPCSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId
         return FALSE;
     }
     if (::lstat(lpFileName, &st) != 0) {
-        SetLastError(errorFromErrno(errno));
+        SetLastError(K4ErrorFromErrno(errno));
         return FALSE;
     }
     auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation);
@@ -297,7 +296,7 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
                 : ::read(file->fd, lpBuffer, nNumberOfBytesToRead);
     } while (r < 0 && errno == EINTR);
     if (r < 0) {
-        SetLastError(errorFromErrno(errno));
+        SetLastError(K4ErrorFromErrno(errno));
         return FALSE;
     }
     if (lpNumberOfBytesRead != nullptr)
@@ -328,7 +327,7 @@ BOOL K4GetFileIdentityByName(LPCSTR lpFileName, K4FILE_IDENTITY* pIdentity) {
     struct statx sx {};
     if (::statx(AT_FDCWD, lpFileName, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
                 STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_INO | STATX_SIZE, &sx) != 0) {
-        SetLastError(errorFromErrno(errno));
+        SetLastError(K4ErrorFromErrno(errno));
         return FALSE;
     }
     st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);

@@ -25,6 +25,10 @@ constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 constexpr DWORD FILE_FLAG_OPEN_REPARSE_POINT = 0x00200000;
 constexpr DWORD FILE_FLAG_DELETE_ON_CLOSE = 0x04000000;
 constexpr LONG ERROR_GEN_FAILURE = 31;
+constexpr LONG ERROR_DISK_FULL = 112;
+
+// The Win32 error of a failed file or device call's errno.
+DWORD K4ErrorFromErrno(int e);
 
 // What the device node receives as the argument of each ioctl; the request is the control code.
 struct K4DeviceIoBuffer {

@@ -17,22 +17,14 @@ struct Made {
     int result;
 };
 
-Made ours(std::size_t size, const char* fmt, ...) {
-    char out[64];
-    std::memset(out, '#', sizeof out);
-    va_list ap;
-    va_start(ap, fmt);
-    const int n = trc::FormatMessage(out, size, fmt, ap);
-    va_end(ap);
-    return {std::string(out, sizeof out), n};
-}
+using Formatter = int (*)(char*, std::size_t, const char*, va_list);
 
-Made theirs(std::size_t size, const char* fmt, ...) {
+Made made(Formatter format, std::size_t size, const char* fmt, ...) {
     char out[64];
     std::memset(out, '#', sizeof out);
     va_list ap;
     va_start(ap, fmt);
-    const int n = std::vsnprintf(out, size, fmt, ap);
+    const int n = format(out, size, fmt, ap);
     va_end(ap);
     return {std::string(out, sizeof out), n};
 }
@@ -40,8 +32,8 @@ Made theirs(std::size_t size, const char* fmt, ...) {
 // Each case with the whole buffer and cut in the middle, at the first byte and with no room.
 #define SAME(fmt, ...)                                                                                       \
     for (std::size_t size : {std::size_t{64}, std::size_t{7}, std::size_t{1}, std::size_t{0}}) {             \
-        const Made a = ours(size, fmt, __VA_ARGS__);                                                         \
-        const Made b = theirs(size, fmt, __VA_ARGS__);                                                       \
+        const Made a = made(trc::FormatMessage, size, fmt, __VA_ARGS__);                                     \
+        const Made b = made(std::vsnprintf, size, fmt, __VA_ARGS__);                                         \
         EXPECT_EQ(a.text, b.text) << fmt << " in " << size;                                                  \
         EXPECT_EQ(a.result, b.result) << fmt << " in " << size;                                              \
     }
