@@ -169,31 +169,21 @@ std::optional<long> storedTime(const Catalog& catalog, const DeviceKind& kind, c
 // registry holds exactly that); those values are taken from it instead of read back.
 K4STATUS deriveStationTimes(const Catalog& catalog, const std::string& device,
                             const Writes* written = nullptr) {
-    // Everything the derivation reads, in one pass over the device key: the kind, the four bus
-    // times and the three derived times (to write only what differs).
+    // Everything the derivation reads: the kind, the four bus times and the three derived times
+    // (to write only what differs).
     enum { kCpType, kBoard, kTqui, kTset, kMinTsdr, kMaxTsdr, kTrdy, kTid1, kTid2, kCount };
     static constexpr const char* kNames[kCount] = {"CP_TYPE", "DeviceID", "tqui", "tset", "MinTsdr",
                                                    "MaxTsdr", "trdy",     "tid1", "tid2"};
     std::string text[kCount];
     LONG status[kCount];
-    const char* toRead[kCount];
-    int slot[kCount];
-    size_t reads = 0;
+    const std::string key = deviceKey(device);
     for (int i = 0; i < kCount; ++i) {
         if (const std::string* w = writtenValue(written, kNames[i])) {
             text[i] = w->substr(0, w->find('\0'));
             status[i] = ERROR_SUCCESS;
         } else {
-            toRead[reads] = kNames[i];
-            slot[reads++] = i;
+            status[i] = regGet(HKEY_LOCAL_MACHINE, key, kNames[i], text[i]);
         }
-    }
-    std::string readText[kCount];
-    LONG readStatus[kCount];
-    regGetSeveral(HKEY_LOCAL_MACHINE, deviceKey(device), reads, toRead, readText, readStatus);
-    for (size_t j = 0; j < reads; ++j) {
-        text[slot[j]] = std::move(readText[j]);
-        status[slot[j]] = readStatus[j];
     }
     DeviceKind kind;
     if (status[kCpType] == ERROR_SUCCESS)

@@ -54,6 +54,17 @@ char lowerAsciiChar(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+std::string lowerName(const char* name) {
+    std::string k(name);
+    std::transform(k.begin(), k.end(), k.begin(), lowerAsciiChar);
+    return k;
+}
+
+bool cacheable(const std::string& path) {
+    // The serial port map is computed from the machine on every read.
+    return path.size() < 8 || strncasecmp(path.c_str(), "Hardware", 8) != 0;
+}
+
 class Cache {
 public:
     // Brings the entries up to date with the registry file before a read: empties them when a
@@ -106,6 +117,39 @@ public:
         m_counter.close();
         m_version = -1;
         clear();
+    }
+
+    // See keepChangesOfCommit.
+    void keep(const k4registry::ChangeCounter::Bump& bump, const std::vector<ValueChange>& changes) {
+        dropIfForked();
+        // Up to date with the count right before the commit's bump, on the file it counted in, and
+        // that bump the only one since: then nothing but these changes can be missing. (A commit
+        // of another process before this one bumps after its own commit; that bump still comes
+        // and empties the entries at the next read.)
+        const bool current = m_db != nullptr && K4RegistryResetCount() == m_resets && bump.done &&
+                             m_counter.maps(bump) && m_count == bump.before &&
+                             m_counter.load() == bump.before + 1;
+        const bool known = std::all_of(changes.begin(), changes.end(), [](const ValueChange& c) {
+            return c.root == HKEY_LOCAL_MACHINE || c.root == HKEY_CURRENT_USER;
+        });
+        if (!current || !known) {
+            clear();
+            return;
+        }
+        for (const ValueChange& c : changes) {
+            if (!cacheable(c.path))
+                continue;
+            KeyEntries& k = entriesOf(c.root, c.path);
+            // Indexes of the enumeration may have moved with a new or removed value.
+            k.enumerated.clear();
+            if (c.deleted)
+                k.values.erase(lowerName(c.name.c_str()));
+            else
+                k.values[lowerName(c.name.c_str())] = Entry{ERROR_SUCCESS, c.value, {}};
+        }
+        m_count = bump.before + 1;
+        // A read that began before the commit may have fetched the old value: it is not kept.
+        ++m_epoch;
     }
 
     void clear() {
@@ -181,9 +225,18 @@ private:
         return true;
     }
 
+    // One entry per key, however its path is spelt: the registry ignores the case and empty parts
+    // of a path, and a change kept after a commit must reach every spelling of its key.
     static std::string keyOf(HKEY root, const std::string& path) {
-        std::string k(path.size() + 1, root == HKEY_CURRENT_USER ? 'u' : 'm');
-        std::transform(path.begin(), path.end(), k.begin() + 1, lowerAsciiChar);
+        std::string k(1, root == HKEY_CURRENT_USER ? 'u' : 'm');
+        k.reserve(path.size() + 1);
+        for (const char c : path) {
+            if (c == '\\' && (k.size() == 1 || k.back() == '\\'))
+                continue;
+            k += lowerAsciiChar(c);
+        }
+        if (k.size() > 1 && k.back() == '\\')
+            k.pop_back();
         return k;
     }
 
@@ -214,17 +267,6 @@ Cache& cache() {
         return new Cache;
     }();
     return *c;
-}
-
-std::string lowerName(const char* name) {
-    std::string k(name);
-    std::transform(k.begin(), k.end(), k.begin(), lowerAsciiChar);
-    return k;
-}
-
-bool cacheable(const std::string& path) {
-    // The serial port map is computed from the machine on every read.
-    return path.size() < 8 || strncasecmp(path.c_str(), "Hardware", 8) != 0;
 }
 
 // Looks `key` up in the entries of the key that `select` picks, else asks `fetch` and keeps its
@@ -298,6 +340,13 @@ void invalidateReadCache() {
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
     c.clear();
+}
+
+void keepChangesOfCommit(const k4registry::ChangeCounter::Bump& bump,
+                         const std::vector<ValueChange>& changes) {
+    Cache& c = cache();
+    std::lock_guard lock(c.mutex);
+    c.keep(bump, changes);
 }
 
 void resetReadCache() {

@@ -4,9 +4,11 @@
 // which it asks at least every 50 ms (and before every use when it has no counter to trust).
 #pragma once
 
+#include "platform/win/RegistryChangeCounter.h"
 #include "platform/win/win32.h"
 
 #include <string>
+#include <vector>
 
 namespace k4store {
 
@@ -20,6 +22,21 @@ LONG cachedEnum(HKEY root, const std::string& path, unsigned long index, std::st
 
 // Forgets every cached read (after a write of this process, as a second safeguard).
 void invalidateReadCache();
+
+// A change that a store transaction made to one value.
+struct ValueChange {
+    HKEY root;
+    std::string path;
+    std::string name;
+    bool deleted;
+    std::string value; // as a read gives it back
+};
+
+// After a commit of this thread's transaction that made exactly `changes`: keeps what is cached,
+// with those changes, when `bump` (the commit's bump of the shared change counter) is the only
+// change the cache has not seen; otherwise forgets everything.
+void keepChangesOfCommit(const k4registry::ChangeCounter::Bump& bump,
+                         const std::vector<ValueChange>& changes);
 
 // Closes the cache's connection (the next read opens the current registry file again).
 void resetReadCache();

@@ -192,10 +192,11 @@ std::string valueText(DWORD type, const char* data, DWORD size) {
 
 namespace {
 
-LONG queryOpenKey(HKEY key, const char* name, std::string& out) {
+// One value of `path` below `root`, as text: one registry call, without a handle.
+LONG readFromRegistry(HKEY root, const std::string& path, const char* name, std::string& out) {
     char small[512];
     DWORD type = 0, size = sizeof small;
-    LONG rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(small), &size);
+    LONG rc = RegGetValueA(root, path.c_str(), name, RRF_RT_ANY, &type, small, &size);
     if (rc == ERROR_SUCCESS) {
         out = valueText(type, small, size);
         return rc;
@@ -204,7 +205,7 @@ LONG queryOpenKey(HKEY key, const char* name, std::string& out) {
     for (int attempt = 0; rc == ERROR_MORE_DATA && attempt < 4; ++attempt) {
         std::vector<char> big(size + 1);
         DWORD bigSize = size;
-        rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(big.data()), &bigSize);
+        rc = RegGetValueA(root, path.c_str(), name, RRF_RT_ANY, &type, big.data(), &bigSize);
         if (rc == ERROR_SUCCESS) {
             out = valueText(type, big.data(), bigSize);
             return rc;
@@ -214,11 +215,32 @@ LONG queryOpenKey(HKEY key, const char* name, std::string& out) {
     return rc;
 }
 
-LONG readFromRegistry(HKEY root, const std::string& path, const char* name, std::string& out) {
-    RegKey key;
-    if (LONG rc = key.open(root, path, KEY_QUERY_VALUE); rc != ERROR_SUCCESS)
-        return rc;
-    return queryOpenKey(key.get(), name, out);
+} // namespace
+
+namespace {
+
+struct Change {
+    K4StoreChange change;
+    std::string device, name, value;
+};
+
+// This thread's open store transaction: the changes told to the observers at its commit, and
+// what its registry writes did, so that the read cache may keep its entries after the commit.
+struct PendingChanges {
+    int depth = 0;
+    std::vector<Change> changes;
+    std::vector<ValueChange> values;
+    unsigned long writeCalls = 0; // every registry write call, failed ones included
+};
+
+thread_local PendingChanges t_pending;
+
+// Notes a registry write call of the store transaction; a failed one changed nothing.
+void noteWrite(LONG rc, HKEY root, const std::string& path, const char* name, bool deleted,
+               const std::string& value) {
+    ++t_pending.writeCalls;
+    if (rc == ERROR_SUCCESS)
+        t_pending.values.push_back({root, path, name, deleted, value.substr(0, value.find('\0'))});
 }
 
 } // namespace
@@ -227,34 +249,30 @@ LONG regGet(HKEY root, const std::string& path, const char* name, std::string& o
     return cachedRead(root, path, name, out, &readFromRegistry);
 }
 
-void regGetSeveral(HKEY root, const std::string& path, size_t count, const char* const* names,
-                   std::string* out, LONG* status) {
-    if (!K4RegistryInTransaction()) {
-        for (size_t i = 0; i < count; ++i)
-            status[i] = regGet(root, path, names[i], out[i]);
-        return;
-    }
-    // Inside a transaction reads bypass the cache anyway (they may see its own writes); one open
-    // of the key spares resolving its path once per value.
-    RegKey key;
-    const LONG open = key.open(root, path, KEY_QUERY_VALUE);
-    for (size_t i = 0; i < count; ++i)
-        status[i] = open != ERROR_SUCCESS ? open : queryOpenKey(key.get(), names[i], out[i]);
-}
-
 LONG regSet(HKEY root, const std::string& path, const char* name, const std::string& value) {
-    invalidateReadCache();
+    // Inside a store transaction the cache learns of the write at the commit.
+    const bool inStoreTransaction = t_pending.depth > 0;
+    if (!inStoreTransaction)
+        invalidateReadCache();
     // The key (made when missing) and the value in one registry transaction.
-    return RegSetKeyValueA(root, path.c_str(), name, REG_SZ, value.c_str(),
-                           static_cast<DWORD>(value.size() + 1));
+    const LONG rc = RegSetKeyValueA(root, path.c_str(), name, REG_SZ, value.c_str(),
+                                    static_cast<DWORD>(value.size() + 1));
+    if (inStoreTransaction)
+        noteWrite(rc, root, path, name, false, value);
+    return rc;
 }
 
 LONG regDel(HKEY root, const std::string& path, const char* name) {
-    invalidateReadCache();
+    const bool inStoreTransaction = t_pending.depth > 0;
+    if (!inStoreTransaction)
+        invalidateReadCache();
     RegKey key;
     if (LONG rc = key.open(root, path, KEY_SET_VALUE); rc != ERROR_SUCCESS)
         return rc;
-    return RegDeleteValueA(key.get(), name);
+    const LONG rc = RegDeleteValueA(key.get(), name);
+    if (inStoreTransaction)
+        noteWrite(rc, root, path, name, true, std::string());
+    return rc;
 }
 
 namespace {
@@ -351,19 +369,6 @@ K4STATUS begin(const char* operation, const char* target1, const char* target2,
 }
 
 namespace {
-
-struct Change {
-    K4StoreChange change;
-    std::string device, name, value;
-};
-
-// The changes of this thread's open store transaction, told to the observers at its commit.
-struct PendingChanges {
-    int depth = 0;
-    std::vector<Change> changes;
-};
-
-thread_local PendingChanges t_pending;
 
 void tellObservers(K4StoreChange change, const std::string& device, const std::string& name,
                    const std::string& value) {
@@ -475,28 +480,34 @@ K4STATUS K4StoreTransaction(const std::function<K4STATUS()>& body) {
         return st == K4_STORE_OK ? inner.commit() : st;
     }
     std::vector<Change> changes;
+    std::vector<ValueChange> values;
     K4STATUS st = K4_STORE_OK;
     {
         K4RegistryTransaction txn;
         if ((st = txn.status()) != K4_STORE_OK)
             return st;
+        t_pending = PendingChanges{};
         t_pending.depth = 1;
-        t_pending.changes.clear();
         try {
             st = body();
         } catch (...) {
-            t_pending.depth = 0;
-            t_pending.changes.clear();
+            t_pending = PendingChanges{};
             invalidateReadCache();
             throw;
         }
-        t_pending.depth = 0;
         changes.swap(t_pending.changes);
+        values.swap(t_pending.values);
+        const unsigned long writeCalls = t_pending.writeCalls;
+        t_pending = PendingChanges{};
         if (st == K4_STORE_OK)
             st = txn.commit();
+        // The cache keeps its entries only when it knows every write the commit kept: a write
+        // of the body straight to the registry, or any failure, and it starts anew.
+        if (st == K4_STORE_OK && txn.writes() == writeCalls)
+            keepChangesOfCommit(txn.bump(), values);
+        else
+            invalidateReadCache();
     }
-    // Whatever was read inside saw uncommitted data; after a roll-back it is wrong.
-    invalidateReadCache();
     if (st != K4_STORE_OK)
         return st;
     for (const Change& c : changes)

@@ -37,9 +37,6 @@ private:
 };
 
 LONG regGet(HKEY root, const std::string& path, const char* name, std::string& out);
-// regGet of `count` values of one key: status[i] and out[i] as regGet(names[i]) would give them.
-void regGetSeveral(HKEY root, const std::string& path, size_t count, const char* const* names,
-                   std::string* out, LONG* status);
 LONG regSet(HKEY root, const std::string& path, const char* name, const std::string& value);
 LONG regDel(HKEY root, const std::string& path, const char* name);
 LONG regEnum(HKEY root, const std::string& path, unsigned long index, std::string& name, std::string& data);

@@ -287,15 +287,23 @@ LONG RegCloseKey(HKEY hKey) {
     return ERROR_SUCCESS;
 }
 
-LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
-                      LPDWORD lpcbData) {
-    const std::string name = lpValueName ? lpValueName : "";
-    KeyRef k;
-    {
-        std::lock_guard lock(registryMutex());
-        if (!resolve(hKey, nullptr, k))
-            return ERROR_INVALID_HANDLE;
-    }
+namespace {
+
+// Reads value `name` of the stored key `id`. Needs registryMutex() and a call's transaction.
+LONG selectValue(sqlite3_int64 id, const std::string& name, DWORD& type, std::string& data) {
+    const std::string lname = lowerAscii(name);
+    Query q("SELECT type, data FROM vals WHERE key = ?1 AND lname = ?2");
+    q.bind(1, id).bindKept(2, lname);
+    if (!q.row())
+        return ERROR_FILE_NOT_FOUND;
+    type = static_cast<DWORD>(q.integer(0));
+    data = q.text(1);
+    return ERROR_SUCCESS;
+}
+
+// Reads value `name` of key `k`; `missingKey` is the status when the key is not stored.
+LONG queryValue(const KeyRef& k, const std::string& name, LONG missingKey, LPDWORD lpType, LPBYTE lpData,
+                LPDWORD lpcbData) {
     if (isSerialComm(k)) {
         std::vector<std::pair<std::string, std::string>> entries;
         if (const LONG st = readSerialComm(entries, true); st != ERROR_SUCCESS)
@@ -308,20 +316,53 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LP
     DWORD type = REG_NONE;
     std::string data;
     const LONG st = withDb(false, [&]() -> LONG {
-        auto key = findKey(k.root, k.lpath);
+        const auto key = findKey(k.root, k.lpath);
         if (!key)
-            return isHardwareParent(k) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
-        Query q("SELECT type, data FROM vals WHERE key = ?1 AND lname = ?2");
-        q.bind(1, *key).bind(2, lowerAscii(name));
-        if (!q.row())
-            return ERROR_FILE_NOT_FOUND;
-        type = static_cast<DWORD>(q.integer(0));
-        data = q.text(1);
-        return ERROR_SUCCESS;
+            return isHardwareParent(k) ? ERROR_FILE_NOT_FOUND : missingKey;
+        return selectValue(*key, name, type, data);
     });
     if (st != ERROR_SUCCESS)
         return st;
     return putData(type, data, lpType, lpData, lpcbData);
+}
+
+} // namespace
+
+LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
+                      LPDWORD lpcbData) {
+    KeyRef k;
+    {
+        std::lock_guard lock(registryMutex());
+        if (!resolve(hKey, nullptr, k))
+            return ERROR_INVALID_HANDLE;
+    }
+    return queryValue(k, lpValueName ? lpValueName : "", ERROR_KEY_DELETED, lpType, lpData, lpcbData);
+}
+
+LONG RegGetValueA(HKEY hkey, LPCSTR lpSubKey, LPCSTR lpValue, DWORD dwFlags, LPDWORD pdwType, LPVOID pvData,
+                  LPDWORD pcbData) {
+    if (dwFlags != RRF_RT_ANY)
+        return ERROR_INVALID_PARAMETER;
+    const std::string name = lpValue ? lpValue : "";
+    const auto out = static_cast<LPBYTE>(pvData);
+    KeyRef k;
+    {
+        std::lock_guard lock(registryMutex());
+        // The key of the shared transaction's last set, named the same way from the same root,
+        // needs no lookup (see RegSetKeyValueA); a set never makes the computed port map.
+        const Connection& c = connection();
+        if (c.sharedDepth > 0 && c.sharedKey.root != nullptr && c.sharedKey.root == hkey &&
+            c.sharedKey.sub == (lpSubKey != nullptr ? lpSubKey : "")) {
+            DWORD type = REG_NONE;
+            std::string data;
+            const sqlite3_int64 id = c.sharedKey.id;
+            const LONG st = withDb(false, [&] { return selectValue(id, name, type, data); });
+            return st != ERROR_SUCCESS ? st : putData(type, data, pdwType, out, pcbData);
+        }
+        if (!resolve(hkey, lpSubKey, k))
+            return ERROR_INVALID_HANDLE;
+    }
+    return queryValue(k, name, ERROR_FILE_NOT_FOUND, pdwType, out, pcbData);
 }
 
 namespace {
@@ -349,13 +390,17 @@ void upsertValue(sqlite3_int64 key, const std::string& name, DWORD type, const s
     const std::string lname = lowerAscii(name);
     {
         Query q("UPDATE vals SET type = ?3, data = ?4 WHERE key = ?1 AND lname = ?2");
-        q.bind(1, key).bind(2, lname).bind(3, static_cast<sqlite3_int64>(type)).bindBlob(4, data).run();
+        q.bind(1, key)
+            .bindKept(2, lname)
+            .bind(3, static_cast<sqlite3_int64>(type))
+            .bindBlobKept(4, data)
+            .run();
         if (sqlite3_changes(connection().db()) > 0)
             return;
     }
     Query q("INSERT INTO vals(key, lname, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5)");
-    q.bind(1, key).bind(2, lname).bind(3, name).bind(4, static_cast<sqlite3_int64>(type));
-    q.bindBlob(5, data).run();
+    q.bind(1, key).bindKept(2, lname).bindKept(3, name).bind(4, static_cast<sqlite3_int64>(type));
+    q.bindBlobKept(5, data).run();
 }
 
 } // namespace

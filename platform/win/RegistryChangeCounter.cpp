@@ -74,16 +74,22 @@ bool ChangeCounter::current() const {
            st.st_ino == m_inode;
 }
 
-void ChangeCounter::bump() {
+ChangeCounter::Bump ChangeCounter::bump() {
+    Bump b;
     if (m_registryPath.empty())
-        return;
+        return b;
     if (!current()) {
         if (m_block != nullptr)
             m_block->count.fetch_or(kRetired, std::memory_order_acq_rel);
         open(m_registryPath);
     }
-    if (m_block != nullptr)
-        m_block->count.fetch_add(1, std::memory_order_acq_rel);
+    if (m_block != nullptr) {
+        b.before = m_block->count.fetch_add(1, std::memory_order_acq_rel);
+        b.done = true;
+        b.device = m_device;
+        b.inode = m_inode;
+    }
+    return b;
 }
 
 } // namespace k4registry

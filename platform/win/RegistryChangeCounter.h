@@ -32,9 +32,22 @@ public:
 
     // The current count (acquire), kRetired set when the mapped file is no longer in use.
     std::uint64_t load() const { return m_block->count.load(std::memory_order_acquire); }
+    // What one bump did: the file it counted in and the count just before it. A reader that was
+    // up to date with `before` on that file knows that the bump is the only change since.
+    struct Bump {
+        bool done = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::uint64_t before = 0;
+    };
+
     // Counts one committed write. A counter whose file was removed meanwhile is retired and the
     // file beside the registry opened (made) again, so that readers of both see the write.
-    void bump();
+    Bump bump();
+    // Whether the mapped file is the one a bump counted in.
+    bool maps(const Bump& b) const {
+        return m_block != nullptr && b.device == m_device && b.inode == m_inode;
+    }
     // False when the file at the counter's path is no longer the one mapped (removed, replaced).
     bool current() const;
 

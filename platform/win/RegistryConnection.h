@@ -33,12 +33,14 @@ public:
     sqlite3_stmt* statement(const char* sql);
 
     // Tells the readers of every process that a write transaction ended (after its commit).
-    void committed() { counter_.bump(); }
+    ChangeCounter::Bump committed() { return counter_.bump(); }
 
     // The write transaction that several calls of one thread share (K4RegistryTransaction):
     // its nesting depth, and the status of the first failure that spoilt it.
     int sharedDepth = 0;
     LONG sharedFailure = ERROR_SUCCESS;
+    // The writing calls made in it so far, failed ones included.
+    unsigned long sharedWrites = 0;
     // The key the last set call of the shared transaction wrote to, by the root and the subkey
     // text it was named with: while the transaction holds the write lock only this connection
     // changes keys, so the next value of the same key needs no lookup. Forgotten when a key is

@@ -40,7 +40,7 @@ std::string joinPath(const std::string& base, const std::string& part) {
 
 std::optional<sqlite3_int64> findKey(int root, const std::string& lpath, std::string* path) {
     Query q("SELECT id, path FROM keys WHERE root = ?1 AND lpath = ?2");
-    q.bind(1, root).bind(2, lpath);
+    q.bind(1, root).bindKept(2, lpath);
     if (!q.row())
         return std::nullopt;
     if (path != nullptr)

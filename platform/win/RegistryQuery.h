@@ -29,6 +29,16 @@ public:
         check(sqlite3_bind_blob(st_, i, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT));
         return *this;
     }
+    // Without a copy: for text that outlives the query unchanged (a local declared before it, an
+    // argument of the function that runs it).
+    Query& bindKept(int i, const std::string& s) {
+        check(sqlite3_bind_text(st_, i, s.data(), static_cast<int>(s.size()), SQLITE_STATIC));
+        return *this;
+    }
+    Query& bindBlobKept(int i, const std::string& b) {
+        check(sqlite3_bind_blob(st_, i, b.data(), static_cast<int>(b.size()), SQLITE_STATIC));
+        return *this;
+    }
     bool row() {
         const int rc = sqlite3_step(st_);
         if (rc == SQLITE_ROW)
@@ -147,6 +157,8 @@ enum class Failing { Partly, OnlyBeforeChanging };
 
 template <class F> LONG withinShared(bool write, F&& body, Failing failing) {
     Connection& c = connection();
+    if (write)
+        ++c.sharedWrites;
     if (c.sharedFailure != ERROR_SUCCESS)
         return c.sharedFailure;
     try {

@@ -41,6 +41,7 @@ K4RegistryTransaction::K4RegistryTransaction() : m_lock(registryMutex()) {
         return;
     c.sharedDepth = 1;
     c.sharedFailure = ERROR_SUCCESS;
+    c.sharedWrites = 0;
     c.forgetSharedKey();
     m_open = true;
 }
@@ -74,7 +75,11 @@ LONG K4RegistryTransaction::commit() {
     const bool active = c.db() != nullptr && sqlite3_get_autocommit(c.db()) == 0;
     if (st == ERROR_SUCCESS && active) {
         st = step(kCommit);
-        c.committed();
+        const k4registry::ChangeCounter::Bump bump = c.committed();
+        if (st == ERROR_SUCCESS) {
+            m_bump = bump;
+            m_writes = c.sharedWrites;
+        }
     } else if (st == ERROR_SUCCESS) {
         st = ERROR_CANTWRITE;
     }

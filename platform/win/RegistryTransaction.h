@@ -1,6 +1,7 @@
 // Several registry calls of one thread as one write transaction: all of them are kept, or none.
 #pragma once
 
+#include "RegistryChangeCounter.h"
 #include "win32.h"
 
 #include <mutex>
@@ -25,10 +26,19 @@ public:
     // failed (a call inside that SQLite itself failed, the commit); then nothing is kept.
     LONG commit();
 
+    // After a commit that kept everything: the bump of the shared change counter that told the
+    // readers of every process (not done when no counter could be bumped, or when this
+    // transaction only joined an outer one and wrote nothing itself).
+    const k4registry::ChangeCounter::Bump& bump() const { return m_bump; }
+    // After such a commit: the writing calls it kept, failed ones (which changed nothing) included.
+    unsigned long writes() const { return m_writes; }
+
 private:
     std::unique_lock<std::recursive_mutex> m_lock;
     LONG m_status = ERROR_SUCCESS;
     bool m_open = false;
+    k4registry::ChangeCounter::Bump m_bump;
+    unsigned long m_writes = 0;
 };
 
 // True while this thread is inside a K4RegistryTransaction (reads then see its uncommitted

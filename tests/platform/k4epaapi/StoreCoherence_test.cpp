@@ -1,6 +1,7 @@
 // Reads of two processes on one registry: a value written by the other process through the
-// registry library is read at once, whatever state the shared change counter is in; a value
-// written by another program straight through SQLite is read once the store looks again.
+// registry library is read at once, whatever state the shared change counter is in, also by a
+// process whose cache kept its entries over a transaction of its own; a value written by another
+// program straight through SQLite is read once the store looks again.
 #include "StoreFixture.h"
 
 #include <fcntl.h>
@@ -47,6 +48,19 @@ bool waitByte(int fd) {
     return ::read(fd, &c, 1) == 1;
 }
 
+// The writer's part of round `r`: one write, or (every other time a writer comes) a store
+// transaction, after whose commit the writer's cache keeps what it had read and what it wrote.
+bool writeRound(int r) {
+    const std::string value = std::to_string(r);
+    if (r % 4 < 2)
+        return LogDeviceSetValue(kDevice, kName, value.c_str()) == 0;
+    return K4StoreTransaction([&] {
+               if (const K4STATUS st = LogDeviceSetValue(kDevice, "coherence_other", value.c_str()))
+                   return st;
+               return LogDeviceSetValue(kDevice, kName, value.c_str());
+           }) == 0;
+}
+
 // The rounds both processes play: the writer of a round writes its number and tells the other,
 // which had the old value in its cache and must now read the new one. `first` is 0 for the
 // process that writes the even rounds. Returns the number of rounds that read something else.
@@ -55,7 +69,8 @@ int playRounds(int first, int in, int out, const std::function<void(int)>& atRou
     for (int r = 1; r <= kRounds; ++r) {
         atRound(r);
         if (r % 2 == first) {
-            if (LogDeviceSetValue(kDevice, kName, std::to_string(r).c_str()) != 0)
+            std::string own;
+            if (!writeRound(r) || LogDeviceGetValue(kDevice, kName, own) != 0 || own != std::to_string(r))
                 ++wrong;
             if (!sendByte(out) || !waitByte(in))
                 return wrong + 1;
@@ -128,6 +143,18 @@ INSTANTIATE_TEST_SUITE_P(Counter, StoreCoherenceTest,
                              }
                          });
 
+// The other process writes while this one's cache holds the old value and before a transaction
+// of this process commits: keeping the entries over that commit must not keep the old value.
+TEST_F(StoreCoherenceTest, AWriteOfAnotherProcessBeforeOurCommitIsNotHiddenByIt) {
+    ASSERT_EQ(K4StoreStart(), 0);
+    set(kDevice, "coherence_other", "old");
+    ASSERT_EQ(get(kDevice, "coherence_other"), "old");
+    ASSERT_EQ(exitCode(spawn([] { return LogDeviceSetValue(kDevice, "coherence_other", "theirs"); })), 0);
+    ASSERT_EQ(K4StoreTransaction([] { return LogDeviceSetValue(kDevice, kName, "ours"); }), 0);
+    EXPECT_EQ(get(kDevice, "coherence_other"), "theirs");
+    EXPECT_EQ(get(kDevice, kName), "ours");
+}
+
 // Another program's write, straight through SQLite from a child process.
 int foreignWrite(const std::string& file, const std::string& value) {
     sqlite3* db = nullptr;
@@ -151,7 +178,9 @@ using StoreForeignWriterTest = StoreCoherenceTest;
 
 TEST_F(StoreForeignWriterTest, AnotherProgramsWriteIsReadOnceTheStoreLooksAgain) {
     ASSERT_EQ(K4StoreStart(), 0);
-    set(kDevice, kName, "ours");
+    ASSERT_EQ(get(kDevice, kName), "<none>");
+    // Written in a transaction: the cache keeps its entries, with this value, after the commit.
+    ASSERT_EQ(K4StoreTransaction([] { return LogDeviceSetValue(kDevice, kName, "ours"); }), 0);
     ASSERT_EQ(get(kDevice, kName), "ours");
 
     // Seen by a read soon after, without anything else happening in this process.

@@ -2,8 +2,11 @@
 // all-or-nothing, also when another process takes the registry's lock half-way.
 #include "StoreFixture.h"
 
+#include "platform/win/Registry.h"
 #include "platform/win/win32.h"
 
+#include <cctype>
+#include <functional>
 #include <map>
 
 namespace {
@@ -11,6 +14,31 @@ namespace {
 class StoreTransactionTest : public StoreTest {
 protected:
     std::string file() const { return m_dir + "/registry.db"; }
+
+    // A value of the device as every kind of reader of this process asks for it: by the device,
+    // by its key spelt in other ways with the name in capitals, and in the enumeration.
+    static std::vector<std::string> readings(const std::string& device, const std::string& name) {
+        std::string upperName = name;
+        for (char& c : upperName)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::vector<std::string> seen{get(device, name)};
+        for (const std::string& key : {"SOFTWARE\\KORVANT\\NORIX\\LOGDEVICES\\" + device + "\\",
+                                       "Software\\\\Korvant\\Norix\\LogDevices\\" + device}) {
+            std::string text;
+            seen.push_back(K4RegGetValue(key.c_str(), upperName.c_str(), text) == 0 ? text : "<none>");
+        }
+        std::string listed = "<none>";
+        for (unsigned long i = 0;; ++i) {
+            char n[260], d[260];
+            unsigned long nl = sizeof n, dl = sizeof d;
+            if (KVCF_LogDeviceGetEnumValue(device.c_str(), nullptr, i, n, &nl, d, &dl) != 0)
+                break;
+            if (name == n)
+                listed = d;
+        }
+        seen.push_back(listed);
+        return seen;
+    }
 };
 
 TEST_F(StoreTransactionTest, KeepsAllWritesOrNone) {
@@ -56,6 +84,66 @@ TEST_F(StoreTransactionTest, KeepsAllWritesOrNone) {
     EXPECT_EQ(get("Dev", "highest_adr"), "31");
     EXPECT_EQ(log.lines,
               (std::vector<std::string>{"write Dev ts_adr \"4\"", "write Dev highest_adr \"31\""}));
+}
+
+// After a commit the cache keeps what it had read, with the transaction's own writes. What the
+// transaction did not keep, or wrote past the store, must never come back from it.
+TEST_F(StoreTransactionTest, TheCacheServesOnlyWhatATransactionKept) {
+    struct Case {
+        const char* label;
+        std::function<K4STATUS()> body;
+        const char* expected; // ts_adr afterwards
+    };
+    const std::string key = "SOFTWARE\\Korvant\\Norix\\LogDevices\\Dev";
+    const std::vector<Case> cases = {
+        {"committed", [] { return LogDeviceSetValue("Dev", "ts_adr", "2"); }, "2"},
+        {"deleted", [] { return LogDeviceDelValue("Dev", "ts_adr"); }, "<none>"},
+        {"body failed",
+         [] {
+             LogDeviceSetValue("Dev", "ts_adr", "2");
+             return K4_STORE_INVALID_DATA;
+         },
+         "1"},
+        {"inner transaction failed",
+         [] {
+             K4StoreTransaction([] {
+                 LogDeviceSetValue("Dev", "ts_adr", "2");
+                 return K4_STORE_INVALID_DATA;
+             });
+             return K4_STORE_OK;
+         },
+         "1"},
+        {"a failed delete beside a write",
+         [] {
+             LogDeviceDelValue("Dev", "no_such_value");
+             return LogDeviceSetValue("Dev", "ts_adr", "2");
+         },
+         "2"},
+        {"written straight to the registry",
+         [&] {
+             LogDeviceSetValue("Dev", "highest_adr", "31");
+             const char v[] = "3";
+             return static_cast<K4STATUS>(
+                 RegSetKeyValueA(HKEY_LOCAL_MACHINE, key.c_str(), "ts_adr", REG_SZ, v, sizeof v));
+         },
+         "3"},
+    };
+    for (const Case& c : cases) {
+        set("Dev", "ts_adr", "1");
+        set("Dev", "highest_adr", "126");
+        ASSERT_EQ(readings("Dev", "ts_adr"), std::vector<std::string>(4, "1")) << c.label;
+        (void)K4StoreTransaction(c.body);
+        EXPECT_EQ(readings("Dev", "ts_adr"), std::vector<std::string>(4, c.expected)) << c.label;
+        // A value the transaction did not touch is still read right from the kept entries.
+        EXPECT_EQ(get("Dev", "highest_adr"),
+                  std::string(c.label) == "written straight to the registry" ? "31" : "126")
+            << c.label;
+    }
+
+    // A value the transaction makes appears in the enumeration.
+    ASSERT_EQ(readings("Dev", "fresh")[3], "<none>");
+    ASSERT_EQ(K4StoreTransaction([] { return LogDeviceSetValue("Dev", "fresh", "new"); }), 0);
+    EXPECT_EQ(readings("Dev", "fresh")[3], "new");
 }
 
 TEST_F(StoreTransactionTest, ALockedRegistryStopsItBeforeTheFirstWrite) {
