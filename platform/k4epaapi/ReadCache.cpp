@@ -65,6 +65,21 @@ bool cacheable(const std::string& path) {
     return path.size() < 8 || strncasecmp(path.c_str(), "Hardware", 8) != 0;
 }
 
+// One entry per key, however its path is spelt: the registry ignores the case and empty parts
+// of a path, and a change kept after a commit must reach every spelling of its key.
+std::string keyOf(HKEY root, const std::string& path) {
+    std::string k(1, root == HKEY_CURRENT_USER ? 'u' : 'm');
+    k.reserve(path.size() + 1);
+    for (const char c : path) {
+        if (c == '\\' && (k.size() == 1 || k.back() == '\\'))
+            continue;
+        k += lowerAsciiChar(c);
+    }
+    if (k.size() > 1 && k.back() == '\\')
+        k.pop_back();
+    return k;
+}
+
 class Cache {
 public:
     // Brings the entries up to date with the registry file before a read: empties them when a
@@ -152,7 +167,27 @@ public:
         ++m_epoch;
     }
 
+    // Inside store transaction `serial`, which holds the write lock (nobody else commits until it
+    // ends): whether the entries are exactly the state it began with. `version` is the registry
+    // connection's data version in the transaction, which moves only with other connections'
+    // commits; commits of this process's own connection outside store transactions move the
+    // change counter. Entries kept while neither moved since a transaction that confirmed them
+    // (or since the entries were emptied) are exact; otherwise they are emptied, which is exact.
+    bool confirmedFor(unsigned long serial) const { return serial != 0 && m_baseTransaction == serial; }
+    bool confirm(unsigned long serial, long long version) {
+        if (version < 0 || !fresh() || !m_counter.isOpen())
+            return false;
+        if (m_baseVersion != version) {
+            clear();
+            m_baseVersion = version;
+        }
+        m_baseTransaction = serial;
+        return true;
+    }
+
     void clear() {
+        m_baseVersion = -1;
+        m_baseTransaction = 0;
         m_keys.clear();
         for (Recent& r : m_recent)
             r.entries = nullptr;
@@ -225,21 +260,6 @@ private:
         return true;
     }
 
-    // One entry per key, however its path is spelt: the registry ignores the case and empty parts
-    // of a path, and a change kept after a commit must reach every spelling of its key.
-    static std::string keyOf(HKEY root, const std::string& path) {
-        std::string k(1, root == HKEY_CURRENT_USER ? 'u' : 'm');
-        k.reserve(path.size() + 1);
-        for (const char c : path) {
-            if (c == '\\' && (k.size() == 1 || k.back() == '\\'))
-                continue;
-            k += lowerAsciiChar(c);
-        }
-        if (k.size() > 1 && k.back() == '\\')
-            k.pop_back();
-        return k;
-    }
-
     static constexpr std::size_t kRecentKeys = 4;
     struct Recent {
         KeyEntries* entries = nullptr;
@@ -258,6 +278,10 @@ private:
     std::uint64_t m_count = 0;
     long long m_version = -1;
     std::int64_t m_checkedAt = 0;
+    // The data version of the registry connection for which the entries are exact (-1: none)
+    // and the store transaction that last confirmed it.
+    long long m_baseVersion = -1;
+    unsigned long m_baseTransaction = 0;
 };
 
 Cache& cache() {
@@ -312,6 +336,69 @@ LONG cachedRead(HKEY root, const std::string& path, const char* name, std::strin
             fetched.status = read(root, path, name, fetched.value);
             return fetched;
         });
+    if (e.status == ERROR_SUCCESS)
+        out = std::move(e.value);
+    return e.status;
+}
+
+namespace {
+
+bool sameNameNoCase(const std::string& a, const char* b) {
+    const std::size_t n = std::strlen(b);
+    if (a.size() != n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (lowerAsciiChar(a[i]) != lowerAsciiChar(b[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+LONG cachedReadInTransaction(HKEY root, const std::string& path, const char* name, std::string& out,
+                             LONG (*read)(HKEY, const std::string&, const char*, std::string&),
+                             const std::vector<ValueChange>& pending, unsigned long serial) {
+    // The transaction's own change of the value, the last one.
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+        if (it->root != root || !sameNameNoCase(it->name, name) ||
+            (it->path != path && keyOf(it->root, it->path) != keyOf(root, path)))
+            continue;
+        if (it->deleted)
+            return ERROR_FILE_NOT_FOUND;
+        out = it->value;
+        return ERROR_SUCCESS;
+    }
+    if (!cacheable(path) || (root != HKEY_LOCAL_MACHINE && root != HKEY_CURRENT_USER))
+        return read(root, path, name, out);
+    Cache& c = cache();
+    const std::string lname = lowerName(name);
+    std::unique_lock lock(c.mutex);
+    if (!c.confirmedFor(serial)) {
+        lock.unlock();
+        const long long version = K4RegistryDataVersion();
+        lock.lock();
+        if (!c.confirm(serial, version)) {
+            lock.unlock();
+            return read(root, path, name, out);
+        }
+    }
+    auto& values = c.entriesOf(root, path).values;
+    if (auto it = values.find(lname); it != values.end()) {
+        if (it->second.status == ERROR_SUCCESS)
+            out = it->second.value;
+        return it->second.status;
+    }
+    const std::uint64_t epoch = c.m_epoch;
+    lock.unlock();
+    // Not changed by the transaction: what it reads is the committed value, kept after its end too.
+    Entry e{ERROR_SUCCESS, {}, {}};
+    e.status = read(root, path, name, e.value);
+    if (e.status == ERROR_SUCCESS || e.status == ERROR_FILE_NOT_FOUND) {
+        lock.lock();
+        if (c.m_epoch == epoch && c.confirmedFor(serial))
+            c.entriesOf(root, path).values.emplace(lname, e);
+        lock.unlock();
+    }
     if (e.status == ERROR_SUCCESS)
         out = std::move(e.value);
     return e.status;

@@ -32,6 +32,14 @@ struct ValueChange {
     std::string value; // as a read gives it back
 };
 
+// Reads `name` of `path` below `root` inside this thread's store transaction number `serial`,
+// whose changes so far are `pending` (every registry write the transaction made is among them):
+// a value it changed comes from there, others from the cache when the cache holds the state the
+// transaction began with, else from `read` (and are kept: the transaction did not change them).
+LONG cachedReadInTransaction(HKEY root, const std::string& path, const char* name, std::string& out,
+                             LONG (*read)(HKEY, const std::string&, const char*, std::string&),
+                             const std::vector<ValueChange>& pending, unsigned long serial);
+
 // After a commit of this thread's transaction that made exactly `changes`: keeps what is cached,
 // with those changes, when `bump` (the commit's bump of the shared change counter) is the only
 // change the cache has not seen; otherwise forgets everything.

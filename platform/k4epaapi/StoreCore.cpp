@@ -16,6 +16,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -228,12 +229,14 @@ struct Change {
 // what its registry writes did, so that the read cache may keep its entries after the commit.
 struct PendingChanges {
     int depth = 0;
+    unsigned long serial = 0; // of the outermost transaction, never 0
     std::vector<Change> changes;
     std::vector<ValueChange> values;
     unsigned long writeCalls = 0; // every registry write call, failed ones included
 };
 
 thread_local PendingChanges t_pending;
+std::atomic<unsigned long> g_transactions{0};
 
 // Notes a registry write call of the store transaction; a failed one changed nothing.
 void noteWrite(LONG rc, HKEY root, const std::string& path, const char* name, bool deleted,
@@ -246,6 +249,13 @@ void noteWrite(LONG rc, HKEY root, const std::string& path, const char* name, bo
 } // namespace
 
 LONG regGet(HKEY root, const std::string& path, const char* name, std::string& out) {
+    if (t_pending.depth > 0) {
+        // Through the cache only while the store knows every write of the transaction.
+        if (t_pending.writeCalls == K4RegistryTransactionWrites())
+            return cachedReadInTransaction(root, path, name, out, &readFromRegistry, t_pending.values,
+                                           t_pending.serial);
+        return readFromRegistry(root, path, name, out);
+    }
     return cachedRead(root, path, name, out, &readFromRegistry);
 }
 
@@ -488,6 +498,7 @@ K4STATUS K4StoreTransaction(const std::function<K4STATUS()>& body) {
             return st;
         t_pending = PendingChanges{};
         t_pending.depth = 1;
+        t_pending.serial = ++g_transactions;
         try {
             st = body();
         } catch (...) {

@@ -95,3 +95,19 @@ bool K4RegistryInTransaction() {
     std::unique_lock lock(registryMutex(), std::try_to_lock);
     return lock.owns_lock() && connection().sharedDepth > 0;
 }
+
+unsigned long K4RegistryTransactionWrites() {
+    std::unique_lock lock(registryMutex(), std::try_to_lock);
+    return lock.owns_lock() && connection().sharedDepth > 0 ? connection().sharedWrites : 0;
+}
+
+long long K4RegistryDataVersion() {
+    long long version = -1;
+    const LONG st = withDb(false, [&]() -> LONG {
+        Query q("PRAGMA data_version");
+        if (q.row())
+            version = q.integer(0);
+        return ERROR_SUCCESS;
+    });
+    return st == ERROR_SUCCESS ? version : -1;
+}

@@ -44,3 +44,12 @@ private:
 // True while this thread is inside a K4RegistryTransaction (reads then see its uncommitted
 // writes, so nothing read may be kept beyond it).
 bool K4RegistryInTransaction();
+
+// Inside this thread's K4RegistryTransaction: the writing calls made in it so far, failed ones
+// included (0 outside one).
+unsigned long K4RegistryTransactionWrites();
+
+// SQLite's data version of this process's registry connection: it moves when another connection
+// (of any process) commits, not with this connection's own commits. Inside a transaction, for
+// the state the transaction sees. -1 when it cannot be read.
+long long K4RegistryDataVersion();

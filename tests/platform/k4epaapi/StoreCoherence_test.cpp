@@ -4,6 +4,8 @@
 // program straight through SQLite is read once the store looks again.
 #include "StoreFixture.h"
 
+#include "platform/win/Registry.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -202,6 +204,36 @@ TEST_F(StoreForeignWriterTest, AnotherProgramsWriteIsReadOnceTheStoreLooksAgain)
     set(kDevice, kName, "ours again");
     EXPECT_EQ(get(kDevice, kName), "ours again");
     EXPECT_EQ(exitCode(spawn([] { return get(kDevice, kName) == "ours again" ? 0 : 1; })), 0);
+}
+
+// Reads inside a store transaction, which may come from the cache, see every commit before the
+// transaction began: of another program, of another process, of this one past the store.
+TEST_F(StoreForeignWriterTest, AReadInsideATransactionSeesEveryCommitBeforeIt) {
+    ASSERT_EQ(K4StoreStart(), 0);
+    set(kDevice, kName, "ours");
+    const auto readInside = [] {
+        std::string seen = "<failed>";
+        EXPECT_EQ(K4StoreTransaction([&] {
+                      seen = get(kDevice, kName);
+                      return LogDeviceSetValue(kDevice, "coherence_other", seen.c_str());
+                  }),
+                  0);
+        return seen;
+    };
+    // Two transactions: the cache holds the value as the first one began and the second confirmed.
+    ASSERT_EQ(readInside(), "ours");
+    ASSERT_EQ(readInside(), "ours");
+    ASSERT_EQ(exitCode(spawn([&] { return foreignWrite(file(), "theirs"); })), 0);
+    EXPECT_EQ(readInside(), "theirs");
+    ASSERT_EQ(exitCode(spawn([] { return LogDeviceSetValue(kDevice, kName, "other process"); })), 0);
+    EXPECT_EQ(readInside(), "other process");
+    // Again held and confirmed by two transactions, then a write of this process past the store.
+    ASSERT_EQ(get(kDevice, kName), "other process");
+    ASSERT_EQ(readInside(), "other process");
+    ASSERT_EQ(readInside(), "other process");
+    const std::string key = std::string("SOFTWARE\\Korvant\\Norix\\LogDevices\\") + kDevice;
+    ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, key.c_str(), kName, REG_SZ, "past the store", 15), 0);
+    EXPECT_EQ(readInside(), "past the store");
 }
 
 TEST_F(StoreForeignWriterTest, WithoutACounterEveryReadSeesAnotherProgramsWrite) {

@@ -146,6 +146,30 @@ TEST_F(StoreTransactionTest, TheCacheServesOnlyWhatATransactionKept) {
     EXPECT_EQ(readings("Dev", "fresh")[3], "new");
 }
 
+// Inside a transaction a read gives what the transaction itself did, by the store or past it.
+TEST_F(StoreTransactionTest, AReadInsideSeesTheTransactionsOwnChanges) {
+    set("Dev", "ts_adr", "1");
+    set("Dev", "highest_adr", "126");
+    ASSERT_EQ(get("Dev", "ts_adr"), "1");
+    std::vector<std::string> seen;
+    const std::string key = "SOFTWARE\\Korvant\\Norix\\LogDevices\\Dev";
+    EXPECT_EQ(K4StoreTransaction([&] {
+                  seen.push_back(get("Dev", "ts_adr"));
+                  LogDeviceSetValue("Dev", "ts_adr", "2");
+                  seen.push_back(get("Dev", "TS_ADR"));
+                  RegSetKeyValueA(HKEY_LOCAL_MACHINE, key.c_str(), "ts_adr", REG_SZ, "3", 2);
+                  seen.push_back(get("Dev", "ts_adr"));
+                  seen.push_back(get("Dev", "highest_adr"));
+                  LogDeviceDelValue("Dev", "highest_adr");
+                  seen.push_back(get("Dev", "highest_adr"));
+                  return K4_STORE_OK;
+              }),
+              0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "3", "126", "<none>"}));
+    EXPECT_EQ(get("Dev", "ts_adr"), "3");
+    EXPECT_EQ(get("Dev", "highest_adr"), "<none>");
+}
+
 TEST_F(StoreTransactionTest, ALockedRegistryStopsItBeforeTheFirstWrite) {
     LockHolder other(file());
     set("Dev", "ts_adr", "1");
