@@ -107,19 +107,21 @@ void fillList(const Catalog::Resolved& r, const ParamDef* def, std::vector<std::
             list.push_back(e.entry(lang));
 }
 
-K4STATUS writeValue(const std::string& device, const std::string& name, const std::string& value) {
-    const LONG rc = regSet(HKEY_LOCAL_MACHINE, deviceKey(device), name.c_str(), value);
+// `key`: the device's key, deviceKey(device).
+K4STATUS writeValue(const std::string& device, const std::string& key, const std::string& name,
+                    const std::string& value) {
+    const LONG rc = regSet(HKEY_LOCAL_MACHINE, key, name.c_str(), value);
     if (rc == ERROR_SUCCESS)
         notify(K4StoreChange::Write, device, name, value);
     return rc;
 }
 
 // Writes only what differs, so that deriving twice leaves no trace in the observers.
-K4STATUS writeIfChanged(const std::string& device, const std::string& name, const std::string& old,
-                        bool haveOld, const std::string& value) {
+K4STATUS writeIfChanged(const std::string& device, const std::string& key, const std::string& name,
+                        const std::string& old, bool haveOld, const std::string& value) {
     if (haveOld && old == value)
         return K4_STORE_OK;
-    return writeValue(device, name, value);
+    return writeValue(device, key, name, value);
 }
 
 using Writes = std::vector<std::pair<std::string, std::string>>;
@@ -205,8 +207,8 @@ K4STATUS deriveStationTimes(const Catalog& catalog, const std::string& device,
     const long derived[3] = {trdy, std::max(idle, minTsdr), std::max(idle, maxTsdr)};
     K4STATUS st = K4_STORE_OK;
     for (int i = 0; i < 3 && st == K4_STORE_OK; ++i)
-        st = writeIfChanged(device, kNames[kTrdy + i], text[kTrdy + i], status[kTrdy + i] == ERROR_SUCCESS,
-                            std::to_string(derived[i]));
+        st = writeIfChanged(device, key, kNames[kTrdy + i], text[kTrdy + i],
+                            status[kTrdy + i] == ERROR_SUCCESS, std::to_string(derived[i]));
     return st;
 }
 
@@ -468,9 +470,10 @@ K4STATUS KVCF_LogDeviceEnumSetProfile(const char* device, const char* parameter,
     writes.emplace_back(parameter, stored);
     // The set, the choice and the times derived from them change together or not at all: a set
     // half applied breaks the bus rules.
+    const std::string key = deviceKey(device);
     return K4StoreTransaction([&]() -> K4STATUS {
         for (const auto& [name, v] : writes)
-            if (K4STATUS st = writeValue(device, name, v); st != K4_STORE_OK)
+            if (K4STATUS st = writeValue(device, key, name, v); st != K4_STORE_OK)
                 return st;
         if (!appliesSet)
             return K4_STORE_OK;
