@@ -236,6 +236,8 @@ struct PendingChanges {
 };
 
 thread_local PendingChanges t_pending;
+// t_pending.depth > 0, for the reads' check: a plain flag needs no initialisation call per access.
+thread_local bool t_inStoreTransaction = false;
 std::atomic<unsigned long> g_transactions{0};
 
 // Notes a registry write call of the store transaction; a failed one changed nothing.
@@ -249,7 +251,7 @@ void noteWrite(LONG rc, HKEY root, const std::string& path, const char* name, bo
 } // namespace
 
 LONG regGet(HKEY root, const std::string& path, const char* name, std::string& out) {
-    if (t_pending.depth > 0) {
+    if (t_inStoreTransaction) {
         // Through the cache only while the store knows every write of the transaction.
         if (t_pending.writeCalls == K4RegistryTransactionWrites())
             return cachedReadInTransaction(root, path, name, out, &readFromRegistry, t_pending.values,
@@ -499,9 +501,11 @@ K4STATUS K4StoreTransaction(const std::function<K4STATUS()>& body) {
         t_pending = PendingChanges{};
         t_pending.depth = 1;
         t_pending.serial = ++g_transactions;
+        t_inStoreTransaction = true;
         try {
             st = body();
         } catch (...) {
+            t_inStoreTransaction = false;
             t_pending = PendingChanges{};
             invalidateReadCache();
             throw;
@@ -509,6 +513,7 @@ K4STATUS K4StoreTransaction(const std::function<K4STATUS()>& body) {
         changes.swap(t_pending.changes);
         values.swap(t_pending.values);
         const unsigned long writeCalls = t_pending.writeCalls;
+        t_inStoreTransaction = false;
         t_pending = PendingChanges{};
         if (st == K4_STORE_OK)
             st = txn.commit();

@@ -22,6 +22,10 @@ LONG step(const char* sql) {
     }
 }
 
+// How many open K4RegistryTransaction objects this thread has: asked before every cached read,
+// where a look at the lock would cost more than the read itself.
+thread_local int t_open = 0;
+
 } // namespace
 
 K4RegistryTransaction::K4RegistryTransaction() : m_lock(registryMutex()) {
@@ -29,6 +33,7 @@ K4RegistryTransaction::K4RegistryTransaction() : m_lock(registryMutex()) {
     if (c.sharedDepth > 0) {
         ++c.sharedDepth;
         m_open = true;
+        ++t_open;
         return;
     }
     if ((m_status = c.ensureOpen()) != ERROR_SUCCESS)
@@ -44,11 +49,13 @@ K4RegistryTransaction::K4RegistryTransaction() : m_lock(registryMutex()) {
     c.sharedWrites = 0;
     c.forgetSharedKey();
     m_open = true;
+    ++t_open;
 }
 
 K4RegistryTransaction::~K4RegistryTransaction() {
     if (!m_open)
         return;
+    --t_open;
     Connection& c = connection();
     if (--c.sharedDepth > 0) {
         // An inner transaction that ends without its commit spoils the outer one.
@@ -66,6 +73,7 @@ LONG K4RegistryTransaction::commit() {
     if (!m_open)
         return m_status;
     m_open = false;
+    --t_open;
     Connection& c = connection();
     if (--c.sharedDepth > 0)
         return c.sharedFailure;
@@ -91,9 +99,7 @@ LONG K4RegistryTransaction::commit() {
 }
 
 bool K4RegistryInTransaction() {
-    // Only the thread that holds the lock can be inside; others must not wait here for it.
-    std::unique_lock lock(registryMutex(), std::try_to_lock);
-    return lock.owns_lock() && connection().sharedDepth > 0;
+    return t_open > 0;
 }
 
 unsigned long K4RegistryTransactionWrites() {
