@@ -381,7 +381,8 @@ K4STATUS LogDeviceGetParamDesc(const char* device, const char* parameter, const 
     const LangText* t = attributeOf(definitionsOf(*cat, device, parameter), attribute);
     if (t == nullptr)
         return K4_STORE_NOT_FOUND;
-    text = t->get(languageCode());
+    // Most attributes (limits, types) have one text for every language: the language is not asked.
+    text = t->byLang.size() == 1 ? t->byLang.begin()->second : t->get(languageCode());
     return K4_STORE_OK;
 }
 
