@@ -29,6 +29,21 @@ const volatile std::uint32_t* g_pTrcChangeCount = &trc::g_ownChangeCount;
 std::uint32_t g_trcSeenCount = 0;
 
 namespace {
+constexpr TrcGates allGatesOpen() {
+    TrcGates g{};
+    for (std::uint64_t& e : g.expected)
+        e = kTrcGateOpen;
+    return g;
+}
+} // namespace
+constinit TrcGates g_trcGates = allGatesOpen();
+
+void trc::UpdateGates() {
+    for (int bit = 0; bit < 32; ++bit)
+        g_trcGates.expected[bit] = (g_trcLevelMask >> bit & 1u) != 0 ? kTrcGateOpen : g_trcSeenCount;
+}
+
+namespace {
 
 constexpr const char* kModuleTag = "SSP";
 constexpr std::size_t kMessageChars = 1024; // the message is cut at 1023

@@ -32,6 +32,14 @@ constexpr int TRC_OUTPUT_ENGINE = 7;
 extern std::uint32_t g_trcLevelMask;
 extern const volatile std::uint32_t* g_pTrcChangeCount;
 extern std::uint32_t g_trcSeenCount;
+// Per level bit, what a trace point of that level alone compares the change count with: the count
+// of the last settings read while the level is off, a value no 32-bit count has while it is on. So
+// a disabled point is one load of the count and one compare. Kept by the start, stop and reset.
+struct TrcGates {
+    std::uint64_t expected[32];
+};
+extern TrcGates g_trcGates;
+constexpr std::uint64_t kTrcGateOpen = 1ull << 32;
 
 void TrcPoint(std::uint32_t level, const char* label, const char* file, int line, const char* fmt, ...)
     __attribute__((format(printf, 5, 6), cold, noinline));
@@ -76,10 +84,15 @@ void TrcSetCalendarClock(std::int64_t (*now)());
 #pragma GCC visibility pop
 
 // K4TRACE(level, "Label: ", "format", args...): module tag "SSP", values A and B 0.
-// While nothing is enabled and no other process changed the settings this costs two loads and a
-// compare, with no call.
+// While the level is off and no other process changed the settings this costs a load of the
+// change count and a compare with the level's gate, with no call (a level of several bits, or one
+// only known at run time, tests the mask and the count).
+#define K4TRC_DUE(level)                                                                                     \
+    ((__builtin_constant_p(level) && (level) != 0 && ((level) & ((level)-1)) == 0)                           \
+         ? static_cast<std::uint64_t>(*g_pTrcChangeCount) != g_trcGates.expected[__builtin_ctz(level) & 31]  \
+         : ((g_trcLevelMask & (level)) | (*g_pTrcChangeCount ^ g_trcSeenCount)) != 0)
 #define K4TRACE(level, label, ...)                                                                           \
     do {                                                                                                     \
-        if (__builtin_expect(((g_trcLevelMask & (level)) | (*g_pTrcChangeCount ^ g_trcSeenCount)) != 0, 0))  \
+        if (__builtin_expect(K4TRC_DUE(level), 0))                                                           \
             TrcPoint((level), (label), __FILE__, __LINE__, __VA_ARGS__);                                     \
     } while (0)

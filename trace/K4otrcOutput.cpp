@@ -221,6 +221,7 @@ void TrcStart(const SECURITY_ATTRIBUTES* sa) {
     }
 
     g_trcSeenCount = count;
+    trc::UpdateGates();
     g_facility.lastRead = g_facility.consultSeconds != 0 ? trc::CalendarNow() : 0;
     g_facility.epoch.fetch_add(1, std::memory_order_release);
     if (locked)
@@ -250,6 +251,7 @@ void TrcStop() {
     g_pTrcChangeCount = &trc::g_ownChangeCount;
     g_trcLevelMask = 0;
     g_trcSeenCount = trc::g_ownChangeCount;
+    trc::UpdateGates();
     trc::ReleaseView(s_sectionView, s_section);
     errno = savedErrno;
 }
@@ -268,6 +270,7 @@ void TrcReset() {
         list.clear();
     g_trcLevelMask = 0xFFFFFFFFu;
     g_trcSeenCount = 0;
+    trc::UpdateGates();
 }
 
 void TrcOutput(const char* line, int length) {

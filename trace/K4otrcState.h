@@ -32,6 +32,9 @@ extern Facility g_facility;
 extern std::mutex g_settingsLock;
 // The word the change count points to while no trace section is mapped.
 extern std::uint32_t g_ownChangeCount;
+// Sets every level's gate from the level mask and the count of the last settings read; called
+// whenever either changes.
+void UpdateGates();
 
 std::int64_t CalendarNow();
 

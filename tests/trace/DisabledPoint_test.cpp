@@ -10,7 +10,7 @@ namespace {
 
 std::string Disassembly() {
     const std::string cmd =
-        std::string("objdump -d --no-show-raw-insn '") + K4_PROBE_OBJECT + "' 2>/dev/null";
+        std::string("objdump -dr --no-show-raw-insn '") + K4_PROBE_OBJECT + "' 2>/dev/null";
     std::string out;
     if (FILE* p = ::popen(cmd.c_str(), "r")) {
         char buf[4096];
@@ -41,8 +41,9 @@ TEST(DisabledTracePoint, CallsNothingOnItsWayThrough) {
     const std::string hot = Body(code, "K4DisabledPointProbe");
     ASSERT_FALSE(hot.empty()) << code;
     EXPECT_EQ(hot.find("call"), std::string::npos) << hot;
-    // The level mask is tested in place (TRC_INFO = 0x40) ...
-    EXPECT_NE(hot.find("$0x40"), std::string::npos) << hot;
+    // The level's gate is compared in place (TRC_INFO is bit 6, the gate 8 bytes each: 48 bytes
+    // in, which the PC-relative relocation shows 4 bytes less) ...
+    EXPECT_NE(hot.find("g_trcGates+0x2c"), std::string::npos) << hot;
     // ... and the record is written from the cold part only.
     const std::string cold = Body(code, "K4DisabledPointProbe.cold");
     EXPECT_NE(cold.find("call"), std::string::npos) << code;
