@@ -165,7 +165,10 @@ TEST(TraceProcesses, AWriterKilledOnTheRingLeavesAtMostOneUnfinishedLine) {
     }
     char c = 0;
     ASSERT_EQ(::read(started[0], &c, 1), 1);
-    ::usleep(20000);
+    // Killed while it writes, once it has written a good part of the ring but far from its end
+    // (a wrap would hide what the test looks for): by the bytes written, not by a time.
+    for (int wait = 0; wait < 50000 && readRing().written.size() < 1000000; ++wait)
+        ::usleep(200);
     ::kill(victim, SIGKILL);
     ::waitpid(victim, nullptr, 0);
     const std::string pad(40, 'a');
