@@ -40,18 +40,17 @@ private:
 
 enum class Width { Int, Long, LongLong, Size };
 
-void putUnsigned(Sink& sink, unsigned long long v, unsigned base, bool upper) {
-    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    char tmp[24];
-    int n = 0;
-    do {
-        tmp[n++] = digits[v % base];
-        v /= base;
-    } while (v != 0);
+// The base is a constant so that the digits come from multiplications, not from divisions.
+template <unsigned Base, bool Upper = false> void putUnsigned(Sink& sink, unsigned long long v) {
+    const char* digits = Upper ? "0123456789ABCDEF" : "0123456789abcdef";
     char text[24];
-    for (int i = 0; i < n; ++i)
-        text[i] = tmp[n - 1 - i];
-    sink.put(text, static_cast<std::size_t>(n));
+    char* end = text + sizeof text;
+    char* d = end;
+    do {
+        *--d = digits[v % Base];
+        v /= Base;
+    } while (v != 0);
+    sink.put(d, static_cast<std::size_t>(end - d));
 }
 
 long long signedArgument(Width w, va_list& ap) {
@@ -110,19 +109,18 @@ bool formatDirect(Sink& sink, const char* fmt, va_list& ap) {
             const long long v = signedArgument(w, ap);
             if (v < 0)
                 sink.put('-');
-            putUnsigned(
-                sink, v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v),
-                10, false);
+            putUnsigned<10>(sink, v < 0 ? 0ull - static_cast<unsigned long long>(v)
+                                        : static_cast<unsigned long long>(v));
             break;
         }
         case 'u':
-            putUnsigned(sink, unsignedArgument(w, ap), 10, false);
+            putUnsigned<10>(sink, unsignedArgument(w, ap));
             break;
         case 'x':
-            putUnsigned(sink, unsignedArgument(w, ap), 16, false);
+            putUnsigned<16>(sink, unsignedArgument(w, ap));
             break;
         case 'X':
-            putUnsigned(sink, unsignedArgument(w, ap), 16, true);
+            putUnsigned<16, true>(sink, unsignedArgument(w, ap));
             break;
         case 'c':
             if (w != Width::Int)
