@@ -289,7 +289,9 @@ TEST_F(TraceOutputs, RingHeaderAndLines) {
     EXPECT_EQ(h.version, 1u);
     for (std::uint32_t r : h.reserved)
         EXPECT_EQ(r, 0u);
-    EXPECT_EQ(GetFileMappingSize(OpenFileMappingA(FILE_MAP_READ, FALSE, "Global\\K4SDD_Trace")), 168u);
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, "Global\\K4SDD_Trace");
+    EXPECT_EQ(GetFileMappingSize(mapping), 168u);
+    CloseHandle(mapping);
 
     text(std::string(34, 'a').c_str()); // "A:  " + 34 + " " + "\r\n" = 41 bytes
     text(std::string(34, 'b').c_str());
