@@ -3,7 +3,9 @@
 //   RecordToRing / SnprintfWholeLine              at most 0.5
 //   RecordToFile / StdioAppendPerLine             at most 0.2, and below SpdlogFileFlushed
 //     (StdioAppendPerLine: fopen "a", fputs, fclose for every line, as the file output of the
-//     settings describes it; OpenAppendClosePerLine is the cheaper raw form, for comparison)
+//     settings describes it; OpenAppendClosePerLine is the cheaper raw form, for comparison;
+//     WriteAndAskKeptDescriptor is the floor of a kept file that loses no line: the write and one
+//     question whether the file's name was removed or moved, with nothing formatted)
 //   RingFourProcesses / RingOneProcess (items/s)  at least 1
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -13,6 +15,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -206,6 +210,28 @@ void WriteKeptDescriptor(benchmark::State& state) {
     fs::remove(path);
 }
 BENCHMARK(WriteKeptDescriptor);
+
+// The two system calls a record to a kept file cannot do without: the file's inotify watch asked
+// whether anything is queued, then the write.
+void WriteAndAskKeptDescriptor(benchmark::State& state) {
+    const std::string path = world().file("asked.TRC");
+    const std::string line = formattedLine();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0 || watch < 0 ||
+        ::inotify_add_watch(watch, path.c_str(), IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF) < 0)
+        std::abort();
+    for (auto _ : state) {
+        int queued = 0;
+        if (::ioctl(watch, FIONREAD, &queued) != 0 || queued != 0)
+            std::abort();
+        benchmark::DoNotOptimize(::write(fd, line.data(), line.size()));
+    }
+    ::close(watch);
+    ::close(fd);
+    fs::remove(path);
+}
+BENCHMARK(WriteAndAskKeptDescriptor);
 
 #ifdef K4_BENCH_SPDLOG
 void spdlogFile(benchmark::State& state, bool flushEachLine) {
