@@ -261,9 +261,36 @@ LONG regGet(HKEY root, const std::string& path, const char* name, std::string& o
     return cachedRead(root, path, name, out, &readFromRegistry);
 }
 
+namespace {
+
+// What the cache does not hold is not looked up for an equal-write check.
+constexpr LONG kNotCached = ERROR_CANTREAD;
+
+LONG notCached(HKEY, const std::string&, const char*, std::string&) {
+    return kNotCached;
+}
+
+// Inside a store transaction the registry's write lock is held and the cache confirmed for it,
+// so a value the cache (or the transaction itself) holds with the same text is the file's value:
+// writing it again would change nothing but cost a statement (a profile at an unchanged rate
+// rewrites most of its set).
+bool holdsAlready(HKEY root, const std::string& path, const char* name, const std::string& value) {
+    if (!t_inStoreTransaction || t_pending.writeCalls != K4RegistryTransactionWrites() ||
+        value.find('\0') != std::string::npos)
+        return false;
+    std::string current;
+    return cachedReadInTransaction(root, path, name, current, &notCached, t_pending.values,
+                                   t_pending.serial) == ERROR_SUCCESS &&
+           current == value;
+}
+
+} // namespace
+
 LONG regSet(HKEY root, const std::string& path, const char* name, const std::string& value) {
     // Inside a store transaction the cache learns of the write at the commit.
     const bool inStoreTransaction = t_pending.depth > 0;
+    if (inStoreTransaction && holdsAlready(root, path, name, value))
+        return ERROR_SUCCESS;
     if (!inStoreTransaction)
         invalidateReadCache();
     // The key (made when missing) and the value in one registry transaction.

@@ -1,10 +1,12 @@
 // Reads of two processes on one registry: a value written by the other process through the
 // registry library is read at once, whatever state the shared change counter is in, also by a
 // process whose cache kept its entries over a transaction of its own; a value written by another
-// program straight through SQLite is read once the store looks again.
+// program straight through SQLite is read once the store looks again, and is not taken for the
+// value a transaction writes again.
 #include "StoreFixture.h"
 
 #include "platform/win/Registry.h"
+#include "platform/win/RegistryTransaction.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -234,6 +236,40 @@ TEST_F(StoreForeignWriterTest, AReadInsideATransactionSeesEveryCommitBeforeIt) {
     const std::string key = std::string("SOFTWARE\\Korvant\\Norix\\LogDevices\\") + kDevice;
     ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, key.c_str(), kName, REG_SZ, "past the store", 15), 0);
     EXPECT_EQ(readInside(), "past the store");
+}
+
+// A write inside a transaction of the text the cache holds is left out, and still told to the
+// observers; a value changed since by another process or program is written all the same.
+TEST_F(StoreForeignWriterTest, AnEqualWriteInATransactionIsLeftOutOnlyWhileTheFileHoldsIt) {
+    ASSERT_EQ(K4StoreStart(), 0);
+    set(kDevice, kName, "ours");
+    // A transaction confirms the cache's state; the read after it is kept.
+    ASSERT_EQ(K4StoreTransaction([] { return LogDeviceSetValue(kDevice, "coherence_other", "x"); }), 0);
+    ASSERT_EQ(get(kDevice, kName), "ours");
+    {
+        ChangeLog log;
+        unsigned long before = 0, after = 0;
+        ASSERT_EQ(K4StoreTransaction([&] {
+                      before = K4RegistryTransactionWrites();
+                      const K4STATUS st = LogDeviceSetValue(kDevice, kName, "ours");
+                      after = K4RegistryTransactionWrites();
+                      return st;
+                  }),
+                  0);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(log.lines,
+                  std::vector<std::string>{std::string("write ") + kDevice + " " + kName + " \"ours\""});
+    }
+    const std::function<int()> others[] = {
+        [&] { return foreignWrite(file(), "theirs"); },
+        [] { return LogDeviceSetValue(kDevice, kName, "theirs"); },
+    };
+    for (const auto& other : others) {
+        ASSERT_EQ(get(kDevice, kName), "ours"); // held by the cache when the other one writes
+        ASSERT_EQ(exitCode(spawn(other)), 0);
+        ASSERT_EQ(K4StoreTransaction([] { return LogDeviceSetValue(kDevice, kName, "ours"); }), 0);
+        EXPECT_EQ(exitCode(spawn([] { return get(kDevice, kName) == "ours" ? 0 : 1; })), 0);
+    }
 }
 
 TEST_F(StoreForeignWriterTest, WithoutACounterEveryReadSeesAnotherProgramsWrite) {
