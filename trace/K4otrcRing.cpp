@@ -109,6 +109,10 @@ void WriteRingLine(const char* line, int length) {
     if (s_ringView == nullptr || length <= 0)
         return;
     std::uint32_t* hdr = ringHeader();
+    // The header is one cache line that every writer changes with each line. Reading it first and
+    // then taking the write offset would move it to this core twice; an empty atomic change takes
+    // it for writing at once, so the reads below and the reservation find it here.
+    std::uint32_t start = __atomic_fetch_add(&hdr[kRingWriteOffset], 0, __ATOMIC_RELAXED);
     if (__atomic_load_n(&hdr[kRingEnabled], __ATOMIC_RELAXED) == 0 || !ringFits(hdr, s_ringMapSize))
         return;
     const std::uint32_t size = __atomic_load_n(&hdr[kRingDataSize], __ATOMIC_RELAXED);
@@ -116,10 +120,8 @@ void WriteRingLine(const char* line, int length) {
     if (size == 0 || n + 2 > size)
         return;
     unsigned char* data = s_ringView + kRingHeaderBytes;
-    std::uint32_t start = __atomic_load_n(&hdr[kRingWriteOffset], __ATOMIC_RELAXED);
     std::uint64_t end = 0;
     std::uint32_t next = 0;
-    bool oldestStartsALine = false;
     do {
         if (start > size)
             return; // a header changed behind our back: not written
@@ -127,17 +129,18 @@ void WriteRingLine(const char* line, int length) {
         // The offset passes the data size only when the line goes beyond it; a line that ends
         // exactly at the end leaves the offset there.
         next = static_cast<std::uint32_t>(end > size ? end - size : end);
-        // Once the ring is full, the byte before the new write offset ends the line that the
-        // oldest data then starts with, or it does not: the reader learns which from the
-        // line-start word, since the byte is overwritten below. Read before the place is taken,
-        // so that between taking it and marking it nothing can fault or wait.
-        oldestStartsALine =
-            __atomic_load_n(&data[static_cast<std::uint32_t>((end - 1) % size)], __ATOMIC_RELAXED) == '\n';
     } while (!__atomic_compare_exchange_n(&hdr[kRingWriteOffset], &start, next, true, __ATOMIC_ACQ_REL,
                                           __ATOMIC_RELAXED));
     // First the line end and the unpublished mark (a write offset at the very end continues at the
     // start), so that a writer that dies after this point leaves its own line unpublished and the
     // next one intact.
+    // Once the ring is full, the byte before the new write offset ends the line that the oldest
+    // data then starts with, or it does not: the reader learns which from the line-start word,
+    // since the byte is overwritten now. The place is ours, so no other writer changes it; it is
+    // read after the reservation so that the header stays on this core from the empty change
+    // above to the reservation (the byte is older data, often not in this core's cache).
+    const bool oldestStartsALine =
+        __atomic_load_n(&data[static_cast<std::uint32_t>((end - 1) % size)], __ATOMIC_RELAXED) == '\n';
     const std::uint32_t first = start == size ? 0 : start;
     const std::uint32_t body = first + 1 == size ? 0 : first + 1;
     ringCopy(data, size, static_cast<std::uint32_t>((static_cast<std::uint64_t>(body) + n - 1) % size),
