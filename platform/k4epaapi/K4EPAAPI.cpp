@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 using namespace k4store;
@@ -41,10 +42,31 @@ DeviceKind kindOf(const char* device) {
     return k;
 }
 
+// The definitions last resolved on this thread. A page binding a field asks for several of its
+// attributes in a row, and each would look up the board, the network and three layers again. The
+// catalog is held weakly and compared by owner, so a catalog loaded anew never matches, even at
+// the address of one that is gone.
+struct ResolvedMemo {
+    std::weak_ptr<const Catalog> catalog;
+    std::string cpType, board, parameter;
+    Catalog::Resolved resolved;
+};
+thread_local ResolvedMemo t_lastResolved;
+
 // The definitions of `parameter` for the device's board and network type, most specific first.
-Catalog::Resolved definitionsOf(const Catalog& catalog, const char* device, const char* parameter) {
-    const DeviceKind k = kindOf(device);
-    return catalog.resolve(k.cpType, k.board, parameter);
+// The device's type and board are read each time: they are what the memo is checked against.
+Catalog::Resolved definitionsOf(const CatalogPtr& catalog, const char* device, const char* parameter) {
+    DeviceKind k = kindOf(device);
+    ResolvedMemo& m = t_lastResolved;
+    if (!m.catalog.owner_before(catalog) && !catalog.owner_before(m.catalog) && m.parameter == parameter &&
+        m.cpType == k.cpType && m.board == k.board)
+        return m.resolved;
+    m.resolved = catalog->resolve(k.cpType, k.board, parameter);
+    m.catalog = catalog;
+    m.cpType = std::move(k.cpType);
+    m.board = std::move(k.board);
+    m.parameter = parameter;
+    return m.resolved;
 }
 
 std::optional<long> wholeNumber(const std::string& text) {
@@ -378,7 +400,7 @@ K4STATUS LogDeviceGetParamDesc(const char* device, const char* parameter, const 
         return st;
     if (!validDeviceName(device) || !readable(parameter) || !readable(attribute))
         return K4_STORE_INVALID_PARAMETER;
-    const LangText* t = attributeOf(definitionsOf(*cat, device, parameter), attribute);
+    const LangText* t = attributeOf(definitionsOf(cat, device, parameter), attribute);
     if (t == nullptr)
         return K4_STORE_NOT_FOUND;
     // Most attributes (limits, types) have one text for every language: the language is not asked.
@@ -397,7 +419,7 @@ void enumList(const char* operation, const char* device, const char* parameter,
         return;
     if (!validDeviceName(device) || !readable(parameter))
         return;
-    const auto r = definitionsOf(*cat, device, parameter);
+    const auto r = definitionsOf(cat, device, parameter);
     fillList(r, pick(r), list);
 }
 
@@ -422,7 +444,7 @@ K4STATUS KVCF_LogDeviceGetEnumStringLang(const char* device, const char* paramet
     std::string value;
     if (LONG rc = regGet(HKEY_LOCAL_MACHINE, deviceKey(device), parameter, value); rc != ERROR_SUCCESS)
         return rc;
-    const auto r = definitionsOf(*cat, device, parameter);
+    const auto r = definitionsOf(cat, device, parameter);
     for (const ParamDef* d : r.layers) {
         if (d == nullptr || !d->hasEnum)
             continue;
@@ -440,7 +462,7 @@ K4STATUS KVCF_LogDeviceEnumSetProfile(const char* device, const char* parameter,
         return st;
     if (!validDeviceName(device) || !readable(parameter) || !*parameter || !readable(value))
         return K4_STORE_INVALID_PARAMETER;
-    const auto r = definitionsOf(*cat, device, parameter);
+    const auto r = definitionsOf(cat, device, parameter);
     // A choice of the most specialized or of the average list: the pages offer either.
     const ParamDef* special = mostSpecificList(r);
     const ParamDef* average = averageList(r);

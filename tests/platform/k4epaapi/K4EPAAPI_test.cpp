@@ -294,6 +294,18 @@ TEST_F(LayeredCatalog, EachAttributeFromTheMostSpecificLayerThatHasIt) {
     }
 }
 
+// A catalog loaded anew answers for itself, also for the parameter last asked of the one before.
+TEST_F(LayeredCatalog, ACatalogLoadedAnewAnswersForItself) {
+    makeDevice("Dev", "NETA", "*BOARD");
+    std::string max;
+    ASSERT_EQ(LogDeviceGetParamDesc("Dev", "ts_adr", "max", max), 0);
+    ASSERT_EQ(max, "15");
+    K4StoreShutdown();
+    ::setenv("K4_CATALOG", (sourceDir() + "/catalog").c_str(), 1);
+    ASSERT_EQ(LogDeviceGetParamDesc("Dev", "ts_adr", "max", max), 0);
+    EXPECT_EQ(max, "126");
+}
+
 TEST_F(LayeredCatalog, AverageListIsTheNetworkLayersMostSpecializedTheBoards) {
     struct Row {
         const char* cpType;
