@@ -1,6 +1,6 @@
 // The peer of the registry and store benchmarks: plain SQLite on a file of its own with a table
 // equal to the registry's value table, the same journal settings, prepared statements, no layer
-// above. Point reads and single-value writes (autocommit and in an explicit transaction).
+// above. Point reads and value writes (autocommit and in an explicit transaction).
 #pragma once
 
 #include <sqlite3.h>

@@ -1,7 +1,7 @@
 // Store speed on a registry file of its own: a warm LogDeviceGetValue, the full set of reads the
 // PROFIBUS page makes when it is set up, single writes, ten values and a bus profile in one
 // transaction, starting the store with the shipped catalog; plain SQLite on an equal table as
-// the peer of the reads and writes.
+// the peer of the reads, the writes and ten writes in one transaction.
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/win/RegistryFile.h"
@@ -76,6 +76,22 @@ void BM_RawSqliteWrite(benchmark::State& state) {
         benchmark::DoNotOptimize(r.write("param3", (++i & 1) ? "1" : "2"));
 }
 BENCHMARK(BM_RawSqliteWrite)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Ten values rewritten in one transaction: what SQLite itself makes of ten values against one.
+void BM_RawSqliteTenWrites(benchmark::State& state) {
+    RawSqlitePeer& r = peer();
+    static const char* const names[] = {"param3", "param4", "param5",  "param6",  "param7",
+                                        "param8", "param9", "param10", "param11", "param12"};
+    int i = 0;
+    for (auto _ : state) {
+        const char* text = (++i & 1) ? "1" : "2";
+        r.begin();
+        for (const char* name : names)
+            benchmark::DoNotOptimize(r.write(name, text));
+        r.commit();
+    }
+}
+BENCHMARK(BM_RawSqliteTenWrites)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_SetValue(benchmark::State& state) {
     env();
