@@ -286,7 +286,30 @@ bool holdsAlready(HKEY root, const std::string& path, const char* name, const st
 
 } // namespace
 
+namespace {
+
+// A write of its own runs as a store transaction of that one write: the commit tells the read
+// cache what changed, so that the cache keeps what it holds instead of starting empty (a page
+// reads its values again after each change). Not inside a registry transaction of a caller,
+// whose commit the store does not see.
+template <class Write> bool ranAsOneWrite(Write write, LONG& rc) {
+    if (t_pending.depth > 0 || K4RegistryInTransaction())
+        return false;
+    rc = ERROR_SUCCESS;
+    const K4STATUS st = runStoreTransaction([&]() -> K4STATUS {
+        rc = write();
+        return rc;
+    });
+    if (rc == ERROR_SUCCESS)
+        rc = st;
+    return true;
+}
+
+} // namespace
+
 LONG regSet(HKEY root, const std::string& path, const char* name, const std::string& value) {
+    if (LONG rc; ranAsOneWrite([&] { return regSet(root, path, name, value); }, rc))
+        return rc;
     // Inside a store transaction the cache learns of the write at the commit.
     const bool inStoreTransaction = t_pending.depth > 0;
     if (inStoreTransaction && holdsAlready(root, path, name, value))
@@ -302,6 +325,8 @@ LONG regSet(HKEY root, const std::string& path, const char* name, const std::str
 }
 
 LONG regDel(HKEY root, const std::string& path, const char* name) {
+    if (LONG rc; ranAsOneWrite([&] { return regDel(root, path, name); }, rc))
+        return rc;
     const bool inStoreTransaction = t_pending.depth > 0;
     if (!inStoreTransaction)
         invalidateReadCache();
@@ -512,6 +537,12 @@ K4STATUS K4StoreTransaction(const std::function<K4STATUS()>& body) {
     // Started outside, so that the default devices of a first start never depend on the body.
     if (K4STATUS st = K4StoreStart(); st != K4_STORE_OK)
         return st;
+    return runStoreTransaction(body);
+}
+
+namespace k4store {
+
+K4STATUS runStoreTransaction(const std::function<K4STATUS()>& body) {
     if (t_pending.depth > 0) {
         // Joins the outer transaction; a failure here makes the outer one keep nothing.
         K4RegistryTransaction inner;
@@ -557,6 +588,8 @@ K4STATUS K4StoreTransaction(const std::function<K4STATUS()>& body) {
         tellObservers(c.change, c.device, c.name, c.value);
     return K4_STORE_OK;
 }
+
+} // namespace k4store
 
 int K4StoreAddObserver(K4StoreObserver observer) {
     State& s = state();

@@ -6,6 +6,7 @@
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/win/win32.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,9 @@ LONG regEnum(HKEY root, const std::string& path, unsigned long index, std::strin
 // 0: go on, with `catalog` set; otherwise the status the call returns.
 K4STATUS begin(const char* operation, const char* target1, const char* target2,
                std::shared_ptr<const Catalog>& catalog);
+
+// The body as one store transaction of the started store (see K4StoreTransaction).
+K4STATUS runStoreTransaction(const std::function<K4STATUS()>& body);
 
 void notify(K4StoreChange change, const std::string& device, const std::string& name,
             const std::string& value);

@@ -238,9 +238,10 @@ TEST_F(StoreForeignWriterTest, AReadInsideATransactionSeesEveryCommitBeforeIt) {
     EXPECT_EQ(readInside(), "past the store");
 }
 
-// A write inside a transaction of the text the cache holds is left out, and still told to the
-// observers; a value changed since by another process or program is written all the same.
-TEST_F(StoreForeignWriterTest, AnEqualWriteInATransactionIsLeftOutOnlyWhileTheFileHoldsIt) {
+// A write of the text the cache holds is left out, and still told to the observers; a value
+// changed since by another process or program is written all the same, by a write in a
+// transaction and by one of its own.
+TEST_F(StoreForeignWriterTest, AnEqualWriteIsLeftOutOnlyWhileTheFileHoldsIt) {
     ASSERT_EQ(K4StoreStart(), 0);
     set(kDevice, kName, "ours");
     // A transaction confirms the cache's state; the read after it is kept.
@@ -264,12 +265,17 @@ TEST_F(StoreForeignWriterTest, AnEqualWriteInATransactionIsLeftOutOnlyWhileTheFi
         [&] { return foreignWrite(file(), "theirs"); },
         [] { return LogDeviceSetValue(kDevice, kName, "theirs"); },
     };
-    for (const auto& other : others) {
-        ASSERT_EQ(get(kDevice, kName), "ours"); // held by the cache when the other one writes
-        ASSERT_EQ(exitCode(spawn(other)), 0);
-        ASSERT_EQ(K4StoreTransaction([] { return LogDeviceSetValue(kDevice, kName, "ours"); }), 0);
-        EXPECT_EQ(exitCode(spawn([] { return get(kDevice, kName) == "ours" ? 0 : 1; })), 0);
-    }
+    const std::function<int()> ours[] = {
+        [] { return K4StoreTransaction([] { return LogDeviceSetValue(kDevice, kName, "ours"); }); },
+        [] { return LogDeviceSetValue(kDevice, kName, "ours"); },
+    };
+    for (const auto& write : ours)
+        for (const auto& other : others) {
+            ASSERT_EQ(get(kDevice, kName), "ours"); // held by the cache when the other one writes
+            ASSERT_EQ(exitCode(spawn(other)), 0);
+            ASSERT_EQ(write(), 0);
+            EXPECT_EQ(exitCode(spawn([] { return get(kDevice, kName) == "ours" ? 0 : 1; })), 0);
+        }
 }
 
 TEST_F(StoreForeignWriterTest, WithoutACounterEveryReadSeesAnotherProgramsWrite) {
