@@ -10,10 +10,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -68,68 +72,121 @@ void BM_RawSqlitePointRead(benchmark::State& state) {
 }
 BENCHMARK(BM_RawSqlitePointRead)->Arg(0)->Arg(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The writes measured below, each changing what it writes from one call to the next.
+
 // A value rewritten: one UPDATE, a transaction of its own.
-void BM_RawSqliteWrite(benchmark::State& state) {
-    RawSqlitePeer& r = peer();
-    int i = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(r.write("param3", (++i & 1) ? "1" : "2"));
+void rawWrite(int i) {
+    benchmark::DoNotOptimize(peer().write("param3", (i & 1) ? "1" : "2"));
 }
-BENCHMARK(BM_RawSqliteWrite)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Ten values rewritten in one transaction: what SQLite itself makes of ten values against one.
-void BM_RawSqliteTenWrites(benchmark::State& state) {
-    RawSqlitePeer& r = peer();
+void rawTenWrites(int i) {
     static const char* const names[] = {"param3", "param4", "param5",  "param6",  "param7",
                                         "param8", "param9", "param10", "param11", "param12"};
-    int i = 0;
-    for (auto _ : state) {
-        const char* text = (++i & 1) ? "1" : "2";
-        r.begin();
-        for (const char* name : names)
-            benchmark::DoNotOptimize(r.write(name, text));
-        r.commit();
-    }
+    RawSqlitePeer& r = peer();
+    const char* text = (i & 1) ? "1" : "2";
+    r.begin();
+    for (const char* name : names)
+        benchmark::DoNotOptimize(r.write(name, text));
+    r.commit();
 }
-BENCHMARK(BM_RawSqliteTenWrites)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void BM_SetValue(benchmark::State& state) {
+void setValue(int i) {
+    benchmark::DoNotOptimize(LogDeviceSetValue(kDevice, "ts_adr", (i & 1) ? "1" : "2"));
+}
+
+// Ten values of the device written in one store transaction, as a caller writes a profile.
+void setTenInOneTransaction(int i) {
+    static const char* const names[] = {"baudrate", "tslot", "MaxTsdr", "MinTsdr", "tset",
+                                        "tqui",     "tgap",  "retries", "ttr",     "DP_Watchdog"};
+    const char* text = (i & 1) ? "1" : "2";
+    benchmark::DoNotOptimize(K4StoreTransaction([&]() -> K4STATUS {
+        for (const char* name : names)
+            if (const K4STATUS st = LogDeviceSetValue(kDevice, name, text))
+                return st;
+        return K4_STORE_OK;
+    }));
+}
+
+// A bus profile: its set of nine values, the choice and the derived times, in one transaction.
+void applyProfile(int i) {
+    benchmark::DoNotOptimize(KVCF_LogDeviceEnumSetProfile(kDevice, "busparam", (i & 1) ? "1" : "0"));
+}
+
+template <void (*Write)(int)> void BM_Write(benchmark::State& state) {
     env();
     int i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(LogDeviceSetValue(kDevice, "ts_adr", (++i & 1) ? "1" : "2"));
+        Write(++i);
 }
-BENCHMARK(BM_SetValue)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-
-// Ten values of the device written in one store transaction, as a caller writes a profile.
-void BM_SetTenInOneTransaction(benchmark::State& state) {
-    env();
-    static const char* const names[] = {"baudrate", "tslot", "MaxTsdr", "MinTsdr", "tset",
-                                        "tqui",     "tgap",  "retries", "ttr",     "DP_Watchdog"};
-    int i = 0;
-    for (auto _ : state) {
-        const char* text = (++i & 1) ? "1" : "2";
-        benchmark::DoNotOptimize(K4StoreTransaction([&]() -> K4STATUS {
-            for (const char* name : names)
-                if (const K4STATUS st = LogDeviceSetValue(kDevice, name, text))
-                    return st;
-            return K4_STORE_OK;
-        }));
-    }
-}
-BENCHMARK(BM_SetTenInOneTransaction)
+BENCHMARK_TEMPLATE(BM_Write, rawWrite)
+    ->Name("BM_RawSqliteWrite")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_TEMPLATE(BM_Write, rawTenWrites)
+    ->Name("BM_RawSqliteTenWrites")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_TEMPLATE(BM_Write, setValue)
+    ->Name("BM_SetValue")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_TEMPLATE(BM_Write, setTenInOneTransaction)
+    ->Name("BM_SetTenInOneTransaction")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_TEMPLATE(BM_Write, applyProfile)
+    ->Name("BM_ApplyProfile")
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// A bus profile: its set of nine values, the choice and the derived times, in one transaction.
-void BM_ApplyProfile(benchmark::State& state) {
+// The same writes in turn in one loop, each timed on its own: the load of this shared machine
+// drifts between benchmarks that run one after the other, and moves their ratios; here every
+// write and its peer meet the same load. Counters: the median time of each in microseconds and
+// the ratios of those medians. The median leaves out the few writes that carry one of SQLite's
+// checkpoints (every thousand pages or so, on the store's file and the peer's alike), which land
+// on whichever write passes the mark and would shift the means from one run to the next.
+void BM_WritesInTurn(benchmark::State& state) {
     env();
+    using Clock = std::chrono::steady_clock;
+    constexpr void (*writes[])(int) = {rawWrite, rawTenWrites, setValue, setTenInOneTransaction,
+                                       applyProfile};
+    constexpr std::size_t kWrites = std::size(writes);
+    std::vector<double> samples[kWrites];
     int i = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(KVCF_LogDeviceEnumSetProfile(kDevice, "busparam", (++i & 1) ? "1" : "0"));
+    for (auto _ : state) {
+        ++i;
+        // The first write of a turn pays for what the last one pushed out of the caches: the
+        // turns start with each write in turn.
+        for (std::size_t k = 0; k < kWrites; ++k) {
+            const std::size_t w = (static_cast<std::size_t>(i) + k) % kWrites;
+            const auto t0 = Clock::now();
+            writes[w](i);
+            samples[w].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        }
+    }
+    double median[kWrites] = {};
+    for (std::size_t w = 0; w < kWrites; ++w) {
+        auto& v = samples[w];
+        if (v.empty())
+            return;
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        median[w] = v[v.size() / 2];
+    }
+    const char* names[] = {"raw_us", "raw_ten_us", "set_us", "ten_us", "profile_us"};
+    for (std::size_t w = 0; w < kWrites; ++w)
+        state.counters[names[w]] = median[w];
+    state.counters["set/raw"] = median[2] / median[0];
+    state.counters["raw_ten/raw"] = median[1] / median[0];
+    state.counters["ten/set"] = median[3] / median[2];
+    state.counters["profile/set"] = median[4] / median[2];
 }
-BENCHMARK(BM_ApplyProfile)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WritesInTurn)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void readValue(const char* name) {
     char buffer[260];
@@ -201,6 +258,21 @@ void BM_ProfibusPageSetUp(benchmark::State& state) {
         profibusPageSetUp();
 }
 BENCHMARK(BM_ProfibusPageSetUp)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A page that stores one value and sets itself up again: the reads after this process's own
+// write.
+void BM_ProfibusPageSetUpAfterAWrite(benchmark::State& state) {
+    env();
+    int i = 0;
+    for (auto _ : state) {
+        setValue(++i);
+        profibusPageSetUp();
+    }
+}
+BENCHMARK(BM_ProfibusPageSetUpAfterAWrite)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_StartWithShippedCatalog(benchmark::State& state) {
     env();
