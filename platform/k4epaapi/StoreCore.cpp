@@ -189,10 +189,6 @@ std::string valueText(DWORD type, const char* data, DWORD size) {
     return s;
 }
 
-} // namespace
-
-namespace {
-
 // One value of `path` below `root`, as text: one registry call, without a handle.
 LONG readFromRegistry(HKEY root, const std::string& path, const char* name, std::string& out) {
     char small[512];
@@ -215,10 +211,6 @@ LONG readFromRegistry(HKEY root, const std::string& path, const char* name, std:
     }
     return rc;
 }
-
-} // namespace
-
-namespace {
 
 struct Change {
     K4StoreChange change;
@@ -283,10 +275,6 @@ bool holdsAlready(HKEY root, const std::string& path, const char* name, const st
                                    t_pending.serial) == ERROR_SUCCESS &&
            current == value;
 }
-
-} // namespace
-
-namespace {
 
 // A write of its own runs as a store transaction of that one write: the commit tells the read
 // cache what changed, so that the cache keeps what it holds instead of starting empty (a page
