@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <iterator>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -113,37 +112,35 @@ void applyProfile(int i) {
     benchmark::DoNotOptimize(KVCF_LogDeviceEnumSetProfile(kDevice, "busparam", (i & 1) ? "1" : "0"));
 }
 
-template <void (*Write)(int)> void BM_Write(benchmark::State& state) {
-    env();
-    int i = 0;
-    for (auto _ : state)
-        Write(++i);
-}
-BENCHMARK_TEMPLATE(BM_Write, rawWrite)
-    ->Name("BM_RawSqliteWrite")
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_TEMPLATE(BM_Write, rawTenWrites)
-    ->Name("BM_RawSqliteTenWrites")
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_TEMPLATE(BM_Write, setValue)
-    ->Name("BM_SetValue")
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_TEMPLATE(BM_Write, setTenInOneTransaction)
-    ->Name("BM_SetTenInOneTransaction")
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_TEMPLATE(BM_Write, applyProfile)
-    ->Name("BM_ApplyProfile")
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+// The writes, each under the name of its own benchmark and of its counter in the loop below.
+struct Write {
+    const char* benchmark;
+    const char* counter;
+    void (*write)(int);
+};
+enum { kRaw, kRawTen, kSet, kTen, kProfile, kWrites };
+constexpr Write kWriteList[kWrites] = {
+    {"BM_RawSqliteWrite", "raw_us", rawWrite},
+    {"BM_RawSqliteTenWrites", "raw_ten_us", rawTenWrites},
+    {"BM_SetValue", "set_us", setValue},
+    {"BM_SetTenInOneTransaction", "ten_us", setTenInOneTransaction},
+    {"BM_ApplyProfile", "profile_us", applyProfile},
+};
+
+const bool kWritesRegistered = [] {
+    for (const Write& w : kWriteList)
+        benchmark::RegisterBenchmark(w.benchmark,
+                                     [write = w.write](benchmark::State& state) {
+                                         env();
+                                         int i = 0;
+                                         for (auto _ : state)
+                                             write(++i);
+                                     })
+            ->Unit(benchmark::kMicrosecond)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+    return true;
+}();
 
 // The same writes in turn in one loop, each timed on its own: the load of this shared machine
 // drifts between benchmarks that run one after the other, and moves their ratios; here every
@@ -154,9 +151,6 @@ BENCHMARK_TEMPLATE(BM_Write, applyProfile)
 void BM_WritesInTurn(benchmark::State& state) {
     env();
     using Clock = std::chrono::steady_clock;
-    constexpr void (*writes[])(int) = {rawWrite, rawTenWrites, setValue, setTenInOneTransaction,
-                                       applyProfile};
-    constexpr std::size_t kWrites = std::size(writes);
     std::vector<double> samples[kWrites];
     int i = 0;
     for (auto _ : state) {
@@ -166,7 +160,7 @@ void BM_WritesInTurn(benchmark::State& state) {
         for (std::size_t k = 0; k < kWrites; ++k) {
             const std::size_t w = (static_cast<std::size_t>(i) + k) % kWrites;
             const auto t0 = Clock::now();
-            writes[w](i);
+            kWriteList[w].write(i);
             samples[w].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
         }
     }
@@ -177,14 +171,12 @@ void BM_WritesInTurn(benchmark::State& state) {
             return;
         std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
         median[w] = v[v.size() / 2];
+        state.counters[kWriteList[w].counter] = median[w];
     }
-    const char* names[] = {"raw_us", "raw_ten_us", "set_us", "ten_us", "profile_us"};
-    for (std::size_t w = 0; w < kWrites; ++w)
-        state.counters[names[w]] = median[w];
-    state.counters["set/raw"] = median[2] / median[0];
-    state.counters["raw_ten/raw"] = median[1] / median[0];
-    state.counters["ten/set"] = median[3] / median[2];
-    state.counters["profile/set"] = median[4] / median[2];
+    state.counters["set/raw"] = median[kSet] / median[kRaw];
+    state.counters["raw_ten/raw"] = median[kRawTen] / median[kRaw];
+    state.counters["ten/set"] = median[kTen] / median[kSet];
+    state.counters["profile/set"] = median[kProfile] / median[kSet];
 }
 BENCHMARK(BM_WritesInTurn)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
