@@ -10,6 +10,7 @@
 #include <limits>
 #include <strings.h>
 
+#include "platform/k4epaapi/K4StationTimes.h"
 #include "trace/K4otrc.h"
 
 namespace {
@@ -48,11 +49,6 @@ constexpr long kStdPerSlave = 1100;
 
 // The stored text of ttr is made in a buffer of this many characters, terminator included.
 constexpr std::size_t kTtrBuffer = 10;
-
-// Trdy never goes below this many bit times.
-constexpr std::int32_t kMinTrdy = 11;
-// The idle time after a frame: Tqui + 2 Tset + 35.
-constexpr std::int64_t kIdleBase = 35;
 
 bool KeyIs(const char* pszKey, const char* pszText) {
     return pszKey != nullptr && ::strcasecmp(pszKey, pszText) == 0;
@@ -100,14 +96,12 @@ ReadyAndIdleTimes CalcReadyAndIdleTimes(std::int32_t nTqui, std::int32_t nTset, 
                                         std::int32_t nMaxTsdr) {
     K4TRACE(TRC_START, "CalcReadyAndIdleTimes: ", ">> start: Tqui %d Tset %d MinTsdr %d MaxTsdr %d", nTqui,
             nTset, nMinTsdr, nMaxTsdr);
-    // In 64 bits: the fields hold whatever the user typed.
-    const std::int64_t nIdle =
-        static_cast<std::int64_t>(nTqui) + 2 * static_cast<std::int64_t>(nTset) + kIdleBase;
+    // In 64 bits, then held to the fields' 32: the fields hold whatever the user typed.
+    const K4StationTimes derived = K4DeriveStationTimes(nTqui, nTset, nMinTsdr, nMaxTsdr);
     ReadyAndIdleTimes times;
-    times.nTrdy = std::max({Saturated(static_cast<std::int64_t>(nTqui) + 1),
-                            Saturated(static_cast<std::int64_t>(nMinTsdr) - 1), kMinTrdy});
-    times.nTid1 = std::max(Saturated(nIdle), nMinTsdr);
-    times.nTid2 = std::max(Saturated(nIdle), nMaxTsdr);
+    times.nTrdy = Saturated(derived.trdy);
+    times.nTid1 = Saturated(derived.tid1);
+    times.nTid2 = Saturated(derived.tid2);
     K4TRACE(TRC_RETURN, "CalcReadyAndIdleTimes: ", "<< return: Trdy %d Tid1 %d Tid2 %d", times.nTrdy,
             times.nTid1, times.nTid2);
     return times;

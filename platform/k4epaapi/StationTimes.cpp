@@ -3,6 +3,7 @@
 #include "platform/k4epaapi/StationTimes.h"
 
 #include "platform/k4epaapi/Definitions.h"
+#include "platform/k4epaapi/K4StationTimes.h"
 #include "platform/k4epaapi/StoreCore.h"
 #include "platform/k4epaapi/Values.h"
 
@@ -87,10 +88,8 @@ K4STATUS k4store::deriveStationTimes(const Catalog& catalog, const std::string& 
             return K4_STORE_INVALID_DATA;
         v[i] = *n;
     }
-    const long tqui = v[0], tset = v[1], minTsdr = v[2], maxTsdr = v[3];
-    const long trdy = std::max({tqui + 1, minTsdr - 1, 11L});
-    const long idle = tqui + 2 * tset + 35;
-    const long derived[3] = {trdy, std::max(idle, minTsdr), std::max(idle, maxTsdr)};
+    const K4StationTimes times = K4DeriveStationTimes(v[0], v[1], v[2], v[3]);
+    const std::int64_t derived[3] = {times.trdy, times.tid1, times.tid2};
     K4STATUS st = K4_STORE_OK;
     for (int i = 0; i < 3 && st == K4_STORE_OK; ++i)
         st = writeIfChanged(device, key, kNames[kTrdy + i], text[kTrdy + i],

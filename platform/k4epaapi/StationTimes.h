@@ -12,9 +12,8 @@ namespace k4store {
 
 using Writes = std::vector<std::pair<std::string, std::string>>;
 
-// The station times that follow from the stored bus times (the bus parameter page's arithmetic):
-// Trdy = max(tqui+1, MinTsdr-1, 11), Tid1 = max(tqui+2*tset+35, MinTsdr), Tid2 = max(tqui+2*tset+35,
-// MaxTsdr). From a time that is missing or no valid time nothing is derived: the derived times
+// The station times that follow from the stored bus times (K4DeriveStationTimes, the bus parameter
+// page's arithmetic). From a time that is missing or no valid time nothing is derived: the derived times
 // stay as they were and the status says why. Needs a store transaction (three writes, one change).
 //
 // `written`: what the caller wrote before in the same transaction (under its write lock, so the
