@@ -16,6 +16,7 @@
 #include "panel/k4epmpix/Pgeppilc.h"
 #include "panel/k4epmpix/k4ParamEntry.h"
 #include "panel/k4epmpix/resource.h"
+#include "platform/afx/CWaitCursor.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/win/Registry.h"
 #include "trace/K4otrc.h"
@@ -315,20 +316,19 @@ void CPropSheetProperties::OnStandard() {
 
 K4STATUS CPropSheetProperties::LogDeviceCreateFromDef(LPCSTR lpszLogDevice) {
     K4TRACE(TRC_START, "LogDeviceCreateFromDef: ", ">> start: Gerät '%s'", lpszLogDevice);
-    BeginWaitCursor();
+    // Until every exit: the wait cursor ends with the scope.
+    const CWaitCursor wait;
     const CString sDevice = lpszLogDevice;
     const CString sTemplate = k4param::ReadNdi(sDevice, "DefLogDevice");
     CString sCpType, sDeviceID;
     if (!ReadValue(sDevice, "CP_TYPE", sCpType) || !ReadValue(sDevice, "DeviceID", sDeviceID)) {
         K4TRACE(TRC_ANOMALY, "LogDeviceCreateFromDef: ", "<< return: CP_TYPE oder DeviceID nicht lesbar");
-        EndWaitCursor();
         return K4_STATUS_NO_DEVICE_TYPE;
     }
     // Nothing may be removed before we know that the template can be copied in its place.
     if (sTemplate.IsEmpty() || TemplateExists(kTemplateCollection, sTemplate, 0) != 0) {
         K4TRACE(TRC_ANOMALY, "LogDeviceCreateFromDef: ", "<< return: Vorlage '%s' fehlt",
                 sTemplate.GetString());
-        EndWaitCursor();
         return K4_STATUS_NO_TEMPLATE;
     }
 
@@ -366,12 +366,10 @@ K4STATUS CPropSheetProperties::LogDeviceCreateFromDef(LPCSTR lpszLogDevice) {
         return KVCF_LogDeviceSetNdi(sDevice, "is_default", "true");
     });
     if (nStatus != 0) {
-        EndWaitCursor();
         K4TRACE(TRC_ANOMALY, "LogDeviceCreateFromDef: ", "<< return: Vorlage nicht übernommen, Status %d",
                 nStatus);
         return nStatus;
     }
-    EndWaitCursor();
     K4TRACE(TRC_RETURN, "LogDeviceCreateFromDef: ", "<< return: Vorlage '%s' übernommen",
             sTemplate.GetString());
     return 0;
