@@ -15,8 +15,15 @@ constexpr int kMaxIdleRounds = 1000000;
 
 } // namespace
 
-HeadlessHost::HeadlessHost() = default;
-HeadlessHost::~HeadlessHost() = default;
+HeadlessHost::HeadlessHost() : m_clock(m_ownClock) {}
+
+HeadlessHost::HeadlessHost(win::VirtualClock& clock) : m_clock(clock) {}
+
+HeadlessHost::~HeadlessHost() {
+    // Neither the model nor a driver's thread may reach a host or a clock that is gone.
+    if (AfxGetUiHost() == this)
+        AfxSetUiHost(nullptr);
+}
 
 void HeadlessHost::QueueAnswer(int answer) {
     m_answers.push_back(answer);
@@ -24,13 +31,13 @@ void HeadlessHost::QueueAnswer(int answer) {
 
 int HeadlessHost::Pump() {
     int n = 0;
-    while (m_queue.DeliverOnePosted() || m_queue.FireOneDue(m_now))
+    while (m_queue.DeliverOnePosted() || m_queue.FireOneDue(m_clock.NowMs()))
         ++n;
     return n;
 }
 
 void HeadlessHost::Advance(ULONGLONG ms) {
-    m_queue.AdvanceTo(m_now + ms, m_now);
+    m_queue.AdvanceTo(m_clock.NowMs() + ms, m_clock);
 }
 
 int HeadlessHost::RunModalLoop(CWnd* pWnd) {
@@ -38,7 +45,7 @@ int HeadlessHost::RunModalLoop(CWnd* pWnd) {
     std::size_t index = m_loops.size() - 1;
     int idleRounds = 0;
     while (!m_loops[index].ended) {
-        if (m_queue.DeliverOnePosted() || m_queue.FireOneDue(m_now)) {
+        if (m_queue.DeliverOnePosted() || m_queue.FireOneDue(m_clock.NowMs())) {
             idleRounds = 0;
             continue;
         }
@@ -111,7 +118,7 @@ int HeadlessHost::MessageBox(const MessageBoxRequest& request) {
 }
 
 void HeadlessHost::SetTimer(HWND hWnd, UINT_PTR id, UINT ms) {
-    m_queue.SetTimer(hWnd, id, ms, m_now);
+    m_queue.SetTimer(hWnd, id, ms, m_clock.NowMs());
 }
 
 void HeadlessHost::KillTimer(HWND hWnd, UINT_PTR id) {
@@ -128,10 +135,6 @@ void HeadlessHost::PostMessageAt(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
 
 bool HeadlessHost::WaitForPosted(DWORD timeoutMs) {
     return m_queue.WaitForPosted(timeoutMs);
-}
-
-void HeadlessHost::Sleep(DWORD ms) {
-    m_now += ms;
 }
 
 void HeadlessHost::ShowHelp(const std::string& file, const std::string& topic) {

@@ -44,7 +44,9 @@ public:
         virtual void OnHelp(const HelpRecord& record) {}
     };
 
+    // On a virtual clock of its own, or on the given one (the process's while no host is set).
     HeadlessHost();
+    explicit HeadlessHost(win::VirtualClock& clock);
     ~HeadlessHost() override;
 
     void SetIdleHandler(IdleHandler handler) { m_idle = std::move(handler); }
@@ -77,9 +79,7 @@ public:
     void SetTimer(HWND hWnd, UINT_PTR id, UINT ms) override;
     void KillTimer(HWND hWnd, UINT_PTR id) override;
     void PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) override;
-    void Sleep(DWORD ms) override;
-    ULONGLONG NowMs() override { return m_now; }
-    bool VirtualClock() override { return true; }
+    win::Clock& GetClock() override { return m_clock; }
     void PostMessageAt(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, ULONGLONG dueMs) override;
     void ShowHelp(const std::string& file, const std::string& topic) override;
     void BeginWaitCursor() override;
@@ -101,7 +101,8 @@ private:
     std::vector<std::string> m_errors;
     int m_waitCursor = 0;
     int m_waitCursorTotal = 0;
-    ULONGLONG m_now = 0;
+    win::VirtualClock m_ownClock;
+    win::VirtualClock& m_clock;
     std::vector<Loop> m_loops;
 
     HostQueue m_queue; // posted messages (from any thread) and window timers

@@ -107,17 +107,18 @@ bool HostQueue::FireOneDue(ULONGLONG now, bool catchUp) {
     return true;
 }
 
-void HostQueue::AdvanceTo(ULONGLONG target, ULONGLONG& now) {
+void HostQueue::AdvanceTo(ULONGLONG target, win::VirtualClock& clock) {
     for (;;) {
         while (DeliverOnePosted()) {
         }
         const Timer* next = NextDue(target);
         if (!next)
             break;
-        now = std::max(now, next->due);
+        const ULONGLONG now = std::max(clock.NowMs(), next->due);
+        clock.Set(now);
         FireOneDue(now);
     }
-    now = target;
+    clock.Set(target);
 }
 
 } // namespace afx

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/afx/WinUser.h"
+#include "platform/win/Clock.h"
 
 namespace afx {
 
@@ -51,8 +52,8 @@ public:
     // than an interval from now.
     bool FireOneDue(ULONGLONG now, bool catchUp = false);
     // Lets the clock run to `target`: posted messages first, then every timer that falls due on the
-    // way at its own time; `now` follows and ends at target.
-    void AdvanceTo(ULONGLONG target, ULONGLONG& now);
+    // way at its own time; the clock follows and ends at target.
+    void AdvanceTo(ULONGLONG target, win::VirtualClock& clock);
 
 private:
     struct Posted {

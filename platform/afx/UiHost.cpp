@@ -10,7 +10,8 @@ UiHost* g_host = nullptr;
 UiHost* AfxGetUiHost() {
     if (!g_host) {
         // Never destroyed: windows may still talk to it while the process exits.
-        static auto* fallback = new afx::HeadlessHost();
+        // It runs on the process's own virtual clock, the one in use while no host is set.
+        static auto* fallback = new afx::HeadlessHost(win::K4DefaultClock());
         return fallback;
     }
     return g_host;
@@ -18,6 +19,7 @@ UiHost* AfxGetUiHost() {
 
 void AfxSetUiHost(UiHost* pHost) {
     g_host = pHost;
+    win::K4SetClock(pHost != nullptr ? &pHost->GetClock() : nullptr);
 }
 
 std::vector<int> MessageBoxButtons(UINT style) {

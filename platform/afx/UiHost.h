@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/afx/WinUser.h"
+#include "platform/win/Clock.h"
 
 class CWnd;
 
@@ -51,13 +52,13 @@ public:
     virtual void KillTimer(HWND hWnd, UINT_PTR id) = 0;
     // Thread-safe; the message is delivered by the UI thread's loop.
     virtual void PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) = 0;
-    virtual void Sleep(DWORD ms) = 0;
-    virtual ULONGLONG NowMs() = 0;
-    // True when the clock moves only as a test or a script moves it. A simulated device then does
-    // its work on this clock (PostMessageAt) instead of on a thread in real time.
-    virtual bool VirtualClock() { return false; }
-    // Posts the message when NowMs() reaches dueMs, among the timers that fall due meanwhile. On the
-    // UI thread. A host without a clock of its own posts at once.
+    // The clock this host drives: its timers and sleeps run on it, and AfxSetUiHost makes it the
+    // process's clock (win::K4GetClock), which is what everyone else reads. A virtual one moves
+    // only as a test or a script moves it; a simulated device then does its work on it
+    // (PostMessageAt) instead of on a thread in real time.
+    virtual win::Clock& GetClock() = 0;
+    // Posts the message when the host's clock reaches dueMs, among the timers that fall due
+    // meanwhile. On the UI thread. A host without a clock of its own posts at once.
     virtual void PostMessageAt(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, ULONGLONG dueMs) {
         PostMessage(hWnd, message, wParam, lParam);
     }
@@ -75,6 +76,7 @@ std::vector<int> MessageBoxButtons(UINT style);
 // there are fewer buttons), never Help, which only opens the help.
 int MessageBoxDefaultButton(UINT style);
 
-// The host in use; a HeadlessHost owned by afx until a host is set. Not owned.
+// The host in use; a HeadlessHost owned by afx until a host is set. Not owned. Setting a host
+// installs its clock as the process's clock; nullptr returns to the process's virtual clock.
 UiHost* AfxGetUiHost();
 void AfxSetUiHost(UiHost* pHost);

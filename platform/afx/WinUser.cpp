@@ -185,6 +185,14 @@ BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     return TRUE;
 }
 
+BOOL K4PostMessageAt(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, ULONGLONG dueMs) {
+    UiHost* host = AfxGetUiHost();
+    if (!host)
+        return FALSE;
+    host->PostMessageAt(hWnd, Msg, wParam, lParam, dueMs);
+    return TRUE;
+}
+
 int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     MSGBOXPARAMSA p;
     p.hwndOwner = hWnd;
@@ -227,11 +235,6 @@ HWND HtmlHelpA(HWND hwndCaller, LPCSTR pszFile, UINT uCommand, DWORD_PTR dwData)
     host->ShowHelp(file, topic);
     // A non-null handle tells the caller the viewer came up.
     return hwndCaller ? hwndCaller : reinterpret_cast<HWND>(static_cast<std::uintptr_t>(1));
-}
-
-void Sleep(DWORD dwMilliseconds) {
-    if (UiHost* host = AfxGetUiHost())
-        host->Sleep(dwMilliseconds);
 }
 
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, void*) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/win/Clock.h" // Sleep, which code above the window model calls with these
 #include "platform/win/win32.h"
 
 using DWORD_PTR = std::uintptr_t;
@@ -115,12 +116,13 @@ BOOL DestroyWindow(HWND hWnd);
 LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 // Thread-safe: queued for the UI thread's loop.
 BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+// Posted for the time dueMs of the process's clock (win::K4GetClock), among the timers that fall
+// due meanwhile: how a simulated device on a virtual clock finishes its work. On the UI thread.
+BOOL K4PostMessageAt(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, ULONGLONG dueMs);
 int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 int MessageBoxIndirectA(const MSGBOXPARAMSA* lpmbp);
 // Shows the topic of a help file through the UI host; returns a non-null handle when shown.
 HWND HtmlHelpA(HWND hwndCaller, LPCSTR pszFile, UINT uCommand, DWORD_PTR dwData);
-// Sleeps on the UI host's clock (the headless host's is virtual).
-void Sleep(DWORD dwMilliseconds);
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, void* lpTimerFunc);
 BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
 HWND SetFocus(HWND hWnd);

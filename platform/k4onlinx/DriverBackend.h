@@ -17,7 +17,7 @@ public:
     virtual ~ConfirmationSink() = default;
     // The block is ready now.
     virtual void Deliver(std::vector<std::uint8_t> block) = 0;
-    // The block is ready when the UI host's virtual clock reaches dueMs (on the UI thread).
+    // The block is ready when the process's virtual clock reaches dueMs (on the UI thread).
     virtual void DeliverAt(std::vector<std::uint8_t> block, unsigned long long dueMs) = 0;
 };
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "platform/afx/UiHost.h"
 #include "platform/k4onlinx/K4ONLINX.h"
+#include "platform/win/Clock.h"
 #include "platform/win/DebugOutput.h"
 
 namespace k4onlinx {
@@ -40,7 +40,7 @@ std::int32_t OnlineHandle::Receive(std::uint16_t* received, std::uint16_t buffer
     if (m_ready.empty())
         return K4ONLINX_ERR_NONE;
     const Ready& first = m_ready.front();
-    if (first.timed && first.due > AfxGetUiHost()->NowMs())
+    if (first.timed && first.due > win::K4GetClock().NowMs())
         return K4ONLINX_ERR_NONE;
     if (first.block.size() > bufferSize)
         return K4ONLINX_ERR_BUFFER;
@@ -81,7 +81,7 @@ void OnlineHandle::DeliverAt(std::vector<std::uint8_t> block, unsigned long long
         message = m_message;
     }
     if (hWnd != nullptr)
-        AfxGetUiHost()->PostMessageAt(hWnd, message, static_cast<WPARAM>(m_handle), 0, dueMs);
+        ::K4PostMessageAt(hWnd, message, static_cast<WPARAM>(m_handle), 0, dueMs);
 }
 
 } // namespace k4onlinx

@@ -32,7 +32,7 @@ public:
 
 private:
     struct Ready {
-        bool timed; // ready only from `due` on the UI host's clock
+        bool timed; // ready only from `due` on the process's clock
         unsigned long long due;
         std::vector<std::uint8_t> block;
     };

@@ -3,10 +3,10 @@
 
 #include <cstdlib>
 
-#include "platform/afx/UiHost.h"
 #include "platform/k4onlinx/DriverSettings.h"
 #include "platform/k4onlinx/K4ONLINX.h"
 #include "platform/k4onlinx/ScpBlock.h"
+#include "platform/win/Clock.h"
 
 namespace k4onlinx {
 
@@ -44,7 +44,7 @@ std::int32_t SimDriver::Open(const std::string& device, bool async) {
         return K4ONLINX_ERR_NONE; // the outcome follows as the start result
     // A synchronous open takes its time on the caller's thread.
     if (m_scenario.openMs > 0)
-        AfxGetUiHost()->Sleep(m_scenario.openMs);
+        win::K4GetClock().Sleep(m_scenario.openMs);
     if (m_scenario.refuseOpen)
         return K4ONLINX_ERR_OPEN_REFUSED;
     if (m_addressInUse)
@@ -172,9 +172,9 @@ void SimDriver::Answer(std::vector<std::uint8_t> block, bool startResult, unsign
 }
 
 void SimDriver::Schedule(std::vector<std::uint8_t> block, unsigned ms) {
-    UiHost* host = AfxGetUiHost();
-    if (host->VirtualClock()) {
-        m_sink.DeliverAt(std::move(block), host->NowMs() + ms);
+    win::Clock& clock = win::K4GetClock();
+    if (clock.IsVirtual()) {
+        m_sink.DeliverAt(std::move(block), clock.NowMs() + ms);
         return;
     }
     std::lock_guard lock(m_mutex);

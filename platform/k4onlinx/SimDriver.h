@@ -1,5 +1,5 @@
 // The simulated bus driver: answers the detection requests as its scenario says, with confirmation
-// blocks in the driver's layout. Its work takes the scenario's time on the UI host's clock: on a
+// blocks in the driver's layout. Its work takes the scenario's time on the process's clock: on a
 // virtual clock the confirmations are handed over for their due time, in real time a thread of its
 // own waits and hands them over, as a real driver's thread does.
 #pragma once

@@ -59,10 +59,29 @@ private:
     QtUiHost& m_host;
 };
 
+// The host's clock as the process sees it: the script's while a script drives the windows, real
+// time otherwise. Read from any thread.
+class QtUiHost::HostClock : public win::Clock {
+public:
+    explicit HostClock(QtUiHost& host) : m_host(host) {}
+    ULONGLONG NowMs() override { return m_host.nowMs(); }
+    void Sleep(DWORD ms) override {
+        // The thread sleeps, as on the platform: nothing is delivered meanwhile.
+        if (m_host.m_scriptClock)
+            m_host.m_scriptNow.Sleep(ms);
+        else
+            m_host.m_realClock.Sleep(ms);
+    }
+    bool IsVirtual() const override { return m_host.m_scriptClock; }
+
+private:
+    QtUiHost& m_host;
+};
+
 QtUiHost::QtUiHost()
     : m_mirror(std::make_unique<WindowMirror>()), m_dispatcher(std::make_unique<Dispatcher>(*this)),
-      m_timerWake(std::make_unique<QTimer>()), m_userLanguage(GetUserDefaultLangID()) {
-    m_clock.start();
+      m_timerWake(std::make_unique<QTimer>()), m_hostClock(std::make_unique<HostClock>(*this)),
+      m_userLanguage(GetUserDefaultLangID()) {
     m_timerWake->setSingleShot(true);
     QObject::connect(m_timerWake.get(), &QTimer::timeout, m_dispatcher.get(), [this] {
         if (m_holdDelivery == 0)
@@ -177,21 +196,25 @@ void QtUiHost::SetScriptClock(bool on) {
     if (on == m_scriptClock)
         return;
     // Timers keep their distance to the clock they move to.
-    const ULONGLONG before = NowMs();
-    m_scriptClock = on;
+    const ULONGLONG before = nowMs();
     if (on)
-        m_scriptNow = before;
-    const ULONGLONG after = NowMs();
+        m_scriptNow.Set(before);
+    m_scriptClock = on;
+    const ULONGLONG after = nowMs();
     m_queue.Shift(before, after);
     armTimerWake();
 }
 
-ULONGLONG QtUiHost::NowMs() {
-    return m_scriptClock ? m_scriptNow : static_cast<ULONGLONG>(m_clock.elapsed());
+ULONGLONG QtUiHost::nowMs() {
+    return m_scriptClock ? m_scriptNow.NowMs() : m_realClock.NowMs();
+}
+
+win::Clock& QtUiHost::GetClock() {
+    return *m_hostClock;
 }
 
 void QtUiHost::SetTimer(HWND hWnd, UINT_PTR id, UINT ms) {
-    m_queue.SetTimer(hWnd, id, ms, NowMs());
+    m_queue.SetTimer(hWnd, id, ms, nowMs());
     armTimerWake();
 }
 
@@ -209,13 +232,13 @@ void QtUiHost::armTimerWake() {
         return;
     }
     const ULONGLONG due = next->due;
-    const ULONGLONG now = NowMs();
+    const ULONGLONG now = nowMs();
     m_timerWake->start(static_cast<int>(due > now ? std::min<ULONGLONG>(due - now, 0x7fffffff) : 0));
 }
 
 bool QtUiHost::fireOneDueTimer() {
     // In real time a timer that fell behind is not fired again at once for every missed interval.
-    return m_queue.FireOneDue(NowMs(), !m_scriptClock);
+    return m_queue.FireOneDue(nowMs(), !m_scriptClock);
 }
 
 void QtUiHost::PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -240,18 +263,10 @@ int QtUiHost::Pump() {
     return n;
 }
 
-void QtUiHost::Sleep(DWORD ms) {
-    // The thread sleeps, as on the platform: nothing is delivered meanwhile.
-    if (m_scriptClock)
-        m_scriptNow += ms;
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 void QtUiHost::Wait(unsigned ms) {
     if (m_scriptClock) {
         // As the headless host lets time pass: each timer that falls due fires at its own time.
-        m_queue.AdvanceTo(m_scriptNow + ms, m_scriptNow);
+        m_queue.AdvanceTo(m_scriptNow.NowMs() + ms, m_scriptNow);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         return;
     }

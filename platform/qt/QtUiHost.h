@@ -2,6 +2,7 @@
 // it, modal loops are Qt event loops, timers and posted messages run on the Qt event loop.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -9,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -54,7 +54,7 @@ public:
     // The script's clock: timers fire and sleeps pass on a clock that only a script moves, so that
     // a scripted run does the same on every machine. Off (real time) for the user's windows.
     void SetScriptClock(bool on);
-    bool ScriptClock() const { return m_scriptClock; }
+    bool ScriptClock() const { return m_scriptClock.load(); }
     // Lets ms pass: on the script clock at once, in real time otherwise (the windows stay live).
     void Wait(unsigned ms);
     // Delivers what is queued (posted messages, due timers); returns how many.
@@ -101,9 +101,7 @@ public:
     void SetTimer(HWND hWnd, UINT_PTR id, UINT ms) override;
     void KillTimer(HWND hWnd, UINT_PTR id) override;
     void PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) override;
-    void Sleep(DWORD ms) override;
-    ULONGLONG NowMs() override;
-    bool VirtualClock() override { return m_scriptClock; }
+    win::Clock& GetClock() override;
     void PostMessageAt(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, ULONGLONG dueMs) override;
     void ShowHelp(const std::string& file, const std::string& topic) override;
     void BeginWaitCursor() override;
@@ -119,7 +117,9 @@ private:
         bool stepQueued;
     };
     class Dispatcher;
+    class HostClock;
 
+    ULONGLONG nowMs();
     bool deliverOnePosted();
     bool fireOneDueTimer();
     void armTimerWake();
@@ -138,9 +138,10 @@ private:
     std::deque<int> m_answers;
     std::vector<Loop> m_loops;
     afx::HostQueue m_queue; // posted messages (from any thread) and window timers
-    bool m_scriptClock = false;
-    ULONGLONG m_scriptNow = 0;
-    QElapsedTimer m_clock;
+    std::atomic<bool> m_scriptClock{false};
+    win::VirtualClock m_scriptNow; // the script's clock
+    win::MonotonicClock m_realClock;
+    std::unique_ptr<HostClock> m_hostClock; // the one of the two in use
     int m_waitCursor = 0;
     DWORD m_userLanguage;
     int m_holdDelivery = 0;      // a scripted message box: nothing else runs meanwhile

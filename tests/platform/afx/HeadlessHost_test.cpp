@@ -18,7 +18,7 @@ public:
 
 protected:
     afx_msg void OnTimer(UINT_PTR id) {
-        log.push_back(std::to_string(id) + "@" + std::to_string(AfxGetUiHost()->NowMs()));
+        log.push_back(std::to_string(id) + "@" + std::to_string(win::K4GetClock().NowMs()));
         if (id == 2)
             KillTimer(2); // one-shot
     }
@@ -134,4 +134,24 @@ TEST_F(HeadlessHostTest, WaitCursorAndHelpAreRecorded) {
     ASSERT_EQ(host.HelpShown().size(), 1u);
     EXPECT_EQ(host.HelpShown()[0].file, "/opt/k4/K4EPMPIX.chm");
     EXPECT_EQ(host.HelpShown()[0].topic, "HIDD_PAGE_L2.htm");
+}
+
+TEST(HeadlessHostClock, TheHostSetDrivesTheProcessClockAndAGoneHostLeavesIt) {
+    // What the driver and everyone below the hosts read is the clock of the host set, and only
+    // while it is set: a host destroyed while still set must not leave its clock behind.
+    const ULONGLONG before = win::K4GetClock().NowMs();
+    {
+        afx::HeadlessHost host;
+        AfxSetUiHost(&host);
+        EXPECT_EQ(&win::K4GetClock(), &host.GetClock());
+        EXPECT_TRUE(win::K4GetClock().IsVirtual());
+        host.Advance(1234);
+        ::Sleep(66);
+        EXPECT_EQ(win::K4GetClock().NowMs(), 1300u);
+        AfxSetUiHost(nullptr);
+        EXPECT_EQ(&win::K4GetClock(), &win::K4DefaultClock());
+        AfxSetUiHost(&host);
+    }
+    EXPECT_EQ(&win::K4GetClock(), &win::K4DefaultClock());
+    EXPECT_EQ(win::K4GetClock().NowMs(), before);
 }
