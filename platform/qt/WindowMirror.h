@@ -10,6 +10,10 @@
 
 #include "platform/afx/UiHost.h"
 
+namespace afx {
+struct WindowState;
+}
+
 class QWidget;
 class QTabBar;
 
@@ -71,6 +75,7 @@ private:
     void create(HWND hwnd);
     void destroy(HWND hwnd);
     void sync(HWND hwnd);
+    void syncTopLevel(HWND hwnd, Entry& entry, const afx::WindowState& s);
     void syncSheet(HWND hwnd);
     void syncOrder(HWND parent);
     void setBuddies(HWND parent);
