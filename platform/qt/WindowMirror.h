@@ -88,7 +88,18 @@ private:
     QFont m_font;
     double m_scaleX = 1.0;
     double m_scaleY = 1.0;
-    int m_syncing = 0; // changes we make to the widgets are not the user's input
+    // While one lives, the widgets' signals come from our own changes, not from the user's input.
+    class SyncScope {
+    public:
+        explicit SyncScope(int& depth) : m_depth(depth) { ++m_depth; }
+        ~SyncScope() { --m_depth; }
+        SyncScope(const SyncScope&) = delete;
+        SyncScope& operator=(const SyncScope&) = delete;
+
+    private:
+        int& m_depth;
+    };
+    int m_syncing = 0; // the SyncScopes that live
 };
 
 } // namespace qthost

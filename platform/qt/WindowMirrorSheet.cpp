@@ -32,7 +32,7 @@ void WindowMirror::syncSheet(HWND hwnd) {
         return;
     Entry& e = it->second;
     QWidget* w = e.widget;
-    ++m_syncing;
+    SyncScope syncing(m_syncing);
     if (!e.tabs) {
         e.frame = new SheetFrame(w);
         e.frame->setObjectName("sheet-frame");
@@ -79,7 +79,6 @@ void WindowMirror::syncSheet(HWND hwnd) {
     tabs->setEnabled(!(model().Find(hwnd)->style & WS_DISABLED));
     tabs->raise();
     tabs->show();
-    --m_syncing;
 }
 
 void WindowMirror::syncOrder(HWND parent) {

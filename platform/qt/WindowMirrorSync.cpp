@@ -236,16 +236,14 @@ void WindowMirror::sync(HWND hwnd) {
         return;
     Entry& e = it->second;
     QWidget* w = e.widget;
-    ++m_syncing;
+    SyncScope syncing(m_syncing);
     if (e.kind == Kind::Adopted) {
         // The program's window waits while a sheet it owns runs: its gate holds the input back
         // (Adopt), and it keeps its look, as the platform's disabled owner does.
-        --m_syncing;
         return;
     }
     if (e.kind == Kind::TopLevel) {
         syncTopLevel(hwnd, e, *s);
-        --m_syncing;
         return;
     }
 
@@ -299,7 +297,6 @@ void WindowMirror::sync(HWND hwnd) {
         w->setGeometry(r);
     w->setEnabled(!(s->style & WS_DISABLED));
     w->setVisible((s->style & WS_VISIBLE) != 0);
-    --m_syncing;
 }
 
 } // namespace qthost
