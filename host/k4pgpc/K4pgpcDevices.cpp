@@ -2,6 +2,8 @@
 // the module k4pgpc loads.
 #include "host/k4pgpc/K4pgpcDevices.h"
 
+#include <strings.h>
+
 #include <iostream>
 
 #include "platform/afx/scenario/ScenarioRunner.h"
@@ -32,6 +34,13 @@ std::vector<std::string> K4PgpcDeviceNames() {
     std::vector<std::string> names;
     K4PgpcReadDeviceNames(names);
     return names;
+}
+
+bool K4PgpcDeviceExists(const std::string& device) {
+    for (const std::string& name : K4PgpcDeviceNames())
+        if (strcasecmp(name.c_str(), device.c_str()) == 0)
+            return true;
+    return false;
 }
 
 LONG K4PgpcReadDeviceNames(std::vector<std::string>& names) {

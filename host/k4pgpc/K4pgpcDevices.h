@@ -15,6 +15,8 @@ class ScenarioRunner;
 bool K4PgpcStoreReady();
 // The names of the logical devices, in the registry's order.
 std::vector<std::string> K4PgpcDeviceNames();
+// A logical device of that name is there (the registry's names are not case-sensitive).
+bool K4PgpcDeviceExists(const std::string& device);
 // The same, with the status of reading them: 0, or why the registry could not be read (a registry
 // without any logical devices gives 0 and no names).
 LONG K4PgpcReadDeviceNames(std::vector<std::string>& names);
