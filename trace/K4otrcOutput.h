@@ -1,20 +1,14 @@
-// What the outputs of the trace facility share with its start and stop: the names of the shared
+// What the outputs of the trace facility share with its start and stop: the layout of the shared
 // objects, the reports to the debugger channel and the event log, and the release of a mapping.
 #pragma once
 
 #include <cstdint>
 
+#include "K4otrcRingLayout.h"
 #include "platform/win/win32.h"
 
 #pragma GCC visibility push(hidden)
 namespace trc {
-
-constexpr const char* kMutexName = "Global\\K4TRACE_MUTEX";
-constexpr const char* kSectionName = "Global\\K4TRACE_SECTION";
-constexpr const char* kRingName = "Global\\K4SDD_Trace";
-// Which trace file is current and how long it is, so that every process sees a rotation at once
-// while it keeps its file open.
-constexpr const char* kFileStateName = "Global\\K4TRACE_FILES";
 
 // A line's longest form that an output passes on.
 constexpr std::size_t kOutputMaxLine = 389;

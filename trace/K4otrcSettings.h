@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "K4otrcRingLayout.h"
+
 #pragma GCC visibility push(hidden)
 namespace trc {
 
 constexpr std::uint32_t kDefaultSmSize = 2000000;
 constexpr std::uint32_t kDefaultBytesPerFile = 2097152;
 // The largest ring: a reader copies it whole, and every tracing process maps it.
-constexpr std::uint32_t kMaxSmSize = 64u << 20;
+constexpr std::uint32_t kMaxSmSize = kRingMaxDataSize;
 
 struct KeptSettings {
     std::uint32_t smSize = kDefaultSmSize;

@@ -12,23 +12,17 @@
 
 #include "platform/win/NamedObject.h"
 #include "platform/win/Registry.h"
+#include "trace/K4otrcRingLayout.h"
+#include "trace/K4otrcRingLines.h"
 
 namespace {
 
 constexpr const char* kSettingsKey = "Software\\Korvant\\Norix\\TrcParams";
-constexpr const char* kMutexName = "Global\\K4TRACE_MUTEX";
-constexpr const char* kSectionName = "Global\\K4TRACE_SECTION";
-constexpr const char* kRingName = "Global\\K4SDD_Trace";
+using trc::kMutexName;
+using trc::kRingHeaderBytes;
+using trc::kRingName;
+using trc::kSectionName;
 constexpr DWORD kLockTimeoutMs = 10000;
-constexpr std::uint32_t kRingHeaderBytes = 64;
-// The first reserved header word: where the oldest data starts, with the top bit when it begins a
-// whole line.
-constexpr int kRingLineStartField = 6;
-constexpr std::uint32_t kRingLineStartKnown = 0x80000000u;
-// The first byte of a line whose place is taken but that its writer has not published yet.
-constexpr char kRingUnpublished = 0x01;
-// The largest data area a ring may have (sm_size is capped there).
-constexpr std::uint32_t kRingMaxDataSize = 64u << 20;
 constexpr long kFollowIntervalMs = 200;
 
 constexpr const char* kUsage =
@@ -166,9 +160,9 @@ int show() {
         std::printf("change count %u\n", *reinterpret_cast<std::uint32_t*>(section.data()));
     SharedView ring(kRingName, false, 0);
     if (ring.size() >= kRingHeaderBytes) {
-        const auto* h = reinterpret_cast<const std::uint32_t*>(ring.data());
+        const trc::RingHeader h = trc::ReadRingHeader(ring.data());
         std::printf("ring: data size %u, write offset %u, wraps %u, enabled %u, attached %u, version %u\n",
-                    h[1], h[0], h[2], h[3], h[4], h[5]);
+                    h.dataSize, h.writeOffset, h.wrapCount, h.enabled, h.attached, h.version);
     }
     return 0;
 }
@@ -188,92 +182,51 @@ struct RingSnapshot {
     std::string data;
 };
 
-struct RingHeader {
-    std::uint32_t offset, size, wraps, lineStart;
-};
-
-RingHeader readHeader(const unsigned char* p) {
-    const auto* h = reinterpret_cast<const std::uint32_t*>(p);
-    RingHeader r;
-    r.offset = __atomic_load_n(&h[0], __ATOMIC_ACQUIRE);
-    r.size = __atomic_load_n(&h[1], __ATOMIC_ACQUIRE);
-    r.wraps = __atomic_load_n(&h[2], __ATOMIC_ACQUIRE);
-    r.lineStart = __atomic_load_n(&h[kRingLineStartField], __ATOMIC_ACQUIRE);
-    return r;
-}
-
 // The header under the trace lock, which is held for a few loads only: no write of a locked
 // writer is then half done, and a reserving writer has already moved the offset past its line.
-bool lockedHeader(const SharedView& ring, RingHeader& header) {
+bool lockedHeader(const SharedView& ring, trc::RingHeader& header) {
     TraceLock lock;
     if (!lock.held())
         return false;
-    header = readHeader(ring.data());
+    header = trc::ReadRingHeader(ring.data());
     return true;
 }
 
 RingSnapshot snapshot(const SharedView& ring) {
     RingSnapshot s;
-    RingHeader before;
-    if (ring.size() < kRingHeaderBytes || !lockedHeader(ring, before))
-        return s;
+    trc::RingHeader before;
     // A header that claims more than is mapped is not read.
-    if (before.size == 0 || before.size > kRingMaxDataSize ||
-        kRingHeaderBytes + static_cast<std::uint64_t>(before.size) > ring.size() ||
-        before.offset > before.size)
+    if (ring.size() < kRingHeaderBytes || !lockedHeader(ring, before) || !before.fits(ring.size()))
         return s;
-    std::string copy(reinterpret_cast<const char*>(ring.data()) + kRingHeaderBytes, before.size);
-    RingHeader after;
-    if (!lockedHeader(ring, after) || after.size != before.size || after.offset > after.size)
+    const char* data = trc::RingData(ring.data());
+    std::string copy(data, before.dataSize);
+    trc::RingHeader after;
+    if (!lockedHeader(ring, after) || after.dataSize != before.dataSize || after.writeOffset > after.dataSize)
         return s;
-    const std::uint64_t size = before.size;
-    const std::uint64_t t1 = static_cast<std::uint64_t>(before.wraps) * size + before.offset;
-    const std::uint64_t t2 = static_cast<std::uint64_t>(after.wraps) * size + after.offset;
+    const std::uint64_t size = before.dataSize;
+    const std::uint64_t t1 = before.position();
+    const std::uint64_t t2 = after.position();
     // What was written while the copy was made overwrote the oldest bytes of the copy.
     const std::uint64_t written = t2 > t1 ? t2 - t1 : 0;
     std::uint64_t begin = t1 > size ? t1 - size : 0;
     if (begin + size < t1 + written)
         begin = t1 + written - size;
     s.valid = true;
-    s.size = before.size;
-    s.offset = before.offset;
-    s.wraps = before.wraps;
+    s.size = before.dataSize;
+    s.offset = before.writeOffset;
+    s.wraps = before.wrapCount;
     s.begin = begin < t1 ? begin : t1;
     s.end = t1;
-    s.wholeFirst =
-        s.begin == 0 ||
-        (s.begin == t1 - size && before.lineStart == ((before.offset % before.size) | kRingLineStartKnown));
-    s.data.reserve(static_cast<std::size_t>(s.end - s.begin));
-    for (std::uint64_t pos = s.begin; pos < s.end; ++pos)
-        s.data += copy[static_cast<std::size_t>(pos % size)];
+    s.wholeFirst = s.begin == 0 || (s.begin == t1 - size && before.oldestIsWholeLine());
+    // The stretch in the order it was written: from its first byte to the end of the data area,
+    // then from the start.
+    const auto from = static_cast<std::size_t>(s.begin % size);
+    const auto length = static_cast<std::size_t>(s.end - s.begin);
+    const std::size_t first = length < size - from ? length : static_cast<std::size_t>(size - from);
+    s.data.reserve(length);
+    s.data.append(copy, from, first);
+    s.data.append(copy, 0, length - first);
     return s;
-}
-
-// The whole lines of a stretch of the ring: a stretch that does not begin with a whole line starts
-// after its first line end; a line that still holds the unpublished mark was not finished by its
-// writer (still being written, or its writer died) and is left out. Zeros are a place whose writer
-// died before marking it (a ring never written holds zeros): the line after them is the next
-// writer's own, shown when it is whole.
-std::string wholeLines(const std::string& text, bool wholeFirst) {
-    std::string out;
-    std::size_t from = 0;
-    if (!wholeFirst) {
-        const std::size_t end = text.find("\r\n");
-        if (end == std::string::npos)
-            return out;
-        from = end + 2;
-    }
-    while (from < text.size()) {
-        const std::size_t end = text.find("\r\n", from);
-        if (end == std::string::npos)
-            break;
-        const std::size_t zero = text.find_last_of('\0', end);
-        const std::size_t begin = zero != std::string::npos && zero >= from ? zero + 1 : from;
-        if (begin < end && text.find(kRingUnpublished, begin) >= end)
-            out.append(text, begin, end + 2 - begin);
-        from = end + 2;
-    }
-    return out;
 }
 
 // Lines with "\r\n" become lines with "\n".
@@ -299,7 +252,7 @@ int ring(bool follow) {
     RingSnapshot last = snapshot(ring);
     if (!last.valid)
         return fail("the ring cannot be read (lock not free, or its header does not fit)");
-    print(wholeLines(last.data, last.wholeFirst));
+    print(trc::RingWholeLines(last.data, last.wholeFirst));
     if (!follow)
         return 0;
     std::signal(SIGINT, onSignal);
@@ -316,10 +269,10 @@ int ring(bool follow) {
         }
         if (now.begin > last.end) {
             std::fprintf(stderr, "k4trace: lines were overwritten before they could be read\n");
-            print(wholeLines(now.data, now.wholeFirst));
+            print(trc::RingWholeLines(now.data, now.wholeFirst));
         } else if (now.end > last.end) {
             // The last look ended at a line end: every line is written whole at one place.
-            print(wholeLines(now.data.substr(static_cast<std::size_t>(last.end - now.begin)), true));
+            print(trc::RingWholeLines(now.data.substr(static_cast<std::size_t>(last.end - now.begin)), true));
         }
         last = std::move(now);
     }

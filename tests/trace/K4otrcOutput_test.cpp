@@ -11,23 +11,18 @@
 
 #include "TraceEnv.h"
 #include "trace/K4otrc.h"
+#include "trace/K4otrcRingLayout.h"
 #include "trace/K4otrcState.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RingHeader {
-    std::uint32_t writeOffset, dataSize, wrapCount, enabled, attached, version;
-    std::uint32_t reserved[10];
-};
-static_assert(sizeof(RingHeader) == 64);
-
 // A view of the ring as another process (the k4trace tool) sees it.
 class RingView {
 public:
     RingView() {
-        h_ = OpenFileMappingA(FILE_MAP_WRITE, FALSE, "Global\\K4SDD_Trace");
+        h_ = OpenFileMappingA(FILE_MAP_WRITE, FALSE, trc::kRingName);
         if (h_ != nullptr)
             p_ = static_cast<unsigned char*>(MapViewOfFile(h_, FILE_MAP_WRITE, 0, 0, 0));
     }
@@ -38,8 +33,10 @@ public:
             CloseHandle(h_);
     }
     bool ok() const { return p_ != nullptr; }
-    RingHeader& header() const { return *reinterpret_cast<RingHeader*>(p_); }
-    std::string data() const { return std::string(reinterpret_cast<char*>(p_) + 64, header().dataSize); }
+    trc::RingHeader header() const { return trc::ReadRingHeader(p_); }
+    // A header word, for changing it behind the writers' back.
+    std::uint32_t& word(int field) const { return reinterpret_cast<std::uint32_t*>(p_)[field]; }
+    std::string data() const { return std::string(trc::RingData(p_), header().dataSize); }
 
 private:
     HANDLE h_ = nullptr;
@@ -251,7 +248,7 @@ TEST_F(TraceOutputs, ABusyLockAtStartSendsNothingIntoTheWorkingFolder) {
     ASSERT_EQ(::pipe(release), 0);
     const pid_t holder = ::fork();
     if (holder == 0) {
-        HANDLE m = CreateMutexA(nullptr, FALSE, "Global\\K4TRACE_MUTEX");
+        HANDLE m = CreateMutexA(nullptr, FALSE, trc::kMutexName);
         char c = 0;
         if (m == nullptr || WaitForSingleObject(m, 0) != WAIT_OBJECT_0 || ::write(held[1], "x", 1) != 1 ||
             ::read(release[0], &c, 1) != 1)
@@ -280,33 +277,33 @@ TEST_F(TraceOutputs, RingHeaderAndLines) {
     TrcStart(nullptr);
     RingView ring;
     ASSERT_TRUE(ring.ok());
-    const RingHeader& h = ring.header();
+    const trc::RingHeader h = ring.header();
     EXPECT_EQ(h.writeOffset, 0u);
     EXPECT_EQ(h.dataSize, 100u);
     EXPECT_EQ(h.wrapCount, 0u);
     EXPECT_EQ(h.enabled, 1u);
     EXPECT_EQ(h.attached, 1u);
     EXPECT_EQ(h.version, 1u);
-    for (std::uint32_t r : h.reserved)
-        EXPECT_EQ(r, 0u);
-    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, "Global\\K4SDD_Trace");
+    for (int reserved = trc::kRingLineStart; reserved < 16; ++reserved)
+        EXPECT_EQ(ring.word(reserved), 0u);
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, trc::kRingName);
     EXPECT_EQ(GetFileMappingSize(mapping), 168u);
     CloseHandle(mapping);
 
     text(std::string(34, 'a').c_str()); // "A:  " + 34 + " " + "\r\n" = 41 bytes
     text(std::string(34, 'b').c_str());
-    EXPECT_EQ(h.writeOffset, 82u);
+    EXPECT_EQ(ring.header().writeOffset, 82u);
     EXPECT_EQ(ring.data().substr(0, 41), "A:  " + std::string(34, 'a') + " \r\n");
     text(std::string(34, 'c').c_str()); // 18 bytes fit before the end, 23 continue at the start
-    EXPECT_EQ(h.wrapCount, 1u);
-    EXPECT_EQ(h.writeOffset, 23u);
+    EXPECT_EQ(ring.header().wrapCount, 1u);
+    EXPECT_EQ(ring.header().writeOffset, 23u);
     const std::string c = "A:  " + std::string(34, 'c') + " \r\n";
     EXPECT_EQ(ring.data().substr(82), c.substr(0, 18));
     EXPECT_EQ(ring.data().substr(0, 23), c.substr(18));
     text(std::string(200, 'x').c_str()); // longer than the data area: not written
-    EXPECT_EQ(h.writeOffset, 23u);
+    EXPECT_EQ(ring.header().writeOffset, 23u);
     TrcStop();
-    EXPECT_EQ(h.attached, 0u);
+    EXPECT_EQ(ring.header().attached, 0u);
 }
 
 TEST_F(TraceOutputs, ARingWhoseHeaderDoesNotFitIsNotWritten) {
@@ -314,24 +311,23 @@ TEST_F(TraceOutputs, ARingWhoseHeaderDoesNotFitIsNotWritten) {
     TrcStart(nullptr);
     RingView ring;
     ASSERT_TRUE(ring.ok());
-    RingHeader& h = ring.header();
     const std::string before = ring.data();
     struct Case {
         std::uint32_t dataSize, writeOffset, enabled;
     } cases[] = {{1u << 30, 0, 1}, {101, 0, 1}, {100, 101, 1}, {100, 0, 0}};
     for (const Case& c : cases) {
-        h.dataSize = c.dataSize;
-        h.writeOffset = c.writeOffset;
-        h.enabled = c.enabled;
+        ring.word(trc::kRingDataSize) = c.dataSize;
+        ring.word(trc::kRingWriteOffset) = c.writeOffset;
+        ring.word(trc::kRingEnabled) = c.enabled;
         text("must not land");
-        EXPECT_EQ(h.writeOffset, c.writeOffset);
+        EXPECT_EQ(ring.word(trc::kRingWriteOffset), c.writeOffset);
     }
-    h.dataSize = 100;
-    h.writeOffset = 0;
-    h.enabled = 1;
+    ring.word(trc::kRingDataSize) = 100;
+    ring.word(trc::kRingWriteOffset) = 0;
+    ring.word(trc::kRingEnabled) = 1;
     EXPECT_EQ(ring.data(), before);
     text("lands");
-    EXPECT_EQ(h.writeOffset, 12u);
+    EXPECT_EQ(ring.header().writeOffset, 12u);
 }
 
 TEST_F(TraceOutputs, RingSizeIsCapped) {
@@ -361,16 +357,18 @@ TEST_F(TraceOutputs, SecondProcessOnTheRingTakesTheFirstOnesSize) {
 }
 
 TEST_F(TraceOutputs, ARingOfAnotherVersionIsNotUsed) {
-    HANDLE h =
-        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 168, "Global\\K4SDD_Trace");
-    auto* hdr = static_cast<RingHeader*>(MapViewOfFile(h, FILE_MAP_WRITE, 0, 0, 0));
-    *hdr = RingHeader{0, 100, 0, 1, 1, 2, {}};
+    HANDLE h = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 168, trc::kRingName);
+    auto* hdr = static_cast<std::uint32_t*>(MapViewOfFile(h, FILE_MAP_WRITE, 0, 0, 0));
+    hdr[trc::kRingDataSize] = 100;
+    hdr[trc::kRingEnabled] = 1;
+    hdr[trc::kRingAttached] = 1;
+    hdr[trc::kRingVersionField] = trc::kRingVersion + 1;
     env.set("Output", "SM");
     env.set("Level", "64");
     TrcStart(nullptr);
     text("dropped");
-    EXPECT_EQ(hdr->attached, 1u);
-    EXPECT_EQ(hdr->writeOffset, 0u);
+    EXPECT_EQ(trc::ReadRingHeader(hdr).attached, 1u);
+    EXPECT_EQ(trc::ReadRingHeader(hdr).writeOffset, 0u);
     UnmapViewOfFile(hdr);
     CloseHandle(h);
 }
@@ -522,9 +520,9 @@ TEST_F(TraceOutputs, HalfMadeSharedObjectsAreFinishedByTheNextStart) {
         const char* object;
         const char* output;
         std::size_t bytes; // left by the dead creator, all zero
-    } cases[] = {{"Global\\K4TRACE_MUTEX", "DBG", 0},   {"Global\\K4TRACE_MUTEX", "DBG", unmarkedMutex},
-                 {"Global\\K4TRACE_SECTION", "DBG", 0}, {"Global\\K4TRACE_FILES", "FILE", 0},
-                 {"Global\\K4SDD_Trace", "SM", 0},      {"Global\\K4SDD_Trace", "SM", 168}};
+    } cases[] = {{trc::kMutexName, "DBG", 0},   {trc::kMutexName, "DBG", unmarkedMutex},
+                 {trc::kSectionName, "DBG", 0}, {trc::kFileStateName, "FILE", 0},
+                 {trc::kRingName, "SM", 0},     {trc::kRingName, "SM", 168}};
     env.useFiles();
     env.set("Format", "TEXT");
     env.set("Level", "64");
@@ -575,8 +573,7 @@ TEST_F(TraceOutputs, HalfMadeSharedObjectsAreFinishedByTheNextStart) {
 // A lock at the name that another account could write is refused: one event, tracing off, and a
 // trace point neither waits nor writes.
 TEST_F(TraceOutputs, AForeignLockTurnsTracingOffWithOneEvent) {
-    const int fd =
-        ::shm_open(K4SharedObjectName("Global\\K4TRACE_MUTEX").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    const int fd = ::shm_open(K4SharedObjectName(trc::kMutexName).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::fchmod(fd, 0666), 0);
     ::close(fd);

@@ -1,5 +1,6 @@
 // Several processes tracing at once: every record complete and in order per process, nothing lost
 // but what rotation deletes, and a process that dies holding the trace lock blocks nobody.
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "TraceEnv.h"
 #include "trace/K4otrc.h"
+#include "trace/K4otrcRingLayout.h"
 
 namespace {
 
@@ -115,12 +117,11 @@ struct RingContent {
 
 RingContent readRing() {
     RingContent r;
-    HANDLE h = OpenFileMappingA(FILE_MAP_READ, FALSE, "Global\\K4SDD_Trace");
-    const auto* p =
-        h != nullptr ? static_cast<const char*>(MapViewOfFile(h, FILE_MAP_READ, 0, 0, 0)) : nullptr;
+    HANDLE h = OpenFileMappingA(FILE_MAP_READ, FALSE, trc::kRingName);
+    const void* p = h != nullptr ? MapViewOfFile(h, FILE_MAP_READ, 0, 0, 0) : nullptr;
     if (p != nullptr) {
-        const auto* hdr = reinterpret_cast<const std::uint32_t*>(p);
-        r = RingContent{true, hdr[2], hdr[4], std::string(p + 64, hdr[0])};
+        const trc::RingHeader hdr = trc::ReadRingHeader(p);
+        r = RingContent{true, hdr.wrapCount, hdr.attached, std::string(trc::RingData(p), hdr.writeOffset)};
         UnmapViewOfFile(p);
     }
     if (h != nullptr)
@@ -167,10 +168,16 @@ TEST(TraceProcesses, AWriterKilledOnTheRingLeavesAtMostOneUnfinishedLine) {
     ASSERT_EQ(::read(started[0], &c, 1), 1);
     // Killed while it writes, once it has written a good part of the ring but far from its end
     // (a wrap would hide what the test looks for): by the bytes written, not by a time.
-    for (int wait = 0; wait < 50000 && readRing().written.size() < 1000000; ++wait)
+    // The wait's bound only keeps a writer that never gets going from hanging the test; a slow
+    // machine waits longer, it is not a time the test asserts.
+    constexpr std::size_t kWrittenBeforeTheKill = 1000000;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (readRing().written.size() < kWrittenBeforeTheKill && std::chrono::steady_clock::now() < giveUp)
         ::usleep(200);
     ::kill(victim, SIGKILL);
     ::waitpid(victim, nullptr, 0);
+    // Killed before it wrote its part, the writer would leave nothing for the checks below to find.
+    ASSERT_GE(readRing().written.size(), kWrittenBeforeTheKill) << "the writer was killed too early";
     const std::string pad(40, 'a');
     for (int i = 0; i < 100; ++i)
         K4TRACE(TRC_INFO, "Schreiber: ", "w0 %d %s", i, pad.c_str());

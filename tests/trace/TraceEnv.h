@@ -16,10 +16,11 @@
 #include "platform/win/Registry.h"
 #include "platform/win/RegistryFile.h"
 #include "trace/K4otrc.h"
+#include "trace/K4otrcRingLayout.h"
 
 inline const char* const kTrcParamsKey = "Software\\Korvant\\Norix\\TrcParams";
-inline const char* const kTraceObjectNames[] = {"Global\\K4TRACE_MUTEX", "Global\\K4TRACE_SECTION",
-                                                "Global\\K4SDD_Trace", "Global\\K4TRACE_FILES"};
+inline const char* const kTraceObjectNames[] = {trc::kMutexName, trc::kSectionName, trc::kRingName,
+                                                trc::kFileStateName};
 
 class TraceEnv {
 public:
@@ -84,7 +85,7 @@ public:
 
     // Raises the shared change count the way another process announces new settings.
     static void bump() {
-        HANDLE h = OpenFileMappingA(FILE_MAP_WRITE, FALSE, "Global\\K4TRACE_SECTION");
+        HANDLE h = OpenFileMappingA(FILE_MAP_WRITE, FALSE, trc::kSectionName);
         if (h == nullptr)
             return;
         auto* count = static_cast<std::uint32_t*>(MapViewOfFile(h, FILE_MAP_WRITE, 0, 0, 4));

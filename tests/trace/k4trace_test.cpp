@@ -9,6 +9,7 @@
 
 #include "TraceEnv.h"
 #include "trace/K4otrc.h"
+#include "trace/K4otrcRingLayout.h"
 
 namespace {
 
@@ -102,18 +103,19 @@ TEST(K4traceTool, RingLeavesOutPlacesWithoutAPublishedLine) {
     env.useRing("1000");
     TrcStart(nullptr);
     K4TRACE(TRC_INFO, "A: ", "eins");
-    HANDLE h = OpenFileMappingA(FILE_MAP_WRITE, FALSE, "Global\\K4SDD_Trace");
+    HANDLE h = OpenFileMappingA(FILE_MAP_WRITE, FALSE, trc::kRingName);
     ASSERT_NE(h, nullptr);
     auto* view = static_cast<unsigned char*>(MapViewOfFile(h, FILE_MAP_WRITE, 0, 0, 0));
     ASSERT_NE(view, nullptr);
-    auto* writeOffset = reinterpret_cast<std::uint32_t*>(view);
+    auto* writeOffset = reinterpret_cast<std::uint32_t*>(view) + trc::kRingWriteOffset;
+    unsigned char* data = view + trc::kRingHeaderBytes;
     *writeOffset += 20; // taken, never marked: the ring holds zeros there
     K4TRACE(TRC_INFO, "A: ", "zwei");
     const std::uint32_t unpublished = *writeOffset;
     *writeOffset += 12; // taken and marked, never published
-    view[64 + unpublished] = 0x01;
-    view[64 + unpublished + 10] = '\r';
-    view[64 + unpublished + 11] = '\n';
+    data[unpublished] = trc::kRingUnpublished;
+    data[unpublished + 10] = '\r';
+    data[unpublished + 11] = '\n';
     K4TRACE(TRC_INFO, "A: ", "drei");
     UnmapViewOfFile(view);
     CloseHandle(h);
