@@ -7,6 +7,7 @@
 //     WriteAndAskKeptDescriptor is the floor of a kept file that loses no line: the write and one
 //     question whether the file's name was removed or moved, with nothing formatted)
 //   RingFourProcesses / RingOneProcess (items/s)  at least 1
+//   RingLines at 5 000, 80 000 and 640 000 lines  the same time per line (k4trace ring's scan)
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +31,8 @@
 #include "platform/win/Registry.h"
 #include "platform/win/RegistryFile.h"
 #include "trace/K4otrc.h"
+#include "trace/K4otrcRingLayout.h"
+#include "trace/K4otrcRingLines.h"
 
 namespace {
 
@@ -56,8 +59,7 @@ struct BenchWorld {
     }
     ~BenchWorld() {
         TrcReset();
-        for (const char* n : {"Global\\K4TRACE_MUTEX", "Global\\K4TRACE_SECTION", "Global\\K4SDD_Trace",
-                              "Global\\K4TRACE_FILES"})
+        for (const char* n : {trc::kMutexName, trc::kSectionName, trc::kRingName, trc::kFileStateName})
             K4RemoveNamedObject(n);
         std::error_code ec;
         fs::remove_all(dir, ec);
@@ -302,6 +304,43 @@ void RingEightProcesses(benchmark::State& state) {
 BENCHMARK(RingOneProcess)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(RingFourProcesses)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(RingEightProcesses)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// ---- reading the ring -------------------------------------------------------------------------
+
+// k4trace ring's scan of a copied stretch: `lines` lines of the standard layout (the last one at a
+// 64 MiB ring is about 640 000), one of every thousand still unpublished and one after zeros, so
+// both looks that once ran over the rest of the stretch at every line are taken.
+void RingLines(benchmark::State& state) {
+    const auto lines = static_cast<std::size_t>(state.range(0));
+    std::string line = formattedLine();
+    line.back() = '\r';
+    line += '\n';
+    std::string text;
+    text.reserve(lines * line.size());
+    for (std::size_t i = 0; i < lines; ++i) {
+        const std::size_t at = text.size();
+        text += line;
+        if (i % 1000 == 500)
+            text[at] = static_cast<char>(trc::kRingUnpublished);
+        else if (i % 1000 == 900)
+            text.replace(at, 8, 8, '\0');
+    }
+    std::size_t shown = 0;
+    for (auto _ : state) {
+        const std::string out = trc::RingWholeLines(text, true);
+        shown = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines));
+    state.SetComplexityN(static_cast<std::int64_t>(lines));
+    state.counters["shown_bytes"] = static_cast<double>(shown);
+}
+BENCHMARK(RingLines)
+    ->Arg(5000)
+    ->Arg(80000)
+    ->Arg(640000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 } // namespace
 
