@@ -109,9 +109,10 @@ void WriteRingLine(const char* line, int length) {
     if (s_ringView == nullptr || length <= 0)
         return;
     std::uint32_t* hdr = ringHeader();
-    // The header is one cache line that every writer changes with each line. Reading it first and
-    // then taking the write offset would move it to this core twice; an empty atomic change takes
-    // it for writing at once, so the reads below and the reservation find it here.
+    // The header is one cache line that every writer changes with each line, and on machines whose
+    // cores sit in groups far apart each move of it between cores costs more than the record. A
+    // record moves it once: an empty atomic change takes it for writing at once, so the reads
+    // below, the reservation and the other header words find it on this core.
     std::uint32_t start = __atomic_fetch_add(&hdr[kRingWriteOffset], 0, __ATOMIC_RELAXED);
     if (__atomic_load_n(&hdr[kRingEnabled], __ATOMIC_RELAXED) == 0 || !ringFits(hdr, s_ringMapSize))
         return;
@@ -131,21 +132,9 @@ void WriteRingLine(const char* line, int length) {
         next = static_cast<std::uint32_t>(end > size ? end - size : end);
     } while (!__atomic_compare_exchange_n(&hdr[kRingWriteOffset], &start, next, true, __ATOMIC_ACQ_REL,
                                           __ATOMIC_RELAXED));
-    // First the line end and the unpublished mark (a write offset at the very end continues at the
-    // start), so that a writer that dies after this point leaves its own line unpublished and the
-    // next one intact.
-    // Once the ring is full, the byte before the new write offset ends the line that the oldest
-    // data then starts with, or it does not: the reader learns which from the line-start word,
-    // since the byte is overwritten now. The place is ours, so no other writer changes it; it is
-    // read after the reservation so that the header stays on this core from the empty change
-    // above to the reservation (the byte is older data, often not in this core's cache).
-    const bool oldestStartsALine =
-        __atomic_load_n(&data[static_cast<std::uint32_t>((end - 1) % size)], __ATOMIC_RELAXED) == '\n';
-    const std::uint32_t first = start == size ? 0 : start;
-    const std::uint32_t body = first + 1 == size ? 0 : first + 1;
-    ringCopy(data, size, static_cast<std::uint32_t>((static_cast<std::uint64_t>(body) + n - 1) % size),
-             "\r\n", 2);
-    __atomic_store_n(&data[first], kRingUnpublished, __ATOMIC_RELAXED);
+    // The header line is this core's from the empty change above to here: everything the record
+    // changes in the header is done now, before the slow reads and copies below let other writers
+    // take it away. A line that passes the end raises the wrap count.
     if (end > size) {
         std::uint32_t wraps = __atomic_load_n(&hdr[kRingWrapCount], __ATOMIC_RELAXED);
         while (wraps != 0xFFFFFFFFu &&
@@ -153,8 +142,31 @@ void WriteRingLine(const char* line, int length) {
                                             __ATOMIC_RELAXED)) {
         }
     }
-    __atomic_store_n(&hdr[kRingLineStart], (next % size) | (oldestStartsALine ? kRingLineStartKnown : 0),
-                     __ATOMIC_RELAXED);
+    const std::uint32_t oldest = next % size;
+    const bool claimedWhole =
+        __atomic_load_n(&hdr[kRingLineStart], __ATOMIC_RELAXED) == (oldest | kRingLineStartKnown);
+    // Once the ring is full, the byte before the new write offset ends the line that the oldest
+    // data then starts with, or it does not: the reader learns which from the line-start word,
+    // since the byte is overwritten now. The place is ours, so no other writer changes it. It is
+    // older data, often not in this core's cache, so it is read only now.
+    const bool oldestStartsALine =
+        __atomic_load_n(&data[static_cast<std::uint32_t>((end - 1) % size)], __ATOMIC_RELAXED) == '\n';
+    // The word matters to a reader only while it names the write offset, so it is written only
+    // when this line ends where a whole line begins, or when it would still claim that for this
+    // offset from an earlier pass: otherwise an older value that names another offset is as good
+    // as a new one without the bit, and leaving it saves this record a second trip of the header
+    // line. With lines of any length, a line rarely ends where an older one did.
+    if (oldestStartsALine || claimedWhole)
+        __atomic_store_n(&hdr[kRingLineStart], oldest | (oldestStartsALine ? kRingLineStartKnown : 0),
+                         __ATOMIC_RELAXED);
+    // First the line end and the unpublished mark (a write offset at the very end continues at the
+    // start), so that a writer that dies after this point leaves its own line unpublished and the
+    // next one intact.
+    const std::uint32_t first = start == size ? 0 : start;
+    const std::uint32_t body = first + 1 == size ? 0 : first + 1;
+    ringCopy(data, size, static_cast<std::uint32_t>((static_cast<std::uint64_t>(body) + n - 1) % size),
+             "\r\n", 2);
+    __atomic_store_n(&data[first], kRingUnpublished, __ATOMIC_RELAXED);
     __atomic_thread_fence(__ATOMIC_RELEASE);
     ringCopy(data, size, body, line + 1, n - 1);
     __atomic_store_n(&data[first], static_cast<unsigned char>(line[0]), __ATOMIC_RELEASE);

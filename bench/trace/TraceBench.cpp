@@ -6,13 +6,15 @@
 //     settings describes it; OpenAppendClosePerLine is the cheaper raw form, for comparison;
 //     WriteAndAskKeptDescriptor is the floor of a kept file that loses no line: the write and one
 //     question whether the file's name was removed or moved, with nothing formatted)
-//   RingFourProcesses / RingOneProcess (items/s)  at least 1
+//   RingFourProcesses / RingOneProcess (items/s)  at least 1, unpinned and pinned to cores of
+//     different groups (K4_BENCH_RING_CPUS, the groups from bench_core_groups; bench/README.md)
 //   RingLines at 5 000, 80 000 and 640 000 lines  the same time per line (k4trace ring's scan)
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sched.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -21,6 +23,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #ifdef K4_BENCH_SPDLOG
 #include <spdlog/sinks/basic_file_sink.h>
@@ -260,9 +263,35 @@ BENCHMARK(SpdlogFileUnflushed);
 
 // ---- several processes on the ring -----------------------------------------------------------
 
+// The cores the ring's writers are pinned to, from K4_BENCH_RING_CPUS ("0,9" or "2,4,10,…"): writer
+// w runs on the w-th (round robin). Unset, the system places them (bench/README.md says how the
+// groups of cores were found).
+std::vector<int> ringCpus() {
+    std::vector<int> cpus;
+    const char* list = std::getenv("K4_BENCH_RING_CPUS");
+    for (const char* p = list; p != nullptr && *p != '\0';) {
+        char* end = nullptr;
+        const long cpu = std::strtol(p, &end, 10);
+        if (end == p)
+            break;
+        cpus.push_back(static_cast<int>(cpu));
+        p = *end == ',' ? end + 1 : end;
+    }
+    return cpus;
+}
+
+void pinTo(int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    if (::sched_setaffinity(0, sizeof set, &set) != 0)
+        std::abort();
+}
+
 // Each of `writers` processes writes `perWriter` records to the ring once all have started; the
 // time is from the start signal to the last exit.
 void ringWriters(benchmark::State& state, int writers) {
+    const std::vector<int> cpus = ringCpus();
     world().start("SM");
     constexpr int kPerWriter = 200000;
     for (auto _ : state) {
@@ -273,6 +302,8 @@ void ringWriters(benchmark::State& state, int writers) {
         for (int w = 0; w < writers; ++w) {
             const pid_t pid = ::fork();
             if (pid == 0) {
+                if (!cpus.empty())
+                    pinTo(cpus[static_cast<std::size_t>(w) % cpus.size()]);
                 ::close(go[1]);
                 char c;
                 if (::read(go[0], &c, 1) < 0)
@@ -295,6 +326,9 @@ void ringWriters(benchmark::State& state, int writers) {
 void RingOneProcess(benchmark::State& state) {
     ringWriters(state, 1);
 }
+void RingTwoProcesses(benchmark::State& state) {
+    ringWriters(state, 2);
+}
 void RingFourProcesses(benchmark::State& state) {
     ringWriters(state, 4);
 }
@@ -302,6 +336,7 @@ void RingEightProcesses(benchmark::State& state) {
     ringWriters(state, 8);
 }
 BENCHMARK(RingOneProcess)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(RingTwoProcesses)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(RingFourProcesses)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(RingEightProcesses)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
