@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/k4epaapi/K4StoreHooks.h"
+#include "platform/win/Utf8.h"
 #include "trace/K4otrc.h"
 
 namespace {
@@ -58,16 +59,6 @@ std::string Place(const std::string& text, std::size_t byte) {
         }
     }
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
-// Whether `text` is well-formed UTF-8; JSON cannot carry anything else.
-bool IsUtf8(const std::string& text) {
-    try {
-        (void)Json(text).dump();
-        return true;
-    } catch (const Json::type_error&) {
-        return false;
-    }
 }
 
 // A section of name/text pairs. A whole number or true/false counts as its text, since that is how
@@ -136,7 +127,7 @@ bool K4PgpcAccessPointFile::Write(const K4PgpcAccessPoint& ap, std::string& text
             ap.values.size(), ap.ndi.size());
     for (const auto* pairs : {&ap.values, &ap.ndi}) {
         for (const auto& [name, value] : *pairs) {
-            if (!IsUtf8(name) || !IsUtf8(value)) {
+            if (!k4text::isUtf8(name) || !k4text::isUtf8(value)) {
                 error = std::string(pairs == &ap.values ? "the value " : "the entry ") + "\"" + name +
                         "\" is not UTF-8 text, which a JSON file cannot hold";
                 K4TRACE(TRC_RETURN, "Write: ", "<< return: kein UTF-8 in '%s'", name.c_str());
@@ -145,7 +136,7 @@ bool K4PgpcAccessPointFile::Write(const K4PgpcAccessPoint& ap, std::string& text
         }
     }
     for (const std::string* head : {&ap.name, &ap.networkType, &ap.board}) {
-        if (!IsUtf8(*head)) {
+        if (!k4text::isUtf8(*head)) {
             error = "the name, network type or board is not UTF-8 text, which a JSON file cannot hold";
             K4TRACE(TRC_RETURN, "Write: ", "<< return: Kopf kein UTF-8");
             return false;

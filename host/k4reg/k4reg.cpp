@@ -3,6 +3,7 @@
 #include "platform/win/Registry.h"
 #include "platform/win/RegistryTransaction.h"
 #include "platform/win/RegistryFile.h"
+#include "platform/win/Utf8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -378,40 +379,6 @@ bool isComputedKey(const std::string& full) {
     return lower == "hkey_local_machine\\hardware\\devicemap\\serialcomm";
 }
 
-// Whether `s` is well-formed UTF-8 (JSON text can carry nothing else).
-bool isUtf8(const std::string& s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t n = 0;
-        std::uint32_t cp = 0, least = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            n = 1, cp = c & 0x1F, least = 0x80;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            n = 2, cp = c & 0x0F, least = 0x800;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 3, cp = c & 0x07, least = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + n >= s.size())
-            return false;
-        for (std::size_t k = 1; k <= n; ++k) {
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n + 1;
-    }
-    return true;
-}
-
 // A name for a message: bytes that are not printable ASCII as \xNN.
 std::string shown(const std::string& s) {
     std::string out;
@@ -431,9 +398,9 @@ std::string shown(const std::string& s) {
 // by JSON as it is: the export is refused with the place named, rather than changed in silence.
 void checkExportable(const std::string& where, const Value& v) {
     const bool text = v.type == REG_SZ || v.type == REG_EXPAND_SZ;
-    if (!isUtf8(v.name) || (text && !isUtf8(v.data)))
-        throw Failure{shown(where) + " value '" + shown(v.name) +
-                      "': " + (isUtf8(v.name) ? "its text" : "its name") + " is not UTF-8; nothing exported"};
+    if (!k4text::isUtf8(v.name) || (text && !k4text::isUtf8(v.data)))
+        throw Failure{shown(where) + " value '" + shown(v.name) + "': " +
+                      (k4text::isUtf8(v.name) ? "its text" : "its name") + " is not UTF-8; nothing exported"};
 }
 
 json keyJsonOf(HKEY h, const std::string& where) {
@@ -447,7 +414,7 @@ json keyJsonOf(HKEY h, const std::string& where) {
     for (const auto& name : subkeys(h, where)) {
         if (isComputedKey(where + "\\" + name))
             continue;
-        if (!isUtf8(name))
+        if (!k4text::isUtf8(name))
             throw Failure{shown(where + "\\" + name) + ": the key name is not UTF-8; nothing exported"};
         HKEY sub = nullptr;
         check(RegOpenKeyExA(h, name.c_str(), 0, KEY_READ, &sub), where + "\\" + name);

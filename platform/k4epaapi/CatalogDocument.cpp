@@ -4,6 +4,8 @@
 // checked as each level opens. The JSON library's own reader took 60 % of a catalog's opening.
 #include "platform/k4epaapi/CatalogDocument.h"
 
+#include "platform/win/Utf8.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -101,36 +103,6 @@ void appendUtf8(std::string& out, std::uint32_t cp) {
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
-}
-
-// The length of the well-formed UTF-8 sequence at `p` (before `end`) that starts with a byte of
-// 0x80 or above; 0 when it is ill-formed (overlong, a surrogate, beyond U+10FFFF, cut short).
-std::size_t utf8Length(const unsigned char* p, const unsigned char* end) {
-    const unsigned char b = p[0];
-    std::size_t n;
-    unsigned char lo = 0x80, hi = 0xBF; // the range of the second byte
-    if (b >= 0xC2 && b <= 0xDF)
-        n = 2;
-    else if (b >= 0xE0 && b <= 0xEF) {
-        n = 3;
-        if (b == 0xE0)
-            lo = 0xA0;
-        else if (b == 0xED)
-            hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        n = 4;
-        if (b == 0xF0)
-            lo = 0x90;
-        else if (b == 0xF4)
-            hi = 0x8F;
-    } else
-        return 0;
-    if (static_cast<std::size_t>(end - p) < n || p[1] < lo || p[1] > hi)
-        return 0;
-    for (std::size_t i = 2; i < n; ++i)
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-    return n;
 }
 
 class Parser {
@@ -290,8 +262,9 @@ private:
                 return fail(m_p,
                             "syntax error: a control character in a string must be written as an escape");
             if (c >= 0x80) {
-                const std::size_t n = utf8Length(reinterpret_cast<const unsigned char*>(m_p),
-                                                 reinterpret_cast<const unsigned char*>(m_end));
+                const std::size_t n =
+                    k4text::utf8SequenceLength(reinterpret_cast<const unsigned char*>(m_p),
+                                               reinterpret_cast<const unsigned char*>(m_end));
                 if (n == 0)
                     return fail(m_p, "syntax error: ill-formed UTF-8 byte in a string");
                 m_p += n;

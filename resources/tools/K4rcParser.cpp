@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/win/Utf8.h"
 #include "platform/win/win32.h"
 
 namespace k4rc {
@@ -183,31 +184,6 @@ struct Token {
     long long number = 0;
     int line = 0;
 };
-
-bool ValidUtf8(const std::string& s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (n < 0 || (n == 1 && c < 0xC2) || i + n >= s.size())
-            return false;
-        for (int k = 1; k <= n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        if (n == 2) {
-            unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
-            if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0))
-                return false;
-        }
-        if (n == 3) {
-            unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
-            if (c > 0xF4 || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90))
-                return false;
-        }
-        i += n + 1;
-    }
-    return true;
-}
 
 class Lexer {
 public:
@@ -419,7 +395,7 @@ private:
         if (m_tok.kind != Tok::String)
             return Fail(m_tok.line,
                         std::string("expected ") + what + " (a quoted string), found " + Describe(m_tok));
-        if (!ValidUtf8(m_tok.text))
+        if (!k4text::isUtf8(m_tok.text))
             return Fail(m_tok.line, std::string(what) + " is not valid UTF-8");
         value = m_tok.text;
         return Advance();
