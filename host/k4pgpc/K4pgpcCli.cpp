@@ -25,10 +25,10 @@
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/win/Library.h"
 #include "platform/win/Registry.h"
+#include "platform/win/SystemKeys.h"
 
 namespace {
 
-constexpr char kLogDevicesKey[] = "SOFTWARE\\Korvant\\Norix\\LogDevices";
 constexpr char kTemplateCollection[] = "DefaultLogDevices";
 constexpr char kEntryName[] = "DllEntryFkt";
 constexpr unsigned long kBufferSize = 260;
@@ -56,13 +56,6 @@ bool StoreReady() {
 
 std::string Quote(const std::string& text) {
     return afx::scenario::ScenarioRunner::Quote(text);
-}
-
-bool DeviceExists(const std::string& device) {
-    for (const std::string& name : K4PgpcDeviceNames())
-        if (strcasecmp(name.c_str(), device.c_str()) == 0)
-            return true;
-    return false;
 }
 
 // The rule a device name breaks (it is one registry key name), or nullptr.
@@ -121,7 +114,7 @@ int CmdShow(const std::vector<std::string>& args) {
     if (!StoreReady())
         return K4PGPC_FAILURE;
     const std::string& device = args[0];
-    if (!DeviceExists(device))
+    if (!K4PgpcDeviceExists(device))
         return NoSuchDevice(device);
     const auto print = [](const char* kind) {
         return [kind](const char* name, const char* data) {
@@ -152,7 +145,7 @@ int WriteToDevice(const std::vector<std::string>& args,
         return kUsageError;
     if (!StoreReady())
         return K4PGPC_FAILURE;
-    if (!DeviceExists(args[0]))
+    if (!K4PgpcDeviceExists(args[0]))
         return NoSuchDevice(args[0]);
     const K4STATUS status = write(args[0].c_str(), args[1].c_str(), args[2].c_str());
     if (status != 0) {
@@ -181,7 +174,7 @@ int CmdAdd(const std::vector<std::string>& args) {
         std::cerr << "k4pgpc: " << Quote(device) << " cannot name a logical device: " << rule << "\n";
         return K4PGPC_FAILURE;
     }
-    if (DeviceExists(device)) {
+    if (K4PgpcDeviceExists(device)) {
         std::cerr << "k4pgpc: the logical device " << Quote(device) << " exists already\n";
         return K4PGPC_FAILURE;
     }
@@ -212,7 +205,7 @@ int CmdRemove(const std::vector<std::string>& args) {
         return kUsageError;
     if (!StoreReady())
         return K4PGPC_FAILURE;
-    if (!DeviceExists(args[0]))
+    if (!K4PgpcDeviceExists(args[0]))
         return NoSuchDevice(args[0]);
     const std::string key = std::string(kLogDevicesKey) + "\\" + args[0];
     if (const K4STATUS status = K4RegDelKey(key.c_str()); status != 0) {

@@ -12,9 +12,9 @@
 #include "platform/win/Library.h"
 #include "platform/win/DebugOutput.h"
 #include "platform/win/Registry.h"
+#include "platform/win/SystemKeys.h"
 
 namespace {
-constexpr char kLogDevicesKey[] = "SOFTWARE\\Korvant\\Norix\\LogDevices";
 constexpr DWORD kNameSize = 260;
 } // namespace
 

@@ -10,11 +10,11 @@
 #include "host/k4pgpc/K4pgpcDevices.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
+#include "platform/win/SystemKeys.h"
 #include "trace/K4otrc.h"
 
 namespace {
 
-constexpr char kLogDevicesKey[] = "SOFTWARE\\Korvant\\Norix\\LogDevices";
 constexpr char kCpType[] = "CP_TYPE";
 constexpr char kDeviceId[] = "DeviceID";
 constexpr char kOpenConnection[] = "OpenConnection";

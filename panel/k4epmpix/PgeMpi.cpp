@@ -7,11 +7,11 @@
 #include "panel/k4epmpix/k4ParamEntry.h"
 #include "panel/k4epmpix/resource.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
+#include "platform/win/SystemKeys.h"
 #include "trace/K4otrc.h"
 
 namespace {
 
-constexpr char kLogDevicesKey[] = "SOFTWARE\\Korvant\\Norix\\LogDevices";
 // The temporary device the framework copies an MPI device into while it replicates it.
 constexpr char kReplicationDevice[] = "KVCF_TEMP_LOG_DEVICE____REPLICATION";
 

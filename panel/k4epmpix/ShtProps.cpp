@@ -19,12 +19,12 @@
 #include "platform/afx/CWaitCursor.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/win/Registry.h"
+#include "platform/win/SystemKeys.h"
 #include "trace/K4otrc.h"
 
 namespace {
 
 constexpr unsigned long kBufferSize = 260;
-constexpr char kLogDevicesKey[] = "SOFTWARE\\Korvant\\Norix\\LogDevices";
 constexpr char kRemoteServiceKey[] = "SOFTWARE\\Korvant\\ZERIZ\\QSERVICE";
 constexpr char kRemoteServiceModule[] = "K4WTSCPX.DLL";
 constexpr char kRemoteServiceMinVersion[] = "6.1.2.0";

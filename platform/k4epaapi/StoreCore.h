@@ -4,6 +4,7 @@
 
 #include "platform/k4epaapi/Catalog.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
+#include "platform/win/SystemKeys.h"
 #include "platform/win/win32.h"
 
 #include <functional>
@@ -12,7 +13,6 @@
 
 namespace k4store {
 
-inline constexpr const char* kLogDevicesKey = "SOFTWARE\\Korvant\\Norix\\LogDevices";
 inline constexpr const char* kSpecialKey = "SOFTWARE\\Korvant\\Norix\\KVCF";
 inline constexpr const char* kUserSettingsKey = "SOFTWARE\\Korvant\\Norix";
 inline constexpr const char* kLanguageValue = "Language";

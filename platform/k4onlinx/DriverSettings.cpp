@@ -7,12 +7,12 @@
 
 #include "platform/win/Paths.h"
 #include "platform/win/Registry.h"
+#include "platform/win/SystemKeys.h"
 
 namespace k4onlinx {
 
 namespace {
 
-constexpr char kLogDevicesKey[] = "SOFTWARE\\Korvant\\Norix\\LogDevices\\";
 constexpr char kNdiKey[] = "\\Ndi";
 
 std::string readValue(const std::string& key, const char* name) {
@@ -46,11 +46,11 @@ std::string env(const char* name) {
 } // namespace
 
 std::string DeviceValue(const std::string& device, const char* name) {
-    return readValue(kLogDevicesKey + device, name);
+    return readValue(std::string(kLogDevicesKey) + "\\" + device, name);
 }
 
 std::string DeviceEntry(const std::string& device, const char* name) {
-    return readValue(kLogDevicesKey + device + kNdiKey, name);
+    return readValue(std::string(kLogDevicesKey) + "\\" + device + kNdiKey, name);
 }
 
 std::string Setting(const char* name) {
