@@ -38,10 +38,7 @@ struct ChangeObject : K4KernelObject {
 };
 
 ChangeObject* asChange(HANDLE h) {
-    auto* o = static_cast<K4KernelObject*>(h);
-    return (o != nullptr && h != INVALID_HANDLE_VALUE && o->kind == K4KernelObject::Kind::ChangeNotification)
-               ? static_cast<ChangeObject*>(o)
-               : nullptr;
+    return static_cast<ChangeObject*>(K4HandleObject(h, K4KernelObject::Kind::ChangeNotification));
 }
 
 // The user's limits of inotify instances and watches read as too many open files; the rest as

@@ -30,10 +30,7 @@ struct FdObject : K4KernelObject {
 };
 
 FdObject* asObject(HANDLE h, K4KernelObject::Kind kind) {
-    auto* o = static_cast<K4KernelObject*>(h);
-    if (o == nullptr || h == INVALID_HANDLE_VALUE || o->kind != kind)
-        return nullptr;
-    return static_cast<FdObject*>(o);
+    return static_cast<FdObject*>(K4HandleObject(h, kind));
 }
 
 HANDLE openDevice(LPCSTR lpFileName) {

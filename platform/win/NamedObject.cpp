@@ -228,17 +228,11 @@ int openShared(const std::string& name, bool create, bool writable, bool& create
 }
 
 MutexObject* asMutex(HANDLE h) {
-    auto* o = static_cast<K4KernelObject*>(h);
-    return (o != nullptr && h != INVALID_HANDLE_VALUE && o->kind == K4KernelObject::Kind::Mutex)
-               ? static_cast<MutexObject*>(o)
-               : nullptr;
+    return static_cast<MutexObject*>(K4HandleObject(h, K4KernelObject::Kind::Mutex));
 }
 
 MappingObject* asMapping(HANDLE h) {
-    auto* o = static_cast<K4KernelObject*>(h);
-    return (o != nullptr && h != INVALID_HANDLE_VALUE && o->kind == K4KernelObject::Kind::Mapping)
-               ? static_cast<MappingObject*>(o)
-               : nullptr;
+    return static_cast<MappingObject*>(K4HandleObject(h, K4KernelObject::Kind::Mapping));
 }
 
 void initMutex(SharedMutexBlock* block) {
@@ -358,9 +352,7 @@ HANDLE OpenMutexA(DWORD, BOOL, LPCSTR lpName) {
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
     MutexObject* m = asMutex(hHandle);
     if (m == nullptr) {
-        auto* o = static_cast<K4KernelObject*>(hHandle);
-        if (o != nullptr && hHandle != INVALID_HANDLE_VALUE &&
-            o->kind == K4KernelObject::Kind::ChangeNotification)
+        if (K4KernelObject* o = K4HandleObject(hHandle, K4KernelObject::Kind::ChangeNotification))
             return K4WaitForChangeNotification(o, dwMilliseconds);
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
@@ -550,13 +542,4 @@ BOOL UnmapViewOfFile(LPCVOID lpBaseAddress) {
 std::uint64_t GetFileMappingSize(HANDLE hFileMappingObject) {
     MappingObject* m = asMapping(hFileMappingObject);
     return m != nullptr ? m->size : 0;
-}
-
-BOOL CloseHandle(HANDLE hObject) {
-    if (hObject == nullptr || hObject == INVALID_HANDLE_VALUE) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    delete static_cast<K4KernelObject*>(hObject);
-    return TRUE;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "KernelObject.h"
 #include "win32.h"
 
 constexpr DWORD SYNCHRONIZE = 0x00100000;
@@ -21,22 +22,6 @@ constexpr DWORD FILE_MAP_WRITE = 0x0002;
 constexpr DWORD FILE_MAP_READ = 0x0004;
 constexpr DWORD FILE_MAP_ALL_ACCESS = 0x000F001F;
 constexpr LONG ERROR_NOT_OWNER = 288;
-
-// Every handle of this layer points to one of these; CloseHandle destroys it.
-struct K4KernelObject {
-    enum class Kind : std::uint32_t {
-        Mutex = 0x4B344D58,
-        Mapping = 0x4B344D50,
-        Device = 0x4B344456,
-        File = 0x4B344646,
-        ChangeNotification = 0x4B34434E
-    };
-    explicit K4KernelObject(Kind k) : kind(k) {}
-    virtual ~K4KernelObject() = default;
-    K4KernelObject(const K4KernelObject&) = delete;
-    K4KernelObject& operator=(const K4KernelObject&) = delete;
-    Kind kind;
-};
 
 // A robust, process-shared, recursive mutex. A holder that died leaves it abandoned: the next
 // wait makes it consistent and returns WAIT_ABANDONED, owning it.
@@ -53,8 +38,6 @@ HANDLE OpenFileMappingA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpNam
 LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
                      DWORD dwFileOffsetLow, std::size_t dwNumberOfBytesToMap);
 BOOL UnmapViewOfFile(LPCVOID lpBaseAddress);
-
-BOOL CloseHandle(HANDLE hObject);
 
 // Beyond Win32: the size of a mapping object in bytes (0 for a bad handle), so that a reader can
 // check that what a header claims fits what is mapped.
