@@ -10,6 +10,7 @@
 #include "__src/k4string32x.h"
 #include "panel/k4epmpix/Dlgautor.h"
 #include "panel/k4epmpix/ShtProps.h"
+#include "panel/k4epmpix/k4ParamEntry.h"
 #include "panel/k4epmpix/resource.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4onlinx/K4ONLINX.h"
@@ -159,6 +160,10 @@ void CPgeAuto::StartSearch() {
     m_nSoftEntryState = LogDeviceGetValue(sDevice, "soft_entry", szSoftEntry, &nLength);
     if (m_nSoftEntryState == 0)
         m_sSoftEntry = szSoftEntry;
+    bool bRead = false;
+    m_sBaudrate = k4param::ReadValue(sDevice, "baudrate", CString(), &bRead);
+    m_bBaudrateRead = bRead ? TRUE : FALSE;
+    m_bBaudrateWritten = FALSE;
     K4TRACE(TRC_INFO, "OnButtonAutoConfigGo: ", "soft_entry '%s' Status %ld", m_sSoftEntry.GetString(),
             static_cast<long>(m_nSoftEntryState));
     WriteSoftEntry(kSoftEntryPhase1);
@@ -166,6 +171,9 @@ void CPgeAuto::StartSearch() {
     m_hWndNotify = GetSafeHwnd();
     LONG r = m_pFlc->Open(FLC_OPEN_ASYNC, sDevice, m_hWndNotify, WM_SCP_EVENT, kTagStartPhase1);
     if (r < 0) {
+        // A refused asynchronous open may still hold a handle (its message or first request
+        // failed): it is closed before the synchronous one replaces it, or it leaks.
+        m_pFlc->Close();
         r = m_pFlc->Open(FLC_OPEN_SYNC, sDevice, m_hWndNotify, WM_SCP_EVENT, 0);
         m_bSyncOpen = TRUE;
     }
@@ -265,8 +273,16 @@ void CPgeAuto::OnStartResult(WORD wResponse, WORD wErrorNumber) {
         ShowOpenFailure(wErrorNumber);
         return;
     }
-    m_pFlc->Send(scp::FDL_GET_REPORT, m_wStatusTag == kTagStartPhase2 ? kTagReportPhase2 : kTagReportPhase1,
-                 scp::kReportDataLength);
+    // A refused report request would leave the search waiting for a report that never comes.
+    const LONG nSend = m_pFlc->Send(scp::FDL_GET_REPORT,
+                                    m_wStatusTag == kTagStartPhase2 ? kTagReportPhase2 : kTagReportPhase1,
+                                    scp::kReportDataLength);
+    if (nSend != 0) {
+        K4TRACE(TRC_ANOMALY, "OnAsyncScpEvent: ", "Berichtsanfrage abgelehnt 0x%lX",
+                static_cast<long>(nSend));
+        AutoErr();
+        AutoErrMsg(IDS_AUTO_COMM_ERROR);
+    }
 }
 
 void CPgeAuto::OnReport(WORD wLStatus, WORD wErrorNumber, const BYTE* pReport) {
@@ -276,6 +292,8 @@ void CPgeAuto::OnReport(WORD wLStatus, WORD wErrorNumber, const BYTE* pReport) {
         return;
     const CString sDevice = LogDevice();
     if (wLStatus == scp::kLStatusFound) {
+        // The search finished: what the results dialog does with the rate stands.
+        m_bBaudrateWritten = FALSE;
         StopProgress();
         {
             CDialogAutoResults dlg(this, sDevice, pReport);
@@ -291,6 +309,8 @@ void CPgeAuto::OnReport(WORD wLStatus, WORD wErrorNumber, const BYTE* pReport) {
         CString sRate;
         sRate.Format("%u", pReport[scp::kRepBaudrate]);
         const BOOL bWritten = LogDeviceSetValue(sDevice, "baudrate", sRate) == 0;
+        if (bWritten)
+            m_bBaudrateWritten = TRUE;
         BOOL bNamed = FALSE;
         if (bWritten) {
             std::string sText;
@@ -302,7 +322,7 @@ void CPgeAuto::OnReport(WORD wLStatus, WORD wErrorNumber, const BYTE* pReport) {
             StartPhase2(pReport[scp::kRepBaudrate], sRate);
         } else {
             // The second phase heard only the rate again: the search ends either way, and the
-            // rate it stored for naming is removed again.
+            // rate it stored for naming goes back to the one the device had (AutoErr).
             if (bWritten && bNamed) {
                 StopProgress();
                 CString sText;
@@ -310,7 +330,6 @@ void CPgeAuto::OnReport(WORD wLStatus, WORD wErrorNumber, const BYTE* pReport) {
                 nMessageBox(this, sText, sLoadResString(IDS_AUTO_CAPTION), MB_OK | MB_ICONEXCLAMATION,
                             IDS_AUTO_ONLY_RATE);
             }
-            LogDeviceDelValue(sDevice, "baudrate");
             AutoErr();
             if (!bWritten || !bNamed) {
                 K4TRACE(TRC_ANOMALY, "OnAsyncScpEvent: ", "Rate nicht speicherbar oder ohne Namen");
@@ -380,6 +399,7 @@ void CPgeAuto::StartPhase2(int nRateKey, CString sRate) {
         bOpened = r >= 0;
     }
     if (!bOpened) {
+        m_pFlc->Close(); // what a refused asynchronous open may still hold
         SetDebugText("open_sync");
         ::Sleep(kSettleMs);
         r = m_pFlc->Open(FLC_OPEN_SYNC, sDevice, m_hWndNotify, WM_SCP_EVENT, 0);
@@ -449,9 +469,36 @@ void CPgeAuto::OnBtCancelNetSearch() {
     }
     StopProgress();
     m_bRunning = FALSE;
+    PutBackSearchValues();
+    K4TRACE(TRC_RETURN, "OnBtCancelNetSearch: ", "<< return");
+}
+
+void CPgeAuto::PutBackSearchValues() {
+    if (m_pSheet == nullptr)
+        return;
+    const CString sDevice = LogDevice();
+    // A soft_entry that could not be read at the start keeps the detection value: what it was is
+    // not known.
     if (m_nSoftEntryState == 0)
         WriteSoftEntry(m_sSoftEntry);
-    K4TRACE(TRC_RETURN, "OnBtCancelNetSearch: ", "<< return");
+    if (m_bBaudrateWritten) {
+        // 2027-01-03: the rate heard in phase 1 was left over the device's own one when the search
+        // ended early or found nothing more.
+        if (m_bBaudrateRead)
+            LogDeviceSetValue(sDevice, "baudrate", m_sBaudrate);
+        else
+            LogDeviceDelValue(sDevice, "baudrate");
+        m_bBaudrateWritten = FALSE;
+        K4TRACE(TRC_INFO, "PutBackSearchValues: ", "baudrate '%s' zurück (vorhanden %d)",
+                m_sBaudrate.GetString(), m_bBaudrateRead);
+    }
+}
+
+void CPgeAuto::EndSearch() {
+    K4TRACE(TRC_START, "EndSearch: ", ">> start: läuft %d", m_bRunning);
+    if (m_bRunning)
+        OnBtCancelNetSearch();
+    K4TRACE(TRC_RETURN, "EndSearch: ", "<< return");
 }
 
 void CPgeAuto::AutoErr() {

@@ -42,6 +42,10 @@ public:
     CSpinButtonCtrl m_spAddress;
     CParamComboBoxSpecializedList m_cbTimeout;
 
+    // Ends a running search as Cancel Search does (the end of the user's session); nothing
+    // without one.
+    void EndSearch();
+
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
@@ -77,4 +81,10 @@ private:
     BOOL AddressCheckOn() const;
     CString LogDevice() const;
     void WriteSoftEntry(LPCSTR lpszValue);
+    // Puts soft_entry and the rate phase 1 stored back as they were before the search.
+    void PutBackSearchValues();
+
+    CString m_sBaudrate;             // baudrate when the search began
+    BOOL m_bBaudrateRead = FALSE;    // ... and whether it had one
+    BOOL m_bBaudrateWritten = FALSE; // the search stored the rate it heard in phase 1
 };

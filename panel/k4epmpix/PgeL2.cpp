@@ -135,6 +135,8 @@ BOOL CPropPageL2::OnInitDialog() {
     m_cmbBaudrate.EnableWindow(TRUE);
     m_cmbHighestAddress.EnableWindow(TRUE);
 
+    // A sheet that only shows does not ask the user to correct an address he cannot edit.
+    m_editAddress.m_bReadOnly = IsReadOnly() ? TRUE : FALSE;
     m_editAddress.Read(sDevice, "ts_adr", &m_spinAddress, &m_stAddress);
     m_chkCheckAddress.Read(sDevice, "check_own_addr");
     m_bOnlyMaster = m_chkOnlyMaster.Read(sDevice, "soft_entry");
@@ -263,7 +265,17 @@ void CPropPageL2::CalcTTRdepMastersSlaves() {
         sMultiplier = kDefaultTtrMultiplier;
     K4TRACE(TRC_INFO, "CalcTTRdepMastersSlaves: ", "Tslot '%s' HSA '%s'",
             k4param::ReadValue(sDevice, "tslot").GetString(), SelectedValue(m_cmbHighestAddress).GetString());
-    const std::string sTtr = CalcTTRValue(sProfile, sRate, sMasters, sSlaves, sMultiplier.c_str());
+    std::string sTtr = CalcTTRValue(sProfile, sRate, sMasters, sSlaves, sMultiplier.c_str());
+    // 2027-01-03: a rotation time below the store's smallest ttr (a few masters at a high rate:
+    // Universal at 750 kbit/s gives 0) is stored as that smallest one. Stored as computed, the bus
+    // parameter page then refused OK for a value nobody typed.
+    std::string sMin;
+    if (sTtr != kTtrMax && !sTtr.empty() && LogDeviceGetParamDesc(sDevice, "ttr", "min", sMin) == 0 &&
+        k4param::DecimalValue(CString(sTtr)) < k4param::DecimalValue(CString(sMin))) {
+        K4TRACE(TRC_INFO, "CalcTTRdepMastersSlaves: ", "ttr '%s' unter dem kleinsten '%s'", sTtr.c_str(),
+                sMin.c_str());
+        sTtr = k4param::FormatLong(k4param::DecimalValue(CString(sMin))).GetString();
+    }
     if (!sTtr.empty())
         LogDeviceSetValue(sDevice, "ttr", sTtr.c_str());
     K4TRACE(TRC_RETURN, "CalcTTRdepMastersSlaves: ", "<< return: ttr '%s'", sTtr.c_str());
@@ -330,6 +342,8 @@ void CPropPageL2::OnSelchangeProfile() {
         K4TRACE(TRC_RETURN, "OnSelchangeProfile: ", "<< return: Nur lesen, nichts geschrieben");
         return;
     }
+    const int nPreviousSel = m_nProfileSel;
+    const BOOL bPreviousUser = m_bUserBusParams;
     if (nSel == m_nProfileSel) {
         // The same profile again is applied only while Default reloads the device.
         char buffer[k4param::kValueBufferLength] = {};
@@ -353,7 +367,17 @@ void CPropPageL2::OnSelchangeProfile() {
         m_bUserBusParams = FALSE;
         m_nProfileSel = m_lstProfile.GetCurSel();
     }
-    m_lstProfile.WriteProfile();
+    if (!m_lstProfile.WriteProfile()) {
+        // 2027-01-03: a profile the store could not apply leaves the former one selected, so that
+        // OK does not store its code over the former profile's times.
+        m_nProfileSel = nPreviousSel;
+        m_bUserBusParams = bPreviousUser;
+        m_lstProfile.SetCurSel(nPreviousSel);
+        EnableMastersSlaves();
+        K4TRACE(TRC_RETURN, "OnSelchangeProfile: ", "<< return: Profil nicht anwendbar, Auswahl %d zurück",
+                nPreviousSel);
+        return;
+    }
     // The rates offered depend on the profile.
     if (m_pSheet != nullptr)
         m_cmbBaudrate.ReadBaudrate(Device());
@@ -365,8 +389,9 @@ void CPropPageL2::OnUseNetworkConfiguration() {
     K4TRACE(TRC_START, "OnUseNetworkConfiguration: ", ">> start: Zustand %d", m_chkUseNetConfig.GetCheck());
     UpdateData(TRUE);
     if (m_bUseNetConfig) {
+        // The counts the user typed stay over untick and tick, as over page and profile changes.
         if (m_pSheet != nullptr)
-            BindMastersSlaves();
+            BindMastersSlaves(true);
         EnableMastersSlavesFields(TRUE);
     } else {
         EnableMastersSlavesFields(FALSE);
@@ -386,7 +411,12 @@ void CPropPageL2::OnBusParameters() {
     CString sCaption;
     sCaption.Format(sLoadResString(IDS_BUS_PROFILE), sProfileText.GetString());
     CPropSheetL2Options sheet(Device(), sCaption, GetParent(), 0);
-    sheet.DoModalEx(&m_bUserBusParams);
+    // 2027-01-03: only an accepted bus parameter page sets the flag. Cancel or Close cleared it,
+    // and the next profile change then overwrote the user's bus parameters without asking.
+    BOOL bAccepted = FALSE;
+    sheet.DoModalEx(&bAccepted);
+    if (bAccepted)
+        m_bUserBusParams = TRUE;
     if (m_bUserBusParams)
         EnableDefault();
     K4TRACE(TRC_RETURN, "OnBusParameters: ", "<< return: Benutzerdefiniert %d", m_bUserBusParams);

@@ -58,6 +58,8 @@ BOOL CPropPageMPI::OnInitDialog() {
     }
     const CString sDevice = m_pSheet->m_sLogDevice;
     K4TRACE(TRC_START, "OnInitDialog: ", ">> start: Gerät '%s'", sDevice.GetString());
+    // A sheet that only shows does not ask the user to correct an address he cannot edit.
+    m_editAddress.m_bReadOnly = IsReadOnly() ? TRUE : FALSE;
     m_editAddress.Read(sDevice, "ts_adr", &m_spinAddress, &m_stAddress);
     m_chkOnlyMaster.Read(sDevice, "soft_entry");
     m_cmbTimeout.Read(sDevice, "L4_TIMEOUT");

@@ -52,6 +52,7 @@ BOOL CPropPageMpiQuenservice::OnInitDialog() {
 
     const CString sDevice = m_pSheet != nullptr ? m_pSheet->m_sLogDevice : CString();
     const CString sPort = k4param::ReadValue(sDevice, kDeviceParam);
+    m_sBoundDevice = sPort;
 
     // Bound while hidden, so that the filling does not show; the user sees the port he chooses
     // for the direct connection.
@@ -116,8 +117,10 @@ void CPropPageMpiQuenservice::OnOK() {
     }
     if (IsDlgButtonChecked(IDC_QUENSERVICE_DIRECT) == BST_CHECKED) {
         m_cbPort.Write();
-    } else if (m_pSheet != nullptr) {
-        LogDeviceSetValue(m_pSheet->m_sLogDevice, kDeviceParam, kNoLocalPort);
+    } else if (m_pSheet != nullptr && m_sBoundDevice != kNoLocalPort) {
+        // The modem connection was chosen on the page; a modem device keeps its value untouched.
+        k4param::WriteChanged(this, m_pSheet->m_sLogDevice, kDeviceParam, m_sBoundDevice, kNoLocalPort,
+                              kDeviceParam);
     }
     CPropertyPage::OnOK();
     K4TRACE(TRC_RETURN, "OnOK: ", "<< return");

@@ -37,4 +37,6 @@ protected:
 private:
     void EnableDefault();
     bool IsReadOnly() const;
+
+    CString m_sBoundDevice; // Device as stored when the page was set up
 };

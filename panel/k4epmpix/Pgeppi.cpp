@@ -103,6 +103,8 @@ BOOL CPropPagePPI::OnInitDialog() {
     m_pSheet = dynamic_cast<CPropSheetProperties*>(GetParent());
     K4TRACE(TRC_START, "OnInitDialog: ", ">> start: Blatt %s", m_pSheet != nullptr ? "da" : "fehlt");
     const CString sDevice = m_pSheet != nullptr ? m_pSheet->m_sLogDevice : CString();
+    m_sL4Driver.Empty();
+    m_edAddress.m_bReadOnly = IsReadOnly() ? TRUE : FALSE;
     m_edAddress.Read(sDevice, kAddressParam, &m_spinAddress, &m_stAddressLabel);
     m_chkAdvancedPpi.Read(sDevice, kForceDptParam);
     m_chkMultiMaster.Read(sDevice, kMultiMasterParam);
@@ -258,9 +260,12 @@ int CPropPagePPI::IsAdvancedPpiActive() {
     const CString sDptDriver = BoardAttribute(sBoard, kDptDriverAttribute, bRead);
     if (!bRead)
         return 0;
-    const CString sDriver = k4param::ReadValue(sDevice, kL4DriverParam, CString(), &bRead);
-    if (!bRead)
-        return 0;
+    CString sDriver = m_sL4Driver;
+    if (sDriver.IsEmpty()) {
+        sDriver = k4param::ReadValue(sDevice, kL4DriverParam, CString(), &bRead);
+        if (!bRead)
+            return 0;
+    }
     const int nActive = sDriver.CompareNoCase(sDptDriver) == 0 ? 1 : 0;
     K4TRACE(TRC_INFO, "IsAdvancedPpiActive: ", "Treiber '%s', erweitert '%s': %d", sDriver.GetString(),
             sDptDriver.GetString(), nActive);
@@ -276,15 +281,20 @@ void CPropPagePPI::SetL4Drv() {
         sDriver = sDptDriver;
     else if (m_chkMultiMaster.GetCheck() == BST_CHECKED)
         sDriver = sPpiDriver;
-    K4TRACE(TRC_START, "SetL4Drv: ", ">> start: Treiber '%s'", sDriver.GetString());
+    // 2027-01-03: the driver is only chosen here. Stored at once, a click on "Advanced PPI" and
+    // Cancel left the device on the advanced driver while it showed both options off.
+    // No option checked: the stored driver stays, whatever was chosen before.
+    m_sL4Driver = sDriver;
+    K4TRACE(TRC_INFO, "SetL4Drv: ", "Treiber '%s' gewählt", m_sL4Driver.GetString());
+}
+
+void CPropPagePPI::StoreL4Drv() {
     // A sheet that only shows applies the rules to what the boxes show and stores nothing.
-    if (IsReadOnly()) {
-        K4TRACE(TRC_RETURN, "SetL4Drv: ", "<< return: Nur lesen, nichts geschrieben");
+    if (m_pSheet == nullptr || IsReadOnly() || m_sL4Driver.IsEmpty())
         return;
-    }
-    if (!sDriver.IsEmpty())
-        LogDeviceSetValue(m_pSheet->m_sLogDevice, kL4DriverParam, sDriver);
-    K4TRACE(TRC_RETURN, "SetL4Drv: ", "<< return: %s", sDriver.IsEmpty() ? "unverändert" : "geschrieben");
+    const bool bWritten = k4param::WriteIfDifferent(m_pSheet->m_sLogDevice, kL4DriverParam, m_sL4Driver);
+    K4TRACE(TRC_INFO, "StoreL4Drv: ", "'%s' %s", m_sL4Driver.GetString(),
+            bWritten ? "geschrieben" : "schon gespeichert");
 }
 
 void CPropPagePPI::OnCheckAdvancedPpi() {
@@ -364,6 +374,7 @@ BOOL CPropPagePPI::OnKillActive() {
     m_chkAdvancedPpi.Write();
     m_chkMultiMaster.Write();
     SetL4Drv();
+    StoreL4Drv();
     if (m_edAddress.Validate() != K4_SPIN_VALID) {
         K4TRACE(TRC_RETURN, "OnKillActive: ", "<< return: Adresse ungültig, Seite bleibt");
         return FALSE;
@@ -387,6 +398,7 @@ void CPropPagePPI::OnOK() {
     m_cbTimeout.Write();
     m_cbBaudrate.Write();
     m_cbHighestAddress.Write();
+    StoreL4Drv();
     CPropertyPage::OnOK();
     K4TRACE(TRC_RETURN, "OnOK: ", "<< return");
 }

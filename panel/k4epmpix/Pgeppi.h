@@ -21,13 +21,15 @@ public:
     void OnOK() override;
     void DoDataExchange(CDataExchange* pDX) override;
 
-    // Applies the option rules to the two network options; stores L4DRIVER as they decide.
+    // Applies the option rules to the two network options; chooses L4DRIVER as they decide.
     void MultiMasterNetworkPossible();
-    // Stores the driver of the options checked now: advanced PPI, else multi-master, else none.
+    // Chooses the driver of the options checked now: advanced PPI, else multi-master, else none.
+    // It reaches the store when the page is left or accepted (StoreL4Drv), never by a click alone.
     void SetL4Drv();
     // The board's PPI and advanced-PPI drivers; 1 when both are known, else 0.
     int GetPpiDrivers(CString& sPpiDriver, CString& sDptDriver);
-    // 1 when the stored driver is the board's advanced-PPI driver and L4_FORCE_DPT allows it.
+    // 1 when the driver (the one chosen on the page, else the stored one) is the board's
+    // advanced-PPI driver and L4_FORCE_DPT allows it.
     int IsAdvancedPpiActive();
 
     CPropSheetProperties* m_pSheet = nullptr;
@@ -57,4 +59,8 @@ private:
     void EnableOption(CButton& box, BOOL bEnable);
     // Message 104 once per loaded module, then the cable page 100 ms later.
     void WarnLocalPortUnclear();
+    // Writes the driver SetL4Drv chose when the store holds another one.
+    void StoreL4Drv();
+
+    CString m_sL4Driver; // chosen by SetL4Drv, not stored yet; empty: none chosen
 };

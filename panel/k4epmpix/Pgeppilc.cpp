@@ -5,6 +5,7 @@
 #include "panel/k4epmpix/Pgeppi.h"
 #include "panel/k4epmpix/ShtProps.h"
 #include "panel/k4epmpix/k4ParamEntry.h"
+#include "panel/k4epmpix/k4ParamEntryList.h"
 #include "panel/k4epmpix/resource.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "trace/K4otrc.h"
@@ -125,11 +126,22 @@ void CPropPagePpiCable::OnSelchangePort() {
     if (m_pSheet->m_pPagePPI != nullptr && !IsReadOnly()) {
         // The PPI page's rules depend on the port: it is stored now, before OK. USB keeps the
         // driver name as it was: only the remote adapter's USB has a driver name of its own.
-        m_cbPort.CParamComboBoxComPort::Write();
+        WritePort();
         m_pSheet->m_pPagePPI->m_pSheet = m_pSheet;
         m_pSheet->m_pPagePPI->MultiMasterNetworkPossible();
     }
     K4TRACE(TRC_RETURN, "OnSelchangePort: ", "<< return");
+}
+
+void CPropPagePpiCable::WritePort() {
+    // 2027-01-03: the placeholder of a computer without ports is never stored ("128" is no port the
+    // catalog allows); the configured port stays and shows again once the computer has it.
+    CString sPort;
+    if (k4param::SelectedChoice(m_cbPort, sPort) && sPort == kNoPortValue) {
+        K4TRACE(TRC_INFO, "WritePort: ", "Platzhalter '%s' gewählt, Port bleibt", sPort.GetString());
+        return;
+    }
+    m_cbPort.CParamComboBoxComPort::Write();
 }
 
 void CPropPagePpiCable::OnUseModem() {
@@ -141,7 +153,7 @@ void CPropPagePpiCable::OnUseModem() {
 BOOL CPropPagePpiCable::OnKillActive() {
     K4TRACE(TRC_START, "OnKillActive: ", ">> start: Nur lesen %d", IsReadOnly());
     if (!IsReadOnly()) {
-        m_cbPort.CParamComboBoxComPort::Write();
+        WritePort();
         m_chkModem.Write();
     }
     const BOOL bResult = CPropertyPage::OnKillActive();

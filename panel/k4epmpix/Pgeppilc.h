@@ -36,4 +36,6 @@ protected:
 
 private:
     bool IsReadOnly() const;
+    // Writes the chosen port, never the placeholder of a computer without ports.
+    void WritePort();
 };

@@ -311,6 +311,10 @@ void CPropSheetProperties::OnStandard() {
     EnableDefaultButton();
     KVCF_SpecialSetValue("LoadDefault", "");
     SetActivePage(nActive);
+    // The page stays active, so it is not entered again: its rules for what may be changed run
+    // here for the values it now holds, as when it is entered.
+    if (CPropertyPage* pActive = GetActivePage(); pActive != nullptr && pActive->GetSafeHwnd() != nullptr)
+        pActive->OnSetActive();
     K4TRACE(TRC_RETURN, "OnStandard: ", "<< return: Seite %d", nActive);
 }
 
@@ -401,6 +405,9 @@ BOOL CPropSheetProperties::OnQueryEndSession() {
         K4TRACE(TRC_RETURN, "OnQueryEndSession: ", "<< return: Abgelehnt");
         return FALSE;
     }
+    // A search must not outlive the session: it puts back what it set before the sheet ends.
+    if (m_pPageAuto != nullptr && m_pPageAuto->GetSafeHwnd() != nullptr)
+        m_pPageAuto->EndSearch();
     EndDialog(3);
     K4TRACE(TRC_RETURN, "OnQueryEndSession: ", "<< return: Sitzungsende, Blatt endet mit 3");
     return TRUE;

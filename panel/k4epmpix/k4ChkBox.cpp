@@ -33,10 +33,34 @@ int CParamCheckBox::Read(CString sLogDevice, CString sParamName) {
     return nState;
 }
 
+void CParamCheckBox::Remember(int nState, const CString& sStored) {
+    m_nBoundState = nState == BST_CHECKED ? BST_CHECKED : BST_UNCHECKED;
+    m_sBoundStored = sStored;
+}
+
+void CParamCheckBox::WriteIfChanged(const CString& sNew) {
+    // An indeterminate box counts as an unchecked one.
+    const int nState = GetCheck() == BST_CHECKED ? BST_CHECKED : BST_UNCHECKED;
+    if (nState == m_nBoundState) {
+        K4TRACE(TRC_INFO, "Write: ", "'%s' unverändert (Zustand %d), nichts geschrieben",
+                m_sParamName.GetString(), nState);
+        return;
+    }
+    CString sText;
+    GetWindowText(sText);
+    if (k4param::WriteChanged(this, m_sLogDevice, m_sParamName, m_sBoundStored, sNew,
+                              k4param::LabelOf(sText, m_sParamName)) == k4param::WriteOutcome::Kept)
+        ReadValue(); // the box shows what is kept
+    else
+        Remember(nState, sNew);
+}
+
 int CParamCheckBox::ReadValue() {
-    const CString sValue = k4param::ReadValue(m_sLogDevice, m_sParamName, k4param::kFalse);
+    bool bRead = false;
+    const CString sValue = k4param::ReadValue(m_sLogDevice, m_sParamName, k4param::kFalse, &bRead);
     const int nState = sValue.CompareNoCase(k4param::kTrue) == 0 ? BST_CHECKED : BST_UNCHECKED;
     SetCheck(nState);
+    Remember(nState, bRead ? sValue : CString());
     K4TRACE(TRC_INFO, "ReadValue: ", "'%s' = '%s', Zustand %d", m_sParamName.GetString(), sValue.GetString(),
             nState);
     return nState;
@@ -46,26 +70,28 @@ void CParamCheckBox::Write() {
     K4TRACE(TRC_START, "Write: ", ">> start: Parameter '%s'", m_sParamName.GetString());
     // An indeterminate box stores "false" like an unchecked one.
     const CString sNew = GetCheck() == BST_CHECKED ? k4param::kTrue : k4param::kFalse;
-    const bool bWritten = k4param::WriteIfDifferent(m_sLogDevice, m_sParamName, sNew);
-    K4TRACE(TRC_RETURN, "Write: ", "<< return: '%s' %s", sNew.GetString(),
-            bWritten ? "geschrieben" : "unverändert");
+    WriteIfChanged(sNew);
+    K4TRACE(TRC_RETURN, "Write: ", "<< return: '%s'", sNew.GetString());
 }
 
 int CParamCheckBoxInvers::ReadValue() {
-    const CString sValue = k4param::ReadValue(m_sLogDevice, m_sParamName, k4param::kFalse);
+    bool bRead = false;
+    const CString sValue = k4param::ReadValue(m_sLogDevice, m_sParamName, k4param::kFalse, &bRead);
     const bool bOn = sValue.CompareNoCase(kSoftEntryOn) == 0 || sValue == kInversWriteUnchecked;
     const int nState = bOn ? BST_UNCHECKED : BST_CHECKED;
     SetCheck(nState);
+    Remember(nState, bRead ? sValue : CString());
     K4TRACE(TRC_INFO, "ReadValue: ", "'%s' = '%s', Zustand %d", m_sParamName.GetString(), sValue.GetString(),
             nState);
     return nState;
 }
 
 void CParamCheckBoxInvers::Write() {
-    // Written on every OK, without asking what is stored.
+    // 2027-01-03: written only when the box changed. Written on every OK, it put back the value of
+    // a box nobody touched over what another program had stored meanwhile.
     const char* pszNew = GetCheck() == BST_CHECKED ? kInversWriteChecked : kInversWriteUnchecked;
     K4TRACE(TRC_INFO, "Write: ", "'%s' = '%s'", m_sParamName.GetString(), pszNew);
-    LogDeviceSetValue(m_sLogDevice, m_sParamName, pszNew);
+    WriteIfChanged(pszNew);
 }
 
 bool CParamCheckBoxChkAddr::IsAvailable(const CString& sLogDevice) {
@@ -101,6 +127,7 @@ int CParamCheckBoxChkAddr::Read(CString sLogDevice, CString sParamName) {
         // The address check cannot be switched here: the box keeps the state it was created with.
         m_sLogDevice = sLogDevice;
         m_sParamName = sParamName;
+        Remember(GetCheck(), k4param::ReadValue(m_sLogDevice, m_sParamName));
         EnableWindow(FALSE);
         K4TRACE(TRC_RETURN, "Read: ", "<< return: fest (soft_entry '%s'), gesperrt", sSoftEntry.GetString());
         return 1;

@@ -14,15 +14,25 @@ public:
     virtual int Read(CString sLogDevice, CString sParamName);
     // Shows the stored value again; returns the check state shown.
     virtual int ReadValue();
-    // Writes "true"/"false" when it differs from the stored value.
+    // Writes "true"/"false" when the box changed since it was bound (by the user or by the page's
+    // rules); a value another program stored meanwhile is kept unless the user confirms his own.
     virtual void Write();
 
     CString m_sLogDevice;
     CString m_sParamName;
+
+protected:
+    // What the box showed and what the store held when it was bound (or last written).
+    void Remember(int nState, const CString& sStored);
+    // Writes sNew when the box's state differs from the one it was bound with.
+    void WriteIfChanged(const CString& sNew);
+
+    int m_nBoundState = BST_UNCHECKED;
+    CString m_sBoundStored;
 };
 
 // Shows the inverse of its parameter: "yes" (any case) shows unchecked. Writes "0" for a checked
-// box and "1" for an unchecked one, on every OK.
+// box and "1" for an unchecked one, when it changed.
 class CParamCheckBoxInvers : public CParamCheckBox {
 public:
     int ReadValue() override;

@@ -12,28 +12,59 @@
 using k4param::kBaudrateParam;
 using k4param::kBusparamParam;
 
+BEGIN_MESSAGE_MAP(CParamComboBox, CComboBox)
+ON_CONTROL_REFLECT_EX(CBN_SELCHANGE, OnReflectSelchange)
+END_MESSAGE_MAP()
+
+BOOL CParamComboBox::OnReflectSelchange() {
+    m_bPending = TRUE;
+    K4TRACE(TRC_INFO, "OnReflectSelchange: ", "'%s': Eintrag %d gewählt", m_sParamName.GetString(),
+            GetCurSel());
+    return FALSE;
+}
+
 CString CParamComboBox::ReadValue() {
     const CString sValue = k4param::ReadValue(m_sLogDevice, m_sParamName);
     if (SelectValue(sValue) < 0 && GetCount() > 0) {
+        // The store keeps its value: the first item only stands in for it until the user chooses.
         K4TRACE(TRC_INFO, "ReadValue: ", "'%s' = '%s' ohne Eintrag, erster gewählt", m_sParamName.GetString(),
                 sValue.GetString());
         SetCurSel(0);
     }
+    Remember(sValue);
     return sValue;
 }
 
-void CParamComboBox::Write() {
+void CParamComboBox::Remember(const CString& sStored) {
+    m_sBoundStored = sStored;
+    m_sBoundValue.Empty();
+    k4param::SelectedChoice(*this, m_sBoundValue);
+    m_bPending = FALSE;
+}
+
+BOOL CParamComboBox::Write() {
     CString sNew;
     if (!k4param::SelectedChoice(*this, sNew)) {
         K4TRACE(TRC_INFO, "Write: ", "'%s' ohne Auswahl", m_sParamName.GetString());
-        return;
+        return FALSE;
     }
-    // The value goes to the store even when it equals the stored one ignoring case: a stored
-    // older form ("abc" for "ABC") takes the form of the list.
-    const CString sOld = k4param::ReadValue(m_sLogDevice, m_sParamName);
-    K4TRACE(TRC_INFO, "Write: ", "'%s': '%s' -> '%s'", m_sParamName.GetString(), sOld.GetString(),
-            sNew.GetString());
-    LogDeviceSetValue(m_sLogDevice, m_sParamName, sNew);
+    // 2027-01-03: an untouched box writes nothing. Written on every OK, it put its stand-in for a
+    // value it does not offer over the stored one, and back over what another program had stored.
+    if (!m_bPending && sNew.CompareNoCase(m_sBoundValue) == 0) {
+        K4TRACE(TRC_INFO, "Write: ", "'%s' unverändert ('%s'), nichts geschrieben", m_sParamName.GetString(),
+                sNew.GetString());
+        return FALSE;
+    }
+    const k4param::WriteOutcome outcome =
+        k4param::WriteChanged(this, m_sLogDevice, m_sParamName, m_sBoundStored, sNew, m_sParamName);
+    if (outcome == k4param::WriteOutcome::Kept) {
+        ReadValue(); // the box shows what is kept
+        return FALSE;
+    }
+    m_sBoundStored = sNew;
+    m_sBoundValue = sNew;
+    m_bPending = FALSE;
+    return outcome == k4param::WriteOutcome::Written ? TRUE : FALSE;
 }
 
 void CParamComboBox::WriteProfile() {

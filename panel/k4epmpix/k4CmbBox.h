@@ -15,8 +15,10 @@ public:
     // Selects the stored value (the first item when none matches); returns the stored text.
     virtual CString ReadValue();
 
-    // Writes the selected value; equal values are written again, so the store takes the chosen form.
-    void Write();
+    // Writes the selected value when the selection changed since the box was bound (by the user or
+    // by the page), or when m_bPending says that what the box shows is to be stored. A value another
+    // program stored meanwhile is kept unless the user confirms his own. TRUE when it wrote.
+    BOOL Write();
     // Lets the store apply what the selected value implies, then writes it; a failure shows
     // "registry defective" and writes nothing.
     void WriteProfile();
@@ -29,6 +31,21 @@ public:
     CString m_sLogDevice;
     CString m_sParamName;
     CStringList m_list;
+    // What the box shows is to be stored even though nobody changed it (a choice the box made for
+    // a stored value it does not offer, where the page stores what it shows).
+    BOOL m_bPending = FALSE;
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    // The selection shown now and sStored are what the box was bound with.
+    void Remember(const CString& sStored);
+    // The user chose an item, also the one that stood in for a value the box does not offer: it
+    // is to be stored. The page hears of the choice as well.
+    afx_msg BOOL OnReflectSelchange();
+
+    CString m_sBoundValue; // the value of the item selected at binding, empty without one
+    CString m_sBoundStored;
 };
 
 class CParamComboBoxAverageList : public CParamComboBox {

@@ -95,6 +95,13 @@ CString CParamComboBoxComPort::Read(CString sLogDevice, CString sParamName) {
 
 CString CParamComboBoxComPort::ReadValue() {
     const CString sValue = k4param::ReadValue(m_sLogDevice, m_sParamName);
+    // Whatever the box shows for a port the computer lacks stands in for it: the stored port stays
+    // until the user chooses another.
+    struct RememberOnReturn {
+        CParamComboBoxComPort& box;
+        const CString& sStored;
+        ~RememberOnReturn() { box.Remember(sStored); }
+    } remember{*this, sValue};
     if (SelectValue(sValue) >= 0)
         return sValue;
     // A stored port the computer does not have: the first one that can be used instead, never a
@@ -117,11 +124,14 @@ CString CParamComboBoxComPort::ReadValue() {
     return sValue;
 }
 
-void CParamComboBoxComPort::Write() {
+BOOL CParamComboBoxComPort::Write() {
     K4TRACE(TRC_START, "Write: ", ">> start: Parameter '%s'", m_sParamName.GetString());
-    CParamComboBox::Write();
-    WriteDriverName();
-    K4TRACE(TRC_RETURN, "Write: ", "<< return");
+    // The driver name follows the port: a port that was not written keeps its name too.
+    const BOOL bWritten = CParamComboBox::Write();
+    if (bWritten)
+        WriteDriverName();
+    K4TRACE(TRC_RETURN, "Write: ", "<< return: %s", bWritten ? "geschrieben" : "unverändert");
+    return bWritten;
 }
 
 void CParamComboBoxComPort::WriteDriverName() {

@@ -34,8 +34,9 @@ public:
     virtual CString Read(CString sLogDevice, CString sParamName);
     // Selects the stored port; else the first port not marked "*", else the first item.
     CString ReadValue() override;
-    // Writes the selected port, then ComDriverName from the serial device map.
-    void Write();
+    // Writes the selected port when it changed (as the common part does), then ComDriverName from
+    // the serial device map. TRUE when the port was written.
+    BOOL Write();
 
 protected:
     // ComDriverName for the port now stored, when the serial device map knows it.

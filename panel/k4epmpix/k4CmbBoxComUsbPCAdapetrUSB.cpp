@@ -13,12 +13,10 @@ CString CParamComboBoxComUsbPCAdapetrUSB::Read(CString sLogDevice, CString sPara
     K4TRACE(TRC_START, "Read: ", ">> start: Gerät '%s' Parameter '%s'", sLogDevice.GetString(),
             sParamName.GetString());
     const CString sValue = CParamComboBoxComUsbPort::Read(sLogDevice, sParamName);
-    if (m_bReadOnly) {
-        K4TRACE(TRC_RETURN, "Read: ", "<< return: Nur lesen, '%s' nicht geschrieben", sValue.GetString());
-        return sValue;
-    }
-    if (m_bOnlyUsbAvailable)
-        CParamComboBoxComUsbPort::Write();
-    K4TRACE(TRC_RETURN, "Read: ", "<< return: Wert '%s'", sValue.GetString());
+    // 2027-01-03: what the box shows is stored by the page's OK, not at binding: a device on the
+    // modem stayed on USB after a mere look at the page and Cancel.
+    m_bPending = m_bOnlyUsbAvailable && !m_bReadOnly;
+    K4TRACE(TRC_RETURN, "Read: ", "<< return: Wert '%s', beim OK zu speichern %d", sValue.GetString(),
+            m_bPending);
     return sValue;
 }

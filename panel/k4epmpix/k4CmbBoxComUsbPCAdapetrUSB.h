@@ -1,5 +1,5 @@
-// The port of the remote PC adapter: USB only, stored as soon as the box is bound; the serial
-// ports when the store refuses USB for the device.
+// The port of the remote PC adapter: USB only, stored by the page's OK whatever was stored before;
+// the serial ports when the store refuses USB for the device.
 #pragma once
 
 #include "panel/k4epmpix/k4CmbBoxComUsbPort.h"
@@ -9,7 +9,7 @@ public:
     CParamComboBoxComUsbPCAdapetrUSB();
     ~CParamComboBoxComUsbPCAdapetrUSB() override = default;
 
-    // Binds the box and stores what it shows at once (not while the sheet only shows); returns
-    // the text stored before.
+    // Binds the box; what it shows is stored by the next Write even when the user did not choose
+    // it (not while the sheet only shows). Returns the text stored before.
     CString Read(CString sLogDevice, CString sParamName) override;
 };

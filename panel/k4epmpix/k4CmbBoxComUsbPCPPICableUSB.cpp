@@ -26,9 +26,10 @@ CString CParamComboBoxComUsbPCPPICableUSB::Read(CString sLogDevice, CString sPar
     m_bUsbPossible = IsUSBCompPresent(sLogDevice);
     // What the computer has now decides, not what an earlier binding found.
     m_bOnlyUsbAvailable = FALSE;
+    // 2027-01-03: with USB as the only choice nothing is stored at binding, and the choice stands in
+    // for the stored port until the user takes it: a configured COM2 became USB after a look at
+    // the page on a computer without serial ports (or a port list that could not be read).
     const CString sValue = CParamComboBoxComUsbPort::Read(sLogDevice, sParamName);
-    if (m_bOnlyUsbAvailable && !m_bReadOnly)
-        CParamComboBoxComPort::Write();
     K4TRACE(TRC_RETURN, "Read: ", "<< return: Wert '%s', nur USB %d, nur lesen %d", sValue.GetString(),
             m_bOnlyUsbAvailable, m_bReadOnly);
     return sValue;

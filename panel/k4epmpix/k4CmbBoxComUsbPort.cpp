@@ -27,16 +27,20 @@ CString CParamComboBoxComUsbPort::Read(CString sLogDevice, CString sParamName) {
     return sValue;
 }
 
-void CParamComboBoxComUsbPort::Write() {
+BOOL CParamComboBoxComUsbPort::Write() {
     K4TRACE(TRC_START, "Write: ", ">> start: Parameter '%s'", m_sParamName.GetString());
-    CParamComboBox::Write();
+    if (!CParamComboBox::Write()) {
+        K4TRACE(TRC_RETURN, "Write: ", "<< return: Port unverändert, Treibername auch");
+        return FALSE;
+    }
     const CString sStored = k4param::ReadValue(m_sLogDevice, m_sParamName);
     if (sStored.CompareNoCase(k4port::kUsbPortValue) == 0) {
-        // The USB driver's name is written every time: it replaces whatever serial device was there.
+        // The USB driver's name replaces whatever serial device was there.
         LogDeviceSetValue(m_sLogDevice, k4port::kComDriverNameParam, k4port::kUsbDriverName);
         K4TRACE(TRC_RETURN, "Write: ", "<< return: USB, '%s'", k4port::kUsbDriverName);
-        return;
+        return TRUE;
     }
-    CParamComboBoxComPort::Write();
+    WriteDriverName();
     K4TRACE(TRC_RETURN, "Write: ", "<< return: Port '%s'", sStored.GetString());
+    return TRUE;
 }

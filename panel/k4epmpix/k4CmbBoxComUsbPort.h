@@ -19,12 +19,13 @@ public:
 
     // The serial ports, then USB when it is possible and the store accepts "255".
     CString Read(CString sLogDevice, CString sParamName) override;
-    // Writes the selection; USB gets its own driver name, a serial port the one of the device map.
-    void Write();
+    // Writes the selection when it changed; USB gets its own driver name, a serial port the one of
+    // the device map. TRUE when the port was written.
+    BOOL Write();
 
     BOOL m_bUsbPossible = FALSE;      // the USB choice is offered
     BOOL m_bUsbOnly = FALSE;          // the serial ports are removed before USB is added
-    BOOL m_bOnlyUsbAvailable = FALSE; // only USB can be chosen; the selection is written at binding
-    // The sheet only shows the device: binding writes nothing, whatever the variant would store.
+    BOOL m_bOnlyUsbAvailable = FALSE; // only USB can be chosen
+    // The sheet only shows the device.
     BOOL m_bReadOnly = FALSE;
 };

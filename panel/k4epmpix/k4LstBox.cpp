@@ -59,7 +59,8 @@ CString CParamListBox::Read(CString sLogDevice, CString sParamName) {
 }
 
 CString CParamListBox::ReadValue() {
-    CString sValue = k4param::ReadValue(m_sLogDevice, m_sParamName);
+    const CString sStored = k4param::ReadValue(m_sLogDevice, m_sParamName);
+    CString sValue = sStored;
     if (m_sParamName.CompareNoCase(kBusparamParam) == 0)
         if (const char* pszCode = CodeOfName(sValue, kStoredProfileNames)) {
             K4TRACE(TRC_INFO, "ReadValue: ", "Profilname '%s' ist '%s'", sValue.GetString(), pszCode);
@@ -70,6 +71,9 @@ CString CParamListBox::ReadValue() {
     if (SelectValue(sValue) < 0)
         K4TRACE(TRC_INFO, "ReadValue: ", "'%s' = '%s' ohne Eintrag", m_sParamName.GetString(),
                 sValue.GetString());
+    m_sBoundStored = sStored;
+    m_sBoundValue.Empty();
+    k4param::SelectedChoice(*this, m_sBoundValue);
     return sValue;
 }
 
@@ -79,20 +83,34 @@ void CParamListBox::Write() {
         K4TRACE(TRC_INFO, "Write: ", "'%s' ohne Auswahl", m_sParamName.GetString());
         return;
     }
-    k4param::WriteIfDifferent(m_sLogDevice, m_sParamName, sNew);
+    if (sNew.CompareNoCase(m_sBoundValue) == 0) {
+        K4TRACE(TRC_INFO, "Write: ", "'%s' unverändert ('%s'), nichts geschrieben", m_sParamName.GetString(),
+                sNew.GetString());
+        return;
+    }
+    // A stored profile name ("STD") counts as its code: the same profile is no change.
+    const k4param::WriteOutcome outcome =
+        k4param::WriteChanged(this, m_sLogDevice, m_sParamName, m_sBoundStored, sNew, m_sParamName);
+    if (outcome == k4param::WriteOutcome::Kept) {
+        ReadValue(); // the list shows what is kept
+        return;
+    }
+    m_sBoundStored = sNew;
+    m_sBoundValue = sNew;
 }
 
-void CParamListBox::WriteProfile() {
+BOOL CParamListBox::WriteProfile() {
     CString sValue;
     if (!k4param::SelectedChoice(*this, sValue))
-        return;
+        return FALSE;
     const CString sCode = ProfileCode(sValue);
     K4TRACE(TRC_START, "WriteProfile: ", ">> start: '%s' = '%s' (Code '%s')", m_sParamName.GetString(),
             sValue.GetString(), sCode.GetString());
     if (!k4param::ApplyProfile(this, m_sLogDevice, m_sParamName, sCode, "WriteProfile: "))
-        return;
+        return FALSE;
     Write();
     K4TRACE(TRC_RETURN, "WriteProfile: ", "<< return: gesetzt");
+    return TRUE;
 }
 
 void CParamListBox::Clear() {

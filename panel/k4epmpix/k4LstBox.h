@@ -17,10 +17,13 @@ public:
     // Selects the stored value (bus profile names translated to their codes); no match leaves the
     // selection as it is. Returns the (translated) stored text.
     CString ReadValue();
-    // Writes the selected value when it differs from the stored one; nothing without a selection.
+    // Writes the selected value when the selection changed since the list was bound; a value
+    // another program stored meanwhile is kept unless the user confirms his own. Nothing without a
+    // selection.
     void Write();
-    // Lets the store apply the selected profile, then writes it; a failure shows "registry defective".
-    void WriteProfile();
+    // Lets the store apply the selected profile, then writes it; a failure shows "registry
+    // defective" and gives FALSE.
+    BOOL WriteProfile();
     void Clear();
     int AddEntry(CString sEntry);
     int SelectValue(CString sValue);
@@ -30,6 +33,10 @@ public:
     CString m_sLogDevice;
     CString m_sParamName;
     CStringList m_list;
+
+protected:
+    CString m_sBoundValue; // the value of the item selected at binding, empty without one
+    CString m_sBoundStored;
 };
 
 class CParamListBoxBusProfile : public CParamListBox {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "__src/k4string32x.h"
+#include "panel/k4epmpix/resource.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "trace/K4otrc.h"
 
@@ -53,6 +54,47 @@ bool WriteIfDifferent(const CString& sLogDevice, const CString& sParamName, cons
     return true;
 }
 
+WriteOutcome WriteChanged(CWnd* pOwner, const CString& sLogDevice, const CString& sParamName,
+                          const CString& sBound, const CString& sNew, const CString& sLabel) {
+    const CString sNow = ReadValue(sLogDevice, sParamName);
+    if (sNow.CompareNoCase(sNew) == 0) {
+        K4TRACE(TRC_INFO, "WriteChanged: ", "'%s' von '%s' hält '%s' schon", sParamName.GetString(),
+                sLogDevice.GetString(), sNew.GetString());
+        return WriteOutcome::Held;
+    }
+    if (sNow.CompareNoCase(sBound) != 0) {
+        // Both changed it: what the other program stored stays unless the user wants his own.
+        K4TRACE(TRC_ANOMALY, "WriteChanged: ", "'%s' von '%s' anderswo geändert: '%s' -> '%s', hier '%s'",
+                sParamName.GetString(), sLogDevice.GetString(), sBound.GetString(), sNow.GetString(),
+                sNew.GetString());
+        CString sText;
+        sText.Format(sLoadResString(IDS_VALUE_CHANGED_ELSEWHERE), sLabel.GetString(), sBound.GetString(),
+                     sNow.GetString(), sNew.GetString());
+        const int nAnswer =
+            nMessageBox(pOwner, sText, sLoadResString(IDS_WARNING),
+                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, IDS_VALUE_CHANGED_ELSEWHERE);
+        if (nAnswer != IDYES) {
+            K4TRACE(TRC_INFO, "WriteChanged: ", "'%s': Wert des anderen Programms '%s' bleibt",
+                    sParamName.GetString(), sNow.GetString());
+            return WriteOutcome::Kept;
+        }
+    }
+    K4TRACE(TRC_INFO, "WriteChanged: ", "'%s' von '%s': '%s' -> '%s'", sParamName.GetString(),
+            sLogDevice.GetString(), sNow.GetString(), sNew.GetString());
+    LogDeviceSetValue(sLogDevice, sParamName, sNew);
+    return WriteOutcome::Written;
+}
+
+CString LabelOf(const CString& sText, const CString& sFallback) {
+    CString sLabel = sText;
+    if (const int nAmp = sLabel.Find('&'); nAmp >= 0)
+        sLabel.Delete(nAmp);
+    sLabel.Trim();
+    if (!sLabel.IsEmpty() && sLabel[sLabel.GetLength() - 1] == ':')
+        sLabel = sLabel.Left(sLabel.GetLength() - 1);
+    return sLabel.IsEmpty() ? sFallback : sLabel;
+}
+
 int FindValue(const CStringList& list, const CString& sValue) {
     int nIndex = 0;
     for (POSITION pos = list.GetHeadPosition(); pos != nullptr; ++nIndex)
@@ -74,30 +116,28 @@ CString FormatLong(long nValue) {
     return s;
 }
 
+bool WholeDecimal(const CString& sText, long& nValue) {
+    const std::string s = sText.GetString();
+    nValue = 0;
+    if (s.empty())
+        return true;
+    const std::size_t nFirst = s[0] == '-' ? 1 : 0;
+    if (nFirst >= s.size())
+        return false;
+    for (std::size_t i = nFirst; i < s.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(s[i])))
+            return false;
+    errno = 0;
+    const long long n = std::strtoll(s.c_str(), nullptr, 10);
+    if (errno == ERANGE || n < INT32_MIN || n > INT32_MAX)
+        return false;
+    nValue = static_cast<long>(n);
+    return true;
+}
+
 long DecimalValue(const CString& sText) {
     const long long n = std::strtoll(sText.GetString(), nullptr, 10);
     return static_cast<long>(std::clamp<long long>(n, INT32_MIN, INT32_MAX));
-}
-
-unsigned long UnsignedAutoBase(const CString& sText) {
-    const char* p = sText.GetString();
-    while (std::isspace(static_cast<unsigned char>(*p)))
-        ++p;
-    bool bNegative = false;
-    if (*p == '+' || *p == '-') {
-        bNegative = *p == '-';
-        ++p;
-    }
-    // After the sign the digits must follow: a second sign or a space makes it no number.
-    if (*p == '+' || *p == '-' || std::isspace(static_cast<unsigned char>(*p)))
-        return 0;
-    errno = 0;
-    const unsigned long long nMagnitude = std::strtoull(p, nullptr, 0);
-    if (errno == ERANGE || nMagnitude > UINT32_MAX)
-        return UINT32_MAX;
-    const auto n32 = static_cast<std::uint32_t>(nMagnitude);
-    // A minus sign negates in 32 bits, as the unsigned conversion does.
-    return bNegative ? static_cast<std::uint32_t>(0u - n32) : n32;
 }
 
 } // namespace k4param

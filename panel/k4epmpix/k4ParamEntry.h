@@ -4,6 +4,7 @@
 
 #include "platform/afx/CString.h"
 #include "platform/afx/CStringList.h"
+#include "platform/afx/CWnd.h"
 
 namespace k4param {
 
@@ -28,19 +29,35 @@ CString ReadNdi(const CString& sLogDevice, const CString& sEntry);
 // Writes sNew when it differs from the value stored now (ignoring case); true when it wrote.
 bool WriteIfDifferent(const CString& sLogDevice, const CString& sParamName, const CString& sNew);
 
+// The write of a control whose value changed since it was bound. The store is shared with other
+// programs: sBound is the text that was stored when the control was bound (read from the store
+// then). When the store still holds it, sNew is written. When another program changed it in the
+// meantime to something else than sNew, the user is asked (owned by pOwner, naming sLabel) which
+// of the two to keep; the other program's value is kept unless the user confirms his own. A store
+// that holds sNew already (ignoring case) is left alone.
+enum class WriteOutcome {
+    Written, // sNew is stored now
+    Held,    // the store held sNew already
+    Kept     // the other program's value was kept
+};
+WriteOutcome WriteChanged(CWnd* pOwner, const CString& sLogDevice, const CString& sParamName,
+                          const CString& sBound, const CString& sNew, const CString& sLabel);
+// A control's text as a name for messages: without its first "&"; sFallback when it has none.
+CString LabelOf(const CString& sText, const CString& sFallback);
+
 // The index of the first element equal to sValue ignoring case, -1 when there is none.
 int FindValue(const CStringList& list, const CString& sValue);
 // Element nIndex, empty when out of range.
 CString ValueAt(const CStringList& list, int nIndex);
+
+// A whole decimal number as a spin edit stores it: an optional "-" and digits only, nothing else
+// (no blank, no sign "+", no base prefix); nValue gets it. The empty text is 0.
+bool WholeDecimal(const CString& sText, long& nValue);
 
 // Integers in their stored form ("%li").
 CString FormatLong(long nValue);
 // The C library's decimal conversion into a 32-bit long: text that is not a number gives 0, text
 // beyond 32 bits the nearest limit (not the rest of a 64-bit number).
 long DecimalValue(const CString& sText);
-// An unsigned 32-bit number with automatic base ("0x" hexadecimal, "0" octal, else decimal), as the
-// C library converts into a 32-bit unsigned long: a minus sign negates, and text beyond 32 bits gives
-// the largest value, so a long entry never wraps into the range.
-unsigned long UnsignedAutoBase(const CString& sText);
 
 } // namespace k4param

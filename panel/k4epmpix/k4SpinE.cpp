@@ -163,6 +163,8 @@ CString CParamSpinEdit::ReadValue() {
     }
     SetWindowText(sShown);
     SetModify(FALSE);
+    m_sBoundShown = sShown;
+    m_sBoundStored = sStored;
     K4TRACE(TRC_INFO, "ReadValue: ", "'%s' = '%s', gezeigt '%s'", m_sParamName.GetString(),
             sStored.GetString(), sShown.GetString());
     return sShown;
@@ -181,14 +183,26 @@ int CParamSpinEdit::Validate() {
         return K4_SPIN_VALID;
     CString sText;
     GetWindowText(sText);
-    const std::uint32_t nValue = static_cast<std::uint32_t>(k4param::UnsignedAutoBase(sText));
+    long nValue = 0;
+    if (sText == m_sBoundShown && !k4param::WholeDecimal(sText, nValue)) {
+        // What the store held and nobody typed: it is not written either, so the user is not held
+        // on a value he did not enter.
+        K4TRACE(TRC_INFO, "Validate: ", "'%s': '%s' wie gespeichert, keine Zahl: nicht geprüft",
+                m_sParamName.GetString(), sText.GetString());
+        return K4_SPIN_VALID;
+    }
     const LONGLONG nLower = ShownMin();
     const LONGLONG nUpper = ShownMax();
-    // Compared as the unsigned 32-bit numbers they are in the field.
+    // 2027-01-03: only a whole decimal number counts. Read with an automatic base, "0x10" passed as
+    // 16 while the page took it for 0, and "12abc" was stored as typed. Any other text gets the
+    // range message: "too large" when its leading digits are beyond the maximum already, else
+    // "too small".
     int nResult = K4_SPIN_VALID;
-    if (nValue < static_cast<std::uint32_t>(nLower))
+    if (!k4param::WholeDecimal(sText, nValue))
+        nResult = k4param::DecimalValue(sText) > nUpper ? K4_SPIN_TOO_LARGE : K4_SPIN_TOO_SMALL;
+    else if (nValue < nLower)
         nResult = K4_SPIN_TOO_SMALL;
-    else if (nValue > static_cast<std::uint32_t>(nUpper))
+    else if (nValue > nUpper)
         nResult = K4_SPIN_TOO_LARGE;
     if (nResult == K4_SPIN_VALID)
         return K4_SPIN_VALID;
@@ -211,23 +225,40 @@ void CParamSpinEdit::Write(BOOL* pbModified) {
         *pbModified |= GetModify();
     CString sText;
     GetWindowText(sText);
-    CString sNew = sText;
+    if (sText == m_sBoundShown) {
+        K4TRACE(TRC_RETURN, "Write: ", "<< return: '%s' unverändert, nichts geschrieben", sText.GetString());
+        return;
+    }
+    long nShown = 0;
+    if (!k4param::WholeDecimal(sText, nShown)) {
+        K4TRACE(TRC_ANOMALY, "Write: ", "<< return: '%s' ist keine ganze Dezimalzahl, nichts geschrieben",
+                sText.GetString());
+        return;
+    }
+    // The number as the store keeps numbers: "007" is 7, the empty field 0.
+    CString sNew = k4param::FormatLong(nShown);
     if (m_nDisplayMultiplier != 1) {
         std::string sDisplay;
         if (KVCF_LogDeviceGetNdi(m_sLogDevice, DisplayEntryName(), sDisplay) != 0)
             sDisplay.clear();
-        if (CString(sDisplay).CompareNoCase(sText) != 0)
-            KVCF_LogDeviceSetNdi(m_sLogDevice, DisplayEntryName(), sText);
+        if (CString(sDisplay).CompareNoCase(sNew) != 0)
+            KVCF_LogDeviceSetNdi(m_sLogDevice, DisplayEntryName(), sNew);
         // Stored units round up, so that the stored value never shows less than was typed.
-        const LONGLONG nShown = k4param::DecimalValue(sText);
         LONGLONG nStored = nShown / Divisor();
         if (nShown % Divisor() != 0)
             ++nStored;
         sNew = k4param::FormatLong(static_cast<long>(nStored));
     }
-    const bool bWritten = k4param::WriteIfDifferent(m_sLogDevice, m_sParamName, sNew);
+    const k4param::WriteOutcome outcome = k4param::WriteChanged(
+        this, m_sLogDevice, m_sParamName, m_sBoundStored, sNew, k4param::LabelOf(m_sLabel, m_sParamName));
+    if (outcome == k4param::WriteOutcome::Kept) {
+        ReadValue(); // the field shows what is kept
+    } else {
+        m_sBoundShown = sText;
+        m_sBoundStored = sNew;
+    }
     K4TRACE(TRC_RETURN, "Write: ", "<< return: '%s' %s", sNew.GetString(),
-            bWritten ? "geschrieben" : "unverändert");
+            outcome == k4param::WriteOutcome::Written ? "geschrieben" : "nicht geschrieben");
 }
 
 void CParamSpinEdit::SetMax(CString sMax) {
@@ -248,7 +279,7 @@ void CParamSpinEdit::SetMax(CString sMax) {
     // goes back before the warning so that the selection below stays on it.
     SetWindowText(sKept);
     SetModify(bModified);
-    if (k4param::DecimalValue(sKept) > ShownMax()) {
+    if (k4param::DecimalValue(sKept) > ShownMax() && !m_bReadOnly) {
         CString sMessage;
         sMessage.Format(sLoadResString(IDS_VALUE_TOO_LARGE), m_sLabel.GetString(),
                         static_cast<long>(ShownMin()), static_cast<long>(ShownMax()));

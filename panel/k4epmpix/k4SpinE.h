@@ -26,10 +26,13 @@ public:
     // The number now in the field, 0 without a window.
     LONG GetValue();
     // K4_SPIN_VALID, or the range message shown and K4_SPIN_TOO_SMALL / K4_SPIN_TOO_LARGE with the
-    // focus on the field. Disabled or hidden fields are always valid.
+    // focus on the field. Only a whole decimal number in the range is valid (the empty field is 0);
+    // any other text gets a range message too. Disabled or hidden fields are always valid.
     int Validate();
-    // Writes the field in stored units when it differs from the stored value; *pbModified (if given)
-    // gets the field's modified flag ORed in. No range check: pages validate first.
+    // Writes the field in stored units when its text changed since it was shown and is a whole
+    // decimal number; a value another program stored meanwhile is kept unless the user confirms
+    // his own. *pbModified (if given) gets the field's modified flag ORed in. No range check: pages
+    // validate first.
     void Write(BOOL* pbModified = nullptr);
     // A new upper limit in stored units, taken with the spin button (a field without one keeps its
     // maximum); warns when the field shows more, without correcting it.
@@ -45,8 +48,14 @@ public:
     LONG m_nDisplayMultiplier = 1;
     LONG m_nDisplayStep = 1;
     CSpinButtonCtrl* m_pSpin = nullptr; // not owned
+    // The sheet only shows the device: SetMax sets the range without warning (the user could not
+    // act on it).
+    BOOL m_bReadOnly = FALSE;
 
 private:
+    CString m_sBoundShown;  // the text shown when the field was bound (or last written)
+    CString m_sBoundStored; // the stored text then
+
     LONGLONG ShownMin() const;
     LONGLONG ShownMax() const;
     // The multiplier as a divisor: never 0.

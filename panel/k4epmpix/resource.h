@@ -42,6 +42,8 @@ constexpr unsigned IDS_LOCAL_PORT_UNCLEAR = 104;
 constexpr unsigned IDS_NO_PORT_ENTRY = 105;
 constexpr unsigned IDS_NO_LOCAL_PORT = 106;
 constexpr unsigned IDS_ADDRESS_IN_USE = 107;
+// Another program changed a value that the user changed too: which one to keep.
+constexpr unsigned IDS_VALUE_CHANGED_ELSEWHERE = 120;
 
 // Buttons of the property sheets
 constexpr int IDC_SHEET_OK = 1;          // IDOK

@@ -59,10 +59,13 @@ TEST_F(PagesRunTest, GermanTextsOfTheBusParameterChecks) {
                  "'Min Tsdr:'."),
         "")
         << run.Text();
-    // Cancelled, the sheet leaves no user-defined parameters in effect: DP is taken without a question.
-    for (const std::string& line : run.lines)
-        EXPECT_EQ(line.find("help=68"), std::string::npos) << line;
-    EXPECT_TRUE(run.Has("write PROFIBUS card(PROFIBUS) busparam \"0\"")) << run.Text();
+    // Cancelled, the sheet keeps the user-defined parameters in effect: DP asks first, in German,
+    // and No keeps them.
+    EXPECT_NE(run.Find("msgbox caption=\"Warnung\" text=\"Sie ändern die eingestellten benutzerdefinierten "
+                       "Busparameter."),
+              "")
+        << run.Text();
+    EXPECT_FALSE(run.Has("write PROFIBUS card(PROFIBUS) busparam \"0\"")) << run.Text();
 }
 
 TEST_F(PagesRunTest, MpiRateIsStoredAtOnceAndHelpOpensItsTopic) {

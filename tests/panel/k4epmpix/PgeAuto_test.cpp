@@ -219,6 +219,65 @@ TEST_F(PgeAutoTest, SoftEntryIsPutBackWhenItCouldBeReadAndKeptOtherwise) {
     }
 }
 
+TEST_F(PgeAutoTest, AnEarlyEndPutsBackSoftEntryAndTheRatePhaseOneHeard) {
+    // Phase 1 hears only 1.5 Mbit/s and stores it; whatever ends phase 2 early gives the device its
+    // own rate and soft_entry back.
+    const std::string failing = Scenario(R"({"network": "PROFIBUS", "baudrate": 7, "phase1": "rate",
+        "phase2": "fail", "delays": {"startResult": 20, "report1": 500, "report2": 2000}})");
+    struct Case {
+        const char* name;
+        std::string scenario;
+        const char* script;
+        const char* result;
+    } const cases[] = {
+        {"Cancel Search", "rate-only", "click 1094\nwait 1000\nclick 1103\n", "result 2"},
+        {"the end of the session", "rate-only", "click 1094\nwait 1000\nendsession\n", "result 3"},
+        {"the sheet's Cancel", "rate-only", "click 1094\nwait 1000\ncancel\n", "result 2"},
+        {"leaving with No", "rate-only", "click 1094\nwait 1000\nanswer no\ntab 1\n", "result 2"},
+        {"nothing found", "rate-only", "click 1094\nwait 15000\n", "result 2"},
+        {"a driver failure", failing, "click 1094\nwait 5000\n", "result 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AddDevice("T", kAdapter);
+        ASSERT_EQ(LogDeviceSetValue("T", "soft_entry", "0"), 0);
+        ASSERT_EQ(LogDeviceSetValue("T", "baudrate", "3"), 0);
+        ASSERT_EQ(KVCF_LogDeviceSetNdi("T", "KVCF_Register#", "0"), 0);
+        const RunResult run = Run("T", c.script, c.scenario);
+        EXPECT_EQ(run.exitCode, 0) << run.Text();
+        EXPECT_TRUE(run.Has("write T baudrate \"7\"")) << run.Text();
+        EXPECT_EQ(run.lines.back(), c.result) << run.Text();
+        EXPECT_EQ(Stored("T", "soft_entry"), "0") << run.Text();
+        EXPECT_EQ(Stored("T", "baudrate"), "3") << run.Text();
+    }
+}
+
+TEST_F(PgeAutoTest, ARefusedReportRequestEndsTheSearchWithMessage100) {
+    // The driver starts the asynchronous open but refuses the report request that follows.
+    const RunResult run = Run(kAdapter, "click 1094\nwait 500\ndump 1094\ndump 1103\n",
+                              Scenario(R"({"refuseSend": "report"})"));
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
+    EXPECT_EQ(CountPrefix(run, "msgbox "), 1) << run.Text();
+    EXPECT_TRUE(Has(run.Find("msgbox "), kMsg100)) << run.Text();
+    EXPECT_TRUE(Has(Ctl(run, 1094), "enabled=1")) << run.Text();
+    EXPECT_TRUE(Has(Ctl(run, 1103), "visible=0")) << run.Text();
+}
+
+TEST_F(PgeAutoTest, TheFallbackToTheSynchronousOpenLeaksNoHandle) {
+    // The asynchronous open gets a handle but its first request is refused: the page opens
+    // synchronously instead. Each search must close the first handle, or the driver runs out.
+    const std::string scenario = Scenario(R"({"network": "PROFIBUS", "baudrate": 7, "phase1": "all",
+        "refuseSend": "startResult", "delays": {"startResult": 1, "report1": 1}})");
+    std::string script;
+    constexpr int kSearches = 70;
+    for (int i = 0; i < kSearches; ++i)
+        script += "click 1094\nwait 20\nclick 2\n";
+    const RunResult run = Run(kAdapter, script, scenario);
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
+    EXPECT_EQ(CountPrefix(run, "dialog 148 open"), kSearches) << run.Text();
+    EXPECT_EQ(CountPrefix(run, "msgbox "), 0) << run.Text();
+}
+
 TEST_F(PgeAutoTest, LeavingDuringASearchAsksAndYesGoesOnWhileNoStops) {
     // Yes: the page stays and the results arrive later.
     RunResult run = Run(kAdapter, "click 1094\nanswer yes\ntab 1\ndump 1094\nwait 2000\n", "rate-then-all");

@@ -44,42 +44,46 @@ protected:
     }
 };
 
-TEST_F(CheckBoxTest, CheckBoxStoresTrueOrFalseOnlyWhenItDiffers) {
+TEST_F(CheckBoxTest, CheckBoxStoresTrueOrFalseOnlyWhenItChanged) {
+    // A box nobody touched stores nothing, whatever text it stands for: the store keeps it.
     const CheckCase cases[] = {
         {"TRUE", false, BST_CHECKED, "TRUE", {}},
         {"true", true, BST_CHECKED, "false", {"write flag false"}},
-        {"1", false, BST_UNCHECKED, "false", {"write flag false"}},
-        {"yes", false, BST_UNCHECKED, "false", {"write flag false"}},
-        {nullptr, false, BST_UNCHECKED, "false", {"write flag false"}},
+        {"1", false, BST_UNCHECKED, "1", {}},
+        {"1", true, BST_UNCHECKED, "true", {"write flag true"}},
+        {"yes", false, BST_UNCHECKED, "yes", {}},
+        {nullptr, false, BST_UNCHECKED, kNone, {}},
+        {nullptr, true, BST_UNCHECKED, "true", {"write flag true"}},
         {"False", false, BST_UNCHECKED, "False", {}},
         {"False", true, BST_UNCHECKED, "true", {"write flag true"}},
     };
     Accept(cases, false);
 }
 
-TEST_F(CheckBoxTest, InverseBoxShowsYesUncheckedAndWritesOnEveryOk) {
+TEST_F(CheckBoxTest, InverseBoxShowsYesUncheckedAndWritesItsDigitWhenChanged) {
     const CheckCase cases[] = {
-        {"yes", false, BST_UNCHECKED, "1", {"write soft_entry 1"}},
-        {"YES", false, BST_UNCHECKED, "1", {"write soft_entry 1"}},
+        {"yes", false, BST_UNCHECKED, "yes", {}},
+        {"YES", true, BST_UNCHECKED, "0", {"write soft_entry 0"}},
         // Its own digit for an unchecked box reads back unchecked; every other text is off.
-        {"1", false, BST_UNCHECKED, "1", {"write soft_entry 1"}},
-        {"no", false, BST_CHECKED, "0", {"write soft_entry 0"}},
-        {"2", false, BST_CHECKED, "0", {"write soft_entry 0"}},
-        {"0", false, BST_CHECKED, "0", {"write soft_entry 0"}},
-        {nullptr, false, BST_CHECKED, "0", {"write soft_entry 0"}},
-        {"yes", true, BST_UNCHECKED, "0", {"write soft_entry 0"}},
+        {"1", false, BST_UNCHECKED, "1", {}},
+        {"1", true, BST_UNCHECKED, "0", {"write soft_entry 0"}},
+        {"no", false, BST_CHECKED, "no", {}},
+        {"2", true, BST_CHECKED, "1", {"write soft_entry 1"}},
+        {"0", true, BST_CHECKED, "1", {"write soft_entry 1"}},
+        {nullptr, false, BST_CHECKED, kNone, {}},
+        {nullptr, true, BST_CHECKED, "1", {"write soft_entry 1"}},
     };
     Accept(cases, true);
 }
 
 TEST_F(ControlsTest, InverseBoxKeepsTheUsersChoiceAcrossOpenings) {
-    // Left checked, the box stores "0" and comes back checked; left unchecked it stores "1" and
-    // comes back unchecked.
+    // Checked by the user, the box stores "0" and comes back checked; left unchecked it keeps
+    // "yes" and comes back unchecked.
     const struct {
         bool check;
         const char* stored;
         int next;
-    } cases[] = {{true, "0", BST_CHECKED}, {false, "1", BST_UNCHECKED}};
+    } cases[] = {{true, "0", BST_CHECKED}, {false, "yes", BST_UNCHECKED}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.check ? "checked" : "unchecked");
         MakeDevice("L2", "*BARE", {{"soft_entry", "yes"}});
@@ -132,33 +136,17 @@ TEST_F(ControlsTest, AddressCheckBoxFollowsTheBoardAndSoftEntry) {
         {"*CHKYES", nullptr, "true", false, true, BST_UNCHECKED, 1, "true", {}},
         {nullptr, nullptr, "true", false, true, BST_UNCHECKED, 1, "true", {}},
         {"*UNKNOWN", nullptr, "true", false, true, BST_UNCHECKED, 1, "true", {}},
-        // Fixed: disabled, not read, written from its initial unchecked state.
-        {"*CHK", "NO", "true", true, false, BST_UNCHECKED, 1, "false", {"write check_own_addr false"}},
+        // Fixed: disabled, not read; nobody can change it, so nothing is written.
+        {"*CHK", "NO", "true", true, false, BST_UNCHECKED, 1, "true", {}},
         {"*CHK", "no", "false", true, false, BST_UNCHECKED, 1, "false", {}},
-        {"*CHK", "no", nullptr, true, false, BST_UNCHECKED, 1, "false", {"write check_own_addr false"}},
+        {"*CHK", "no", nullptr, true, false, BST_UNCHECKED, 1, kNone, {}},
         // Available and free: a plain check box. Only the word "no" fixes the check, not the
         // inverse box's digit "0".
         {"*CHK", "yes", "true", true, true, BST_CHECKED, BST_CHECKED, "true", {}},
         {"*CHK", "0", "true", true, true, BST_CHECKED, BST_CHECKED, "true", {}},
-        {"*CHK",
-         "2",
-         nullptr,
-         true,
-         true,
-         BST_UNCHECKED,
-         BST_UNCHECKED,
-         "false",
-         {"write check_own_addr false"}},
+        {"*CHK", "2", nullptr, true, true, BST_UNCHECKED, BST_UNCHECKED, kNone, {}},
         {"*CHKUPPER", nullptr, "TRUE", true, true, BST_CHECKED, BST_CHECKED, "TRUE", {}},
-        {"*CHKUPPER",
-         "1",
-         nullptr,
-         true,
-         true,
-         BST_UNCHECKED,
-         BST_UNCHECKED,
-         "false",
-         {"write check_own_addr false"}},
+        {"*CHKUPPER", "1", nullptr, true, true, BST_UNCHECKED, BST_UNCHECKED, kNone, {}},
     };
     int nDevice = 0;
     for (const AddrCase& c : cases) {

@@ -175,15 +175,15 @@ TEST_F(PortTest, SerialPortsWithMarkersAndTheFallBackChoice) {
     struct Case {
         const char* stored; // nullptr: missing
         const char* shown;
-        const char* after;
-        const char* driver;
     };
     const Case cases[] = {
-        {"1", "*COM1", "1", "\\Device\\ttyS0"}, // the user's choice stays, marked
-        {"3", "COM3", "3", "\\Device\\ttyUSB0"},
-        {"7", "#COM2", "2", "\\Device\\ttyS1"}, // the first port without "*"
-        {"abc", "#COM2", "2", "\\Device\\ttyS1"},
-        {nullptr, "#COM2", "2", "\\Device\\ttyS1"},
+        {"1", "*COM1"}, // the user's choice stays, marked
+        {"3", "COM3"},
+        // A port the computer lacks: the first port without "*" stands in for it, and an OK that
+        // did not touch the box keeps the stored one (and its driver name).
+        {"7", "#COM2"},
+        {"abc", "#COM2"},
+        {nullptr, "#COM2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "(missing)");
@@ -196,10 +196,9 @@ TEST_F(PortTest, SerialPortsWithMarkersAndTheFallBackChoice) {
         EXPECT_EQ(RunPorts(page, {"*COM1", "#COM2", "COM3"}, c.shown), IDOK);
         EXPECT_STREQ(page.m_sRead, c.stored ? c.stored : "");
         EXPECT_EQ(Values(page.m_pBox->m_list), (Texts{"1", "2", "3"}));
-        EXPECT_EQ(Get("ComPort"), c.after);
-        EXPECT_EQ(Get("ComDriverName"), c.driver);
-        EXPECT_EQ(changes.lines, (Texts{std::string("write ComPort ") + c.after,
-                                        std::string("write ComDriverName ") + c.driver}));
+        EXPECT_EQ(Get("ComPort"), c.stored ? c.stored : kNone);
+        EXPECT_EQ(Get("ComDriverName"), "\\Device\\old");
+        EXPECT_EQ(changes.lines, Texts{});
     }
 }
 
@@ -208,7 +207,7 @@ TEST_F(PortTest, OnlyAStarredPortIsShownAllTheSame) {
     MakeDevice("PPI", "*KVRB141", {{"ComPort", "7"}});
     CPortTestPage page(Kind::Serial, "ComPort");
     EXPECT_EQ(RunPorts(page, {"*COM1"}, "*COM1"), IDOK);
-    EXPECT_EQ(Get("ComPort"), "1");
+    EXPECT_EQ(Get("ComPort"), "7");
 }
 
 TEST_F(PortTest, DriverNameFollowsTheKeptNumberAndIsWrittenOnlyWhenItChanges) {
@@ -227,8 +226,8 @@ TEST_F(PortTest, DriverNameFollowsTheKeptNumberAndIsWrittenOnlyWhenItChanges) {
     CPortTestPage page(Kind::Serial, "ComPort");
     Changes changes;
     EXPECT_EQ(RunPorts(page, {"#COM1", "#COM5"}, "#COM5"), IDOK);
-    // The port is written again in the list's form; the driver name was right already.
-    EXPECT_EQ(changes.lines, (Texts{"write ComPort 5"}));
+    // Untouched: neither the port nor its driver name is written.
+    EXPECT_EQ(changes.lines, Texts{});
 
     CPortTestPage other(Kind::Serial, "ComPort");
     Changes more;
@@ -236,41 +235,37 @@ TEST_F(PortTest, DriverNameFollowsTheKeptNumberAndIsWrittenOnlyWhenItChanges) {
     EXPECT_EQ(more.lines, (Texts{"write ComPort 1", "write ComDriverName \\Device\\ttyS0"}));
 }
 
-TEST_F(PortTest, UsbAdapterStoresUsbWhenItIsBound) {
+TEST_F(PortTest, UsbAdapterStoresWhatItShowsOnOkAndNothingWhenItIsBound) {
     AddTty("ttyS0", true);
     struct Case {
         const char* board;
         bool readOnly;
         Texts items;
         const char* shown;
-        Texts bindWrites; // what binding wrote, before OK
+        Texts okWrites; // binding writes nothing; OK stores what the box shows
     };
     const Case cases[] = {
-        // The store accepts "255" for boards with USB: only "USB", stored at once.
+        // The store accepts "255" for boards with USB: only "USB".
         {"*KVRB111", false, {"USB"}, "USB", {"write Device 255", "write ComDriverName \\Device\\k4ts2usb"}},
-        // A board without USB: the serial ports, and the one shown is stored (the serial write
-        // after the USB test stores the port once more).
-        {"*KVRB112",
-         false,
-         {"#COM1"},
-         "#COM1",
-         {"write Device 1", "write Device 1", "write ComDriverName \\Device\\ttyS0"}},
-        // The sheet only shows: binding writes nothing.
+        // A board without USB: the serial ports, and the one shown.
+        {"*KVRB112", false, {"#COM1"}, "#COM1", {"write Device 1", "write ComDriverName \\Device\\ttyS0"}},
+        // The sheet only shows: nothing, not even on OK.
         {"*KVRB111", true, {"USB"}, "USB", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.board) + (c.readOnly ? " read-only" : ""));
-        MakeDevice("MPI", c.board, {{"Device", "2"}, {"ComDriverName", "\\Device\\old"}});
-        CPortTestPage page(Kind::Adapter, "Device", c.readOnly);
-        Changes changes;
-        // Cancelled, so every write seen is one of the binding.
-        EXPECT_EQ(RunPorts(page, c.items, c.shown, {}, false), IDCANCEL);
-        EXPECT_STREQ(page.m_sRead, "2"); // what was stored before
-        EXPECT_EQ(changes.lines, c.bindWrites);
+        for (const bool ok : {false, true}) {
+            MakeDevice("MPI", c.board, {{"Device", "2"}, {"ComDriverName", "\\Device\\old"}});
+            CPortTestPage page(Kind::Adapter, "Device", c.readOnly);
+            Changes changes;
+            EXPECT_EQ(RunPorts(page, c.items, c.shown, {}, ok), ok ? IDOK : IDCANCEL);
+            EXPECT_STREQ(page.m_sRead, "2"); // what was stored before
+            EXPECT_EQ(changes.lines, ok ? c.okWrites : Texts{});
+        }
     }
 }
 
-TEST_F(PortTest, PpiCableOffersUsbAndStoresItAtBindingOnlyWithoutSerialPorts) {
+TEST_F(PortTest, PpiCableOffersUsbAndStoresNothingAtBinding) {
     struct Case {
         bool serialPort;
         const char* board;
@@ -281,8 +276,8 @@ TEST_F(PortTest, PpiCableOffersUsbAndStoresItAtBindingOnlyWithoutSerialPorts) {
     };
     const Case cases[] = {
         {true, "*KVRB140", false, {"#COM1", "USB"}, "#COM1", {}},
-        // No serial port: USB alone, stored at once; "COM255" names no device, the driver stays.
-        {false, "*KVRB140", false, {"USB"}, "USB", {"write ComPort 255"}},
+        // No serial port: USB alone stands in for the configured COM1, which stays.
+        {false, "*KVRB140", false, {"USB"}, "USB", {}},
         {false, "*KVRB140", true, {"USB"}, "USB", {}},
         // A cable without USB on a computer without ports: nothing to offer, nothing written.
         {false, "*KVRB141", false, {}, kNone, {}},
@@ -308,7 +303,8 @@ TEST_F(PortTest, UsbAwareWriteGivesEachChoiceItsDriverName) {
     AddTty("ttyS0", true);
     const std::pair<int, Texts> cases[] = {
         {1, {"write Device 255", "write ComDriverName \\Device\\k4ts2usb"}},
-        {0, {"write Device 1", "write Device 1", "write ComDriverName \\Device\\ttyS0"}},
+        // Device 1 was shown and chosen again: nothing changed.
+        {0, {}},
     };
     for (const auto& [item, writes] : cases) {
         SCOPED_TRACE(item);

@@ -21,24 +21,20 @@ struct ComboCase {
     Texts writes;
 };
 
-TEST_F(ControlsTest, AverageListShowsTheStoredChoiceAndWritesOnOk) {
+TEST_F(ControlsTest, AverageListShowsTheStoredChoiceAndWritesItWhenChosen) {
     const ComboCase cases[] = {
-        // No item has the value: the first is shown, Read still returns what is stored.
-        {"choice", "5", -1, {"one", "two", "three"}, "one", "5", "1", {"write choice 1"}},
-        {"choice", nullptr, -1, {"one", "two", "three"}, "one", "", "1", {"write choice 1"}},
-        // Equal ignoring case: shown, and written again in the form of the list.
-        {"word", "abc", -1, {"letters", "a/b", ""}, "letters", "abc", "ABC", {"write word ABC"}},
-        {"choice", "2", -1, {"one", "two", "three"}, "two", "2", "2", {"write choice 2"}},
+        // No item has the value: the first stands in for it; untouched, the store keeps its value.
+        {"choice", "5", -1, {"one", "two", "three"}, "one", "5", "5", {}},
+        // Chosen by the user, also the item that stood in, it is stored.
+        {"choice", "5", 0, {"one", "two", "three"}, "one", "5", "1", {"write choice 1"}},
+        {"choice", "5", 1, {"one", "two", "three"}, "one", "5", "2", {"write choice 2"}},
+        {"choice", nullptr, -1, {"one", "two", "three"}, "one", "", kNone, {}},
+        // Equal ignoring case: shown, and kept as stored.
+        {"word", "abc", -1, {"letters", "a/b", ""}, "letters", "abc", "abc", {}},
+        {"choice", "2", -1, {"one", "two", "three"}, "two", "2", "2", {}},
         {"choice", "2", 2, {"one", "two", "three"}, "two", "2", "3", {"write choice 3"}},
         // Two entries with one value: the first of them.
-        {"twin",
-         "7",
-         -1,
-         {"first seven", "second seven", "eight"},
-         "first seven",
-         "7",
-         "7",
-         {"write twin 7"}},
+        {"twin", "7", -1, {"first seven", "second seven", "eight"}, "first seven", "7", "7", {}},
         // A parameter without choices: empty box, nothing written.
         {"unlisted", "9", -1, {}, kNone, "9", "9", {}},
     };
@@ -159,8 +155,9 @@ TEST_F(ControlsTest, BaudrateOffersTheRatesOfTheStoredBusProfile) {
         {"USER", "0", {"0", "1", "2", "7"}, "9.6 kbit/s", "0"},
         {"3", "2", {"0", "1", "2", "7"}, "93.75 kbit/s", "2"},
         {"1", "7", {"1", "2", "7"}, "1.5 Mbit/s", "7"},
-        // The stored rate is not one of the profile's: the first allowed rate is shown and taken.
-        {"1", "0", {"1", "2", "7"}, "19.2 kbit/s", "1"},
+        // The stored rate is not one of the profile's: the first allowed rate stands in for it, and
+        // an OK that did not touch the box keeps the stored one.
+        {"1", "0", {"1", "2", "7"}, "19.2 kbit/s", "0"},
         {"STD", "7", {"1", "2", "7"}, "1.5 Mbit/s", "7"}, // an older name of profile 1
         {"2", "2", {"0", "2"}, "93.75 kbit/s", "2"},
         {"0", "1", {"0", "1", "2", "7"}, "19.2 kbit/s", "1"},

@@ -55,20 +55,14 @@ TEST_F(ControlsTest, BusProfileListOffersTheProfilesOfTheStoredRate) {
         const char* after;
         Texts writes;
     } const cases[] = {
-        {"L2", "7", "STD", {"DP", "Standard", "User-defined"}, "Standard", "1", "1", {"write busparam 1"}},
-        {"L2", "7", "std", {"DP", "Standard", "User-defined"}, "Standard", "1", "1", {"write busparam 1"}},
+        {"L2", "7", "STD", {"DP", "Standard", "User-defined"}, "Standard", "1", "STD", {}},
+        {"L2", "7", "std", {"DP", "Standard", "User-defined"}, "Standard", "1", "std", {}},
         // Only the short names are taken from the store; the long one stays as it is, unselected.
         {"L2", "7", "Standard", {"DP", "Standard", "User-defined"}, kNone, "Standard", "Standard", {}},
         {"L2", "7", "uni", {"DP", "Standard", "User-defined"}, kNone, "2", "uni", {}},
-        {"L2",
-         "0",
-         "USER",
-         {"DP", "Universal", "User-defined"},
-         "User-defined",
-         "3",
-         "3",
-         {"write busparam 3"}},
-        {"L2", "0", "dp", {"DP", "Universal", "User-defined"}, "DP", "0", "0", {"write busparam 0"}},
+        // An older name selects its profile; untouched, it stays as it is stored.
+        {"L2", "0", "USER", {"DP", "Universal", "User-defined"}, "User-defined", "3", "USER", {}},
+        {"L2", "0", "dp", {"DP", "Universal", "User-defined"}, "DP", "0", "dp", {}},
         // Profile 1 has no set for 9.6 kbit/s: not offered, so nothing is selected or written.
         {"L2", "0", "1", {"DP", "Universal", "User-defined"}, kNone, "1", "1", {}},
         {"L2", nullptr, "3", {"User-defined"}, "User-defined", "3", "3", {}},

@@ -156,17 +156,21 @@ TEST_F(ControlsTest, SpinEditValidatesTheEntryWhenLeavingThePage) {
     const ValidateCase cases[] = {
         {"ts_adr", "127", K4_SPIN_TOO_LARGE, TooLarge("0 - 126"), "3"},
         {"ts_adr", "126", K4_SPIN_VALID, "", "126"},
-        {"ts_adr", "", K4_SPIN_VALID, "", ""},
-        // Automatic base when checking, the text as typed when writing.
-        {"ts_adr", "0x10", K4_SPIN_VALID, "", "0x10"},
-        {"ts_adr", "010", K4_SPIN_VALID, "", "010"},
-        {"ts_adr", "0x7f", K4_SPIN_TOO_LARGE, TooLarge("0 - 126"), "3"},
+        // The empty field counts as 0 and stores "0"; leading zeros are the number's.
+        {"ts_adr", "", K4_SPIN_VALID, "", "0"},
+        {"ts_adr", "010", K4_SPIN_VALID, "", "10"},
         {"ts_adr", "0200", K4_SPIN_TOO_LARGE, TooLarge("0 - 126"), "3"},
-        // Unsigned: a minus sign makes a huge number, and a long number never wraps into the range.
-        {"ts_adr", "-1", K4_SPIN_TOO_LARGE, TooLarge("0 - 126"), "3"},
-        {"ts_adr", "-4294967295", K4_SPIN_VALID, "", "-4294967295"},
-        {"ts_adr", "- 1", K4_SPIN_VALID, "", "- 1"},
-        {"ts_adr", "--1", K4_SPIN_VALID, "", "--1"},
+        {"ts_adr", "-1", K4_SPIN_TOO_SMALL, TooSmall("0 - 126"), "3"},
+        // Anything but a whole decimal number is refused with the range message and not stored:
+        // "too large" when its leading digits are beyond the maximum already.
+        {"ts_adr", "12abc", K4_SPIN_TOO_SMALL, TooSmall("0 - 126"), "3"},
+        {"ts_adr", "0x10", K4_SPIN_TOO_SMALL, TooSmall("0 - 126"), "3"},
+        {"ts_adr", " 7", K4_SPIN_TOO_SMALL, TooSmall("0 - 126"), "3"},
+        {"ts_adr", "+7", K4_SPIN_TOO_SMALL, TooSmall("0 - 126"), "3"},
+        {"ts_adr", "- 1", K4_SPIN_TOO_SMALL, TooSmall("0 - 126"), "3"},
+        {"ts_adr", "500x", K4_SPIN_TOO_LARGE, TooLarge("0 - 126"), "3"},
+        // A long number never wraps into the range.
+        {"ts_adr", "-4294967295", K4_SPIN_TOO_SMALL, TooSmall("0 - 126"), "3"},
         {"ts_adr", "4294967296", K4_SPIN_TOO_LARGE, TooLarge("0 - 126"), "3"},
         {"ts_adr", "99999999999999999999", K4_SPIN_TOO_LARGE, TooLarge("0 - 126"), "3"},
         // Shown units: multiplier 10 on 1 to 5000.
@@ -242,12 +246,13 @@ TEST_F(ControlsTest, SpinEditWritesStoredUnitsRoundedUpAndKeepsWhatWasTyped) {
         Texts writes;
         BOOL modified;
     } const cases[] = {
-        {"50", "5", {"writendi KVCF_Display_scaled 50"}, TRUE},
+        // Typed as it was shown: nothing changed, nothing is written.
+        {"50", "5", {}, TRUE},
         {"53", "6", {"writendi KVCF_Display_scaled 53", "write scaled 6"}, TRUE},
         {"59", "6", {"writendi KVCF_Display_scaled 59", "write scaled 6"}, TRUE},
         {"60", "6", {"writendi KVCF_Display_scaled 60", "write scaled 6"}, TRUE},
-        // Untouched: the shown "50" goes to the display entry, the value stays.
-        {nullptr, "5", {"writendi KVCF_Display_scaled 50"}, FALSE},
+        // Untouched: nothing is written, not even the display entry.
+        {nullptr, "5", {}, FALSE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed ? c.typed : "(not typed)");

@@ -58,9 +58,8 @@ TEST_F(ProfibusPageTest, ProfilesWithoutNetworkConfigurationDisableItAndOkWrites
         EXPECT_FALSE(Mentions(changes, "DP_MODE")) << t.Text();
         EXPECT_FALSE(Mentions(changes, "subnet_typ")) << t.Text();
         EXPECT_FALSE(Mentions(changes, "ttr")) << t.Text();
-        // What OK writes on every page: the inverse box always, the combo boxes their selection.
-        EXPECT_TRUE(t.Has(Written("soft_entry", "0"))) << t.Text();
-        EXPECT_TRUE(t.Has(Written("L4_TIMEOUT", "10"))) << t.Text();
+        // Nothing was touched: OK writes none of the controls.
+        EXPECT_EQ(changes, std::vector<std::string>{}) << t.Text();
     }
 }
 
@@ -182,12 +181,15 @@ TEST_F(ProfibusPageTest, BusParameterSheetDecidesWhetherUserDefinedParametersAre
     EXPECT_TRUE(t.Has("sheet \"Bus Profile User-defined\" pages=[\"Bus Parameters\"]")) << t.Text();
     EXPECT_TRUE(t.Has(Written("tqui", "2"))) << t.Text();
     EXPECT_EQ(t.All("msgbox ").size(), 1u) << t.Text();
-    // Closed with Cancel: not in effect any more, another profile is taken without a question.
+    // Closed with Cancel: the parameters set before stay protected, another profile still asks
+    // and No keeps them.
     MakeDevice(kCard, {{"busparam", "3"}, {"DP_MODE", "false"}});
-    t = RunPage("dblclick 1007\ncancel\nselect 1007 DP\n");
+    t = RunPage("dblclick 1007\ncancel\nanswer no\nselect 1007 DP\ndump 1007\n");
     EXPECT_TRUE(t.Has("sheet \"Bus Profile User-defined\" pages=[\"Bus Parameters\"]")) << t.Text();
-    EXPECT_TRUE(t.All("msgbox ").empty()) << t.Text();
-    EXPECT_TRUE(t.Has(Written("busparam", "0"))) << t.Text();
+    ASSERT_EQ(t.All("msgbox ").size(), 1u) << t.Text();
+    EXPECT_NE(t.All("msgbox ")[0].find("help=68"), std::string::npos) << t.Text();
+    EXPECT_TRUE(Shows(t.Ctl(1007), "sel=3")) << t.Ctl(1007);
+    EXPECT_FALSE(Mentions(PageChanges(t), "busparam")) << t.Text();
     // A set profile: the sheet only shows.
     MakeDevice(kCard, {{"busparam", "1"}});
     t = RunPage("click 1001\ndump 2\n");
@@ -257,7 +259,8 @@ TEST_F(ProfibusPageTest, OnlyMasterTakesTheAddressCheckAway) {
     EXPECT_TRUE(Shows(states[0], "enabled=1 visible=1 checked=0")) << states[0];
     EXPECT_TRUE(Shows(states[1], "enabled=0 visible=1 checked=0")) << states[1];
     EXPECT_TRUE(Shows(states[2], "enabled=1 visible=1 checked=0")) << states[2];
-    EXPECT_TRUE(t.Has(Written("soft_entry", "1"))) << t.Text();
+    // Clicked twice, the box is as it was bound: neither it nor the address check is written.
+    EXPECT_FALSE(Mentions(PageChanges(t), "soft_entry")) << t.Text();
     EXPECT_FALSE(Mentions(PageChanges(t), "check_own_addr")) << t.Text();
     // A board without the address check hides the box.
     MakeDevice(kProfibus);
@@ -323,6 +326,122 @@ TEST_F(ProfibusPageTest, GarbledStoredValuesShowAndCrashNothing) {
     for (const char* name : {"busparam", "n_master", "n_slaves", "DP_MODE", "ttr", "ts_adr"})
         EXPECT_FALSE(Mentions(changes, name)) << name << "\n" << t.Text();
     EXPECT_EQ(t.lines.back(), "result 1");
+}
+
+TEST_F(ProfibusPageTest, OnlyWholeDecimalNumbersInRangeAreStored) {
+    // Anything else in a field gets its range message with the focus on it, and nothing is
+    // stored; the empty field counts as 0.
+    struct Case {
+        const char* name;
+        const char* profile;
+        const char* script;
+        int field;         // the field that keeps the focus, 0: none refused
+        const char* param; // checked in the store afterwards
+        const char* after;
+    } const cases[] = {
+        {"address with letters", "1", "type 1044 12abc\nok\n", 1044, "ts_adr", "3"},
+        {"address in hexadecimal", "1", "type 1044 0x10\nok\n", 1044, "ts_adr", "3"},
+        {"address with a blank", "1", "type 1044 \" 7\"\nok\n", 1044, "ts_adr", "3"},
+        {"masters in hexadecimal", "1", "type 1049 0x10\nok\n", 1049, "n_master", "2"},
+        {"Tqui not a number", "3", "click 1001\ntype 1025 abc\nok\ncancel\n", 1025, "tqui", "0"},
+        {"empty address", "1", "type 1044 \"\"\nok\n", 0, "ts_adr", "0"},
+        {"address with leading zeros", "1", "type 1044 007\nok\n", 0, "ts_adr", "7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeDevice(kCard, {{"busparam", c.profile},
+                           {"DP_MODE", "false"},
+                           {"ts_adr", "3"},
+                           {"n_master", "2"},
+                           {"tqui", "0"}});
+        const Transcript t = RunPage(c.script);
+        EXPECT_EQ(t.exitCode, 0) << t.Text();
+        EXPECT_EQ(Get(c.param), c.after) << t.Text();
+        if (c.field == 0) {
+            EXPECT_TRUE(t.All("msgbox ").empty()) << t.Text();
+            continue;
+        }
+        ASSERT_EQ(t.All("msgbox ").size(), 1u) << t.Text();
+        EXPECT_NE(t.All("msgbox ")[0].find("too small"), std::string::npos) << t.Text();
+        EXPECT_NE(t.All("msgbox ")[0].find("help=63"), std::string::npos) << t.Text();
+        EXPECT_FALSE(Mentions(PageChanges(t), "ttr")) << t.Text();
+    }
+}
+
+TEST_F(ProfibusPageTest, TheNetworkConfigurationKeepsTypedCountsAndAStorableTtr) {
+    struct Case {
+        const char* name;
+        std::initializer_list<std::pair<const char*, const char*>> values;
+        const char* script;
+        const char* ttr;
+    } const cases[] = {
+        // Untick and tick: the counts typed before stay; ttr follows them (11000 x 3 + 37000 +
+        // 1100 x 20 = 92000 bit times, 89 units of 1024).
+        {"untick and tick",
+         {{"busparam", "1"}, {"DP_MODE", "false"}},
+         "type 1049 3\ntype 1055 20\nclick 1051\nclick 1051\nok\n",
+         "89"},
+        // Universal at 750 kbit/s with one master and no slave computes 0: the smallest ttr instead.
+        {"below the smallest ttr",
+         {{"busparam", "2"}, {"DP_MODE", "false"}, {"baudrate", "6"}},
+         "type 1049 1\ntype 1055 0\nok\n",
+         "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeDevice(kCard, c.values);
+        const Transcript t = RunPage(c.script);
+        EXPECT_EQ(t.exitCode, 0) << t.Text();
+        EXPECT_EQ(Get("ttr"), c.ttr) << t.Text();
+        for (const std::string& change : PageChanges(t))
+            EXPECT_EQ(change.find(" ttr \"0\""), std::string::npos) << t.Text();
+    }
+    // The stored minimum is one the bus parameter page takes without a word.
+    Set("busparam", "3");
+    const Transcript t = RunPage("click 1001\nok\n");
+    EXPECT_TRUE(t.Has("sheet \"Bus Profile User-defined\" pages=[\"Bus Parameters\"]")) << t.Text();
+    EXPECT_TRUE(t.All("msgbox ").empty()) << t.Text();
+}
+
+TEST_F(ProfibusPageTest, AProfileTheStoreCannotApplyLeavesTheFormerOneSelected) {
+    MakeDevice(kCard, {{"busparam", "0"}});
+    K4StoreSetFailure("KVCF_LogDeviceEnumSetProfile", kDevice, 1013);
+    const Transcript t = RunPage("select 1007 Standard\ndump 1007\nok\n");
+    K4StoreClearFailures();
+    ASSERT_EQ(t.All("msgbox ").size(), 1u) << t.Text();
+    EXPECT_NE(t.All("msgbox ")[0].find("help=67"), std::string::npos) << t.Text();
+    EXPECT_TRUE(Shows(t.Ctl(1007), "sel=0")) << t.Ctl(1007);
+    EXPECT_FALSE(Mentions(PageChanges(t), "busparam")) << t.Text();
+    EXPECT_EQ(Get("busparam"), "0");
+}
+
+TEST_F(ProfibusPageTest, StoredValuesTheBoxesDoNotOfferStayUnlessChosen) {
+    // Universal has no set for 3 Mbit/s, and "abc" is no highest address: the boxes show their
+    // first choice in their place, and an OK that did not touch them keeps what is stored.
+    MakeDevice(kCard, {{"busparam", "2"}, {"baudrate", "8"}, {"highest_adr", "abc"}});
+    Transcript t = RunPage("dump\nok\n");
+    EXPECT_EQ(t.exitCode, 0) << t.Text();
+    EXPECT_TRUE(Shows(t.Ctl(1006), "sel=0")) << t.Ctl(1006);
+    EXPECT_TRUE(Shows(t.Ctl(1002), "sel=0")) << t.Ctl(1002);
+    EXPECT_EQ(Get("baudrate"), "8");
+    EXPECT_EQ(Get("highest_adr"), "abc");
+    EXPECT_FALSE(Mentions(PageChanges(t), "baudrate")) << t.Text();
+    EXPECT_FALSE(Mentions(PageChanges(t), "highest_adr")) << t.Text();
+    // Chosen, also the item that stood in, it is stored like any choice.
+    t = RunPage("select 1002 #0\nok\n");
+    EXPECT_EQ(Get("highest_adr"), "15") << t.Text();
+}
+
+TEST_F(ProfibusPageTest, AReadOnlySheetDoesNotAskToCorrectAnAddressAboveTheLimit) {
+    MakeDevice(kCard, {{"ts_adr", "40"}, {"highest_adr", "31"}});
+    SetNdi("OpenConnection", "true");
+    const Transcript t = RunPage("dump 1044\ncancel\n");
+    EXPECT_EQ(t.exitCode, 0) << t.Text();
+    EXPECT_TRUE(t.All("msgbox ").empty()) << t.Text();
+    EXPECT_TRUE(Shows(t.Ctl(1044), "text=\"40\" enabled=0")) << t.Ctl(1044);
+    // Writable, the same device is warned about at once.
+    SetNdi("OpenConnection", "false");
+    EXPECT_EQ(RunPage("cancel\n").All("msgbox ").size(), 1u);
 }
 
 } // namespace

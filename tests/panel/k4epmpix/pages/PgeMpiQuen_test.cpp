@@ -9,8 +9,8 @@ namespace pages_test {
 namespace {
 
 constexpr const char* kRemote = "PC/QS adapter(MPI)";
-const std::string kUsbBinding[] = {Written("Device", "255"),
-                                   Written("ComDriverName", "\\\\Device\\\\k4ts2usb")};
+const std::vector<std::string> kUsbStored = {Written("Device", "255"),
+                                             Written("ComDriverName", "\\\\Device\\\\k4ts2usb")};
 
 TEST_F(PpiPagesTest, RemoteConnectionIsDirectOrModemAndOkStoresTheChoice) {
     struct Case {
@@ -44,14 +44,39 @@ TEST_F(PpiPagesTest, RemoteConnectionIsDirectOrModemAndOkStoresTheChoice) {
         EXPECT_TRUE(Shows(t.Find("ctl 1084 "), "visible=0"));
         EXPECT_TRUE(Shows(t.Find("ctl 1083 "), "visible=0"));
         EXPECT_EQ(Get("Device"), c.stored);
-        // Binding stored USB at once; OK stores the choice again.
-        const std::vector<std::string> writes = Writes(t);
-        ASSERT_GE(writes.size(), 2u);
-        EXPECT_EQ(writes[0], kUsbBinding[0]);
-        EXPECT_EQ(writes[1], kUsbBinding[1]);
-        EXPECT_EQ(writes.back(), std::string(c.stored) == "0"
-                                     ? Written("Device", "0")
-                                     : Written("ComDriverName", "\\\\Device\\\\k4ts2usb"));
+        // OK stores what the page shows, once, and nothing where that is stored already.
+        const std::vector<std::string> expected =
+            std::string(c.stored) == c.device ? std::vector<std::string>{}
+            : std::string(c.stored) == "0"    ? std::vector<std::string>{Written("Device", "0")}
+                                              : kUsbStored;
+        EXPECT_EQ(Writes(t), expected) << t.Text();
+    }
+}
+
+TEST_F(PpiPagesTest, RemoteConnectionLookedAtAndCancelledStaysAsItWas) {
+    // The port box offers USB only (or the serial ports where the store refuses USB); a look at
+    // the page and Cancel must not store what it shows.
+    struct Case {
+        const char* device;
+        bool refuseUsb;
+        const char* items;
+    } const cases[] = {
+        {"0", false, "items=[\"USB\"]"},  // on the modem
+        {"2", false, "items=[\"USB\"]"},  // on a serial port the box does not offer
+        {"0", true, "items=[\"#COM1\"]"}, // USB refused: the serial ports
+        {"2", true, "items=[\"#COM1\"]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + (c.refuseUsb ? ", USB refused" : ""));
+        MakeDevice(kRemote, {{"Device", c.device}, {"ComDriverName", "\\Device\\old"}});
+        if (c.refuseUsb)
+            K4StoreSetFailure("LogDeviceCheckValue", "Device", 13);
+        const Transcript t = RunSheet("tab 1\ndump\ntab 0\ncancel\n");
+        K4StoreClearFailures();
+        EXPECT_TRUE(Shows(t.Find("ctl 1063 "), c.items)) << t.Text();
+        EXPECT_EQ(Writes(t), std::vector<std::string>{}) << t.Text();
+        EXPECT_EQ(Get("Device"), c.device);
+        EXPECT_EQ(Get("ComDriverName"), "\\Device\\old");
     }
 }
 
@@ -67,9 +92,9 @@ TEST_F(PpiPagesTest, DefaultRemindsOfTheRateSwitchUnlessTheAdapterIsOnUsb) {
     const std::string hint =
         "msgbox caption=\"Warning\" text=\"Make sure that the switch on the PC/QS adapter is set "
         "to the selected transmission rate. \" style=0x4040 help=61";
-    // Without the local page the template's serial port stays; once the page was shown it binds
-    // USB again after the reset.
-    const std::pair<const char*, bool> cases[] = {{"apply\n", true}, {"tab 1\napply\n", false}};
+    // The template's serial port stays after the reset, also when the local page was shown: its
+    // binding stores nothing.
+    const std::pair<const char*, bool> cases[] = {{"apply\n", true}, {"tab 1\napply\n", true}};
     for (const auto& [script, reminded] : cases) {
         SCOPED_TRACE(script);
         MakeDevice(kRemote, {{"Device", "0"}});

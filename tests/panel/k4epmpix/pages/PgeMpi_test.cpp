@@ -72,19 +72,17 @@ TEST_F(MpiPageTest, LeavingThePageStoresItsValuesAndOkStoresThemAgain) {
     MakeDevice(kAdapter);
     SetNdi("KVCF_Register#", "0");
     Transcript t = RunPage("type 1044 7\nclick 1048\nselect 1075 3 s\nselect 1002 63\ntab 1\n");
+    // The rate was not touched: it is not written.
     const std::vector<std::string> leave = {Written("ts_adr", "7"), Written("soft_entry", "1"),
-                                            Written("L4_TIMEOUT", "3"), Written("baudrate", "3"),
-                                            Written("highest_adr", "63")};
+                                            Written("L4_TIMEOUT", "3"), Written("highest_adr", "63")};
     EXPECT_EQ(MpiWrites(t), leave) << t.Text();
     EXPECT_EQ(Get("ts_adr"), "7");
 
     MakeDevice(kAdapter);
     t = RunPage("type 1044 9\nok\n");
-    // OK leaves the page first and then writes; the store derives its values at the end.
-    std::vector<std::string> expected = {
-        Written("ts_adr", "9"),      Written("soft_entry", "0"),   Written("L4_TIMEOUT", "10"),
-        Written("baudrate", "3"),    Written("highest_adr", "31"), Written("soft_entry", "0"),
-        Written("L4_TIMEOUT", "10"), Written("baudrate", "3"),     Written("highest_adr", "31")};
+    // OK leaves the page first (which stores the address) and then writes what changed since:
+    // nothing more.
+    std::vector<std::string> expected = {Written("ts_adr", "9")};
     EXPECT_EQ(MpiWrites(t), expected) << t.Text();
     EXPECT_EQ(t.lines.back(), "result 1");
 }
@@ -126,11 +124,9 @@ TEST_F(MpiPageTest, ReadOnlySheetWithAnAddressAboveTheLimitWritesAndDeletesNothi
     MakeReplicationDevice();
     const Transcript t = RunPage("dump\ntab 1\ntab 0\ncancel\n");
     EXPECT_EQ(t.exitCode, 0) << t.Text();
-    // Setting the limit at set-up warns; the field is disabled with everything else then, and a
-    // disabled field holds the user nowhere.
-    const std::vector<std::string> boxes = t.All("msgbox ");
-    ASSERT_EQ(boxes.size(), 1u) << t.Text();
-    EXPECT_NE(boxes[0].find("caption=\"Warning\""), std::string::npos) << boxes[0];
+    // The user could not act on a warning: the limit is set without one. The field is disabled
+    // with everything else, and a disabled field holds the user nowhere.
+    EXPECT_TRUE(t.All("msgbox ").empty()) << t.Text();
     EXPECT_TRUE(Shows(t.Ctl(1044), "text=\"40\" enabled=0")) << t.Ctl(1044);
     EXPECT_TRUE(Shows(t.Ctl(2), "text=\"&Close\"")) << t.Ctl(2);
     EXPECT_TRUE(t.ChangesBesidesLocalConnection().empty()) << t.Text();

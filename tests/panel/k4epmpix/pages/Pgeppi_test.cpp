@@ -27,7 +27,7 @@ TEST_F(PpiPagesTest, OptionRulesFollowBoardModemAndStoredDriver) {
         std::initializer_list<std::pair<const char*, const char*>> values;
         const char* mm; // multi-master "checked/enabled" after activation
         const char* ap; // advanced PPI
-        Lines writes;   // at activation, then leaving the page and OK
+        Lines writes;   // leaving the page and OK (activation writes nothing)
     };
     const Case cases[] = {
         {"cable with modem support: both off and fixed",
@@ -50,10 +50,8 @@ TEST_F(PpiPagesTest, OptionRulesFollowBoardModemAndStoredDriver) {
          {{"L4_FORCE_DPT", "TRUE"}, {"L4DRIVER", "K4PPIDPT"}},
          "1/0",
          "1/1",
-         // "TRUE" is "true" already: not written again.
-         {Written("L4DRIVER", "k4ppidpt"), Written("L4DRIVER", "k4ppidpt"),
-          Written("MultiMasterNetwork", "true"), Written("L4DRIVER", "k4ppidpt"),
-          Written("L4DRIVER", "k4ppidpt")}},
+         // "TRUE" is "true" already, and "K4PPIDPT" the advanced driver: neither is written again.
+         {Written("MultiMasterNetwork", "true")}},
         {"PC adapter with advanced PPI switched off: nothing forced",
          "PC Adapter(PPI)",
          {{"L4_FORCE_DPT", "false"}, {"L4DRIVER", "k4ppidpt"}},
@@ -65,8 +63,8 @@ TEST_F(PpiPagesTest, OptionRulesFollowBoardModemAndStoredDriver) {
          {{"L4_FORCE_DPT", "false"}, {"L4DRIVER", "k4ppimm"}},
          "1/0",
          "1/0",
-         {Written("L4DRIVER", "k4ppidpt"), Written("L4DRIVER", "k4ppidpt"), Written("L4_FORCE_DPT", "true"),
-          Written("L4DRIVER", "k4ppidpt"), Written("L4DRIVER", "k4ppidpt")}},
+         // The driver the rules chose is stored when the page is left, once.
+         {Written("L4_FORCE_DPT", "true"), Written("L4DRIVER", "k4ppidpt")}},
         {"board without an advanced driver: advanced off and fixed, the driver never written",
          "PC/PPI cable(PPI)",
          {{"L4_FORCE_DPT", "true"}, {"L4DRIVER", "other"}},
@@ -78,17 +76,14 @@ TEST_F(PpiPagesTest, OptionRulesFollowBoardModemAndStoredDriver) {
          {{"Device", "255"}},
          "1/0",
          "1/0",
-         {Written("L4DRIVER", "k4ppidpt"), Written("L4DRIVER", "k4ppidpt"), Written("L4_FORCE_DPT", "true"),
-          Written("MultiMasterNetwork", "true"), Written("L4DRIVER", "k4ppidpt"),
+         {Written("L4_FORCE_DPT", "true"), Written("MultiMasterNetwork", "true"),
           Written("L4DRIVER", "k4ppidpt")}},
         {"multi-master cable on a serial port: multi-master fixed on, advanced free",
          "PPI multi-master cable(PPI)",
          {{"Device", "1"}},
          "1/0",
          "0/1",
-         {Written("L4DRIVER", "k4ppimm"), Written("L4DRIVER", "k4ppimm"),
-          Written("MultiMasterNetwork", "true"), Written("L4DRIVER", "k4ppimm"),
-          Written("L4DRIVER", "k4ppimm")}},
+         {Written("MultiMasterNetwork", "true")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,17 +103,36 @@ TEST_F(PpiPagesTest, OptionRulesFollowBoardModemAndStoredDriver) {
     }
 }
 
-TEST_F(PpiPagesTest, ClickingTheOptionsSetsTheDriver) {
-    MakeDevice("PC Adapter(PPI)", {{"L4DRIVER", "k4ppi"}});
-    const Transcript t = RunSheet("click 1087\nclick 1090\ndump\nclick 1090\ndump 1087\ncancel\n");
+TEST_F(PpiPagesTest, ClickingTheOptionsChoosesTheDriverThatOkStores) {
     // Multi-master alone: the PPI driver; advanced PPI: its driver, with multi-master fixed on;
     // advanced off again frees multi-master on the PC adapter and keeps its driver.
-    EXPECT_EQ(Writes(t), (Lines{Written("L4DRIVER", "k4ppimm"), Written("L4DRIVER", "k4ppidpt"),
-                                Written("L4DRIVER", "k4ppimm")}))
-        << t.Text();
+    const char* clicks = "click 1087\nclick 1090\ndump\nclick 1090\ndump 1087\n";
+    MakeDevice("PC Adapter(PPI)", {{"L4DRIVER", "k4ppi"}});
+    Transcript t = RunSheet(std::string(clicks) + "cancel\n");
     EXPECT_TRUE(Shows(t.Find("ctl 1087 "), "enabled=0")) << t.Text();
     EXPECT_TRUE(Shows(t.Ctl(1087), "checked=1"));
     EXPECT_TRUE(Shows(t.Ctl(1087), "enabled=1"));
+    // Clicked and cancelled: the device keeps its driver and its options.
+    EXPECT_EQ(Writes(t), Lines{}) << t.Text();
+    EXPECT_EQ(Get("L4DRIVER"), "k4ppi");
+    // Accepted: the options as they were left, and the driver they call for, once.
+    MakeDevice("PC Adapter(PPI)", {{"L4DRIVER", "k4ppi"}});
+    t = RunSheet(std::string(clicks) + "ok\n");
+    EXPECT_EQ(Writes(t), (Lines{Written("MultiMasterNetwork", "true"), Written("L4DRIVER", "k4ppimm")}))
+        << t.Text();
+}
+
+TEST_F(PpiPagesTest, AfterDefaultTheOptionRulesRunForTheValuesThePageNowHolds) {
+    // The modem fixes both options off; the template has none: after Default both can be changed
+    // at once, without leaving the page first.
+    MakeDevice("PC Adapter(PPI)", {{"UseModem", "true"}});
+    const Transcript t = RunSheet("dump\napply\ndump\ncancel\n");
+    ASSERT_EQ(t.exitCode, 0) << t.Text();
+    EXPECT_EQ(Box(t, 1087), "0/1") << t.Text();
+    EXPECT_EQ(Box(t, 1090), "0/1") << t.Text();
+    EXPECT_TRUE(Shows(t.Find("ctl 1087 "), "enabled=0")) << t.Text();
+    EXPECT_TRUE(Shows(t.Find("ctl 1090 "), "enabled=0")) << t.Text();
+    EXPECT_EQ(Get("UseModem"), "false");
 }
 
 TEST_F(PpiPagesTest, HighestAddressLimitsTheStationAddress) {

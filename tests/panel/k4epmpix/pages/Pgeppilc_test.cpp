@@ -58,15 +58,56 @@ TEST_F(PpiPagesTest, WithoutAnyPortThePlaceholderAndItsMessage) {
 TEST_F(PpiPagesTest, ANewPortIsStoredAtOnceAndThePpiRulesRunAgain) {
     AddTty("ttyUSB0");
     MakeDevice("PC Adapter(PPI)", {{"MultiMasterNetwork", "true"}});
-    // Cancelled afterwards: the port stays stored. The PPI page stores the driver of the options
-    // it shows whenever it applies its rules: on activation, on leaving, after the port change.
+    // Cancelled afterwards: the port stays stored. The PPI page applies its rules again; the
+    // driver they choose reaches the store only when that page is left or accepted.
     const Transcript t = RunSheet("tab 1\nselect 1089 COM2\ncancel\n");
-    EXPECT_EQ(Writes(t),
-              (Lines{Written("L4DRIVER", "k4ppimm"), Written("L4DRIVER", "k4ppimm"),
-                     Written("L4DRIVER", "k4ppimm"), Written("ComPort", "2"),
-                     Written("ComDriverName", "\\\\Device\\\\ttyUSB0"), Written("L4DRIVER", "k4ppimm")}))
+    EXPECT_EQ(Writes(t), (Lines{Written("ComPort", "2"), Written("ComDriverName", "\\\\Device\\\\ttyUSB0")}))
         << t.Text();
     EXPECT_EQ(Get("ComPort"), "2");
+}
+
+TEST_F(PpiPagesTest, AConfiguredPortStaysWhenTheComputerOffersNone) {
+    // No serial port (or a port list that cannot be read for a moment): the box shows USB, or the
+    // placeholder "<keine>" where the cable has no USB. Neither stands for the configured COM2:
+    // a look, leaving the page and OK keep it, and it shows again once the port is back.
+    struct Case {
+        const char* name;
+        const char* templ;
+        bool failPortList; // else no ports at all
+        const char* script;
+        const char* shown;
+    } const cases[] = {
+        {"USB only, a look and Cancel", "PC Adapter(PPI)", false, "tab 1\ndump 1089\ncancel\n", "USB"},
+        {"USB only, leaving and OK", "PC Adapter(PPI)", false, "tab 1\ndump 1089\ntab 0\nok\n", "USB"},
+        {"port list unreadable", "PC Adapter(PPI)", true, "tab 1\ndump 1089\ntab 0\nok\n", "USB"},
+        {"placeholder, leaving and OK", "PC/PPI cable(PPI)", false, "tab 1\ndump 1089\ntab 0\nok\n",
+         "<keine>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemovePorts();
+        MakeDevice(c.templ, {{"ComPort", "2"}, {"ComDriverName", "\\Device\\ttyUSB0"}});
+        SetNdi("KVCF_Register#", "0");
+        if (c.failPortList) {
+            AddTty("ttyUSB0");
+            K4StoreSetFailure("GetPortList", "*", 31);
+        }
+        const Transcript t = RunSheet(c.script);
+        K4StoreClearFailures();
+        ASSERT_EQ(t.exitCode, 0) << t.Text();
+        EXPECT_TRUE(Shows(t.Find("ctl 1089 "), std::string("text=\"") + c.shown + "\"")) << t.Text();
+        for (const std::string& w : Writes(t)) {
+            EXPECT_EQ(w.find(" ComPort "), std::string::npos) << t.Text();
+            EXPECT_EQ(w.find(" ComDriverName "), std::string::npos) << t.Text();
+        }
+        EXPECT_EQ(Get("ComPort"), "2");
+    }
+    // With the port back the page shows it again.
+    RemovePorts();
+    AddTty("ttyS0");
+    AddTty("ttyUSB0");
+    MakeDevice("PC Adapter(PPI)", {{"ComPort", "2"}});
+    EXPECT_TRUE(Shows(RunSheet("tab 1\ndump 1089\n").Find("ctl 1089 "), "text=\"COM2\""));
 }
 
 TEST_F(PpiPagesTest, UsbOnTheCableKeepsTheSerialDriverName) {

@@ -129,11 +129,9 @@ TEST_F(BusParameterSheetTest, UserDefinedProfileEditsAndOkReportsModifiedEvenUnc
     EXPECT_TRUE(Shows(t.Ctl(1040), "text=\"11\"")) << t.Ctl(1040);
     EXPECT_TRUE(Shows(t.Ctl(1043), "text=\"37\"")) << t.Ctl(1043);
     EXPECT_TRUE(Shows(t.Ctl(1044), "text=\"60\"")) << t.Ctl(1044);
-    // Nothing changed: leaving the page stores the derived times as shown, and the scaled fields
-    // keep their display entries, as every write of such a field does; the stored values stay.
-    const std::vector<std::string> expected = {
-        Written("trdy", "11"), Written("tid1", "37"), Written("tid2", "60"),
-        "writendi T KVCF_Display_ttr \"630784\"", "writendi T KVCF_Display_DP_Watchdog \"3784704\""};
+    // Nothing changed: leaving the page stores the derived times as shown; no field is written.
+    const std::vector<std::string> expected = {Written("trdy", "11"), Written("tid1", "37"),
+                                               Written("tid2", "60")};
     EXPECT_EQ(t.Changes(), expected) << t.Text();
 }
 
@@ -161,7 +159,6 @@ TEST_F(BusParameterSheetTest, TypedValuesAreWrittenInOrderWithTheDerivedTimes) {
         Written("retries", "3"),
         "writendi T KVCF_Display_ttr \"20480\"",
         Written("ttr", "20"),
-        "writendi T KVCF_Display_DP_Watchdog \"3784704\"",
     };
     EXPECT_EQ(t.Changes(), expected) << t.Text();
     EXPECT_EQ(m_modified, TRUE);
@@ -238,17 +235,18 @@ TEST_F(BusParameterSheetTest, MillisecondsFollowTheStoredRate) {
     }
 }
 
-TEST_F(BusParameterSheetTest, DpModeHidesTheTtrRowButStillWritesIt) {
+TEST_F(BusParameterSheetTest, DpModeHidesTheTtrRowAndKeepsItsValue) {
     MakeDevice(kProfibus, {{"busparam", "3"}, {"DP_MODE", "TRUE"}});
     const Transcript t = RunSheet("dump\nok\n");
     EXPECT_EQ(t.exitCode, 0) << t.Text();
     EXPECT_TRUE(Shows(t.Ctl(1048), "enabled=0 visible=0")) << t.Ctl(1048);
     for (int id : {1049, 1068, 1063, 1041, 1052, 1064})
         EXPECT_TRUE(Shows(t.Ctl(id), "visible=0")) << t.Ctl(id);
-    // Hidden, bound all the same: the field holds the stored value and OK writes it (here its
-    // display entry, the stored value being unchanged).
+    // Hidden, bound all the same: the field holds the stored value, which nobody can change, so
+    // OK keeps it.
     EXPECT_TRUE(Shows(t.Ctl(1049), "text=\"630784\"")) << t.Ctl(1049);
-    EXPECT_TRUE(t.Has("writendi T KVCF_Display_ttr \"630784\"")) << t.Text();
+    for (const std::string& change : t.Changes())
+        EXPECT_EQ(change.find("ttr"), std::string::npos) << change;
     EXPECT_EQ(m_modified, TRUE);
 }
 
