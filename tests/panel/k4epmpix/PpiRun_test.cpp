@@ -53,6 +53,24 @@ TEST_F(PpiRunTest, UnclearSerialConnectionWarnsOnceAndOpensTheCablePage) {
         << run.Text();
 }
 
+TEST_F(PpiRunTest, TheWarningsSwitchToTheCablePageStoresNoPort) {
+    // No serial port: the warning opens the cable page, which shows USB alone. That choice stands
+    // in for the configured COM1; leaving the page and OK keep it.
+    std::string before;
+    ASSERT_EQ(LogDeviceGetValue("PC Adapter(PPI)", "ComPort", before), 0);
+    const RunResult run = Run("PC Adapter(PPI)", "wait 100\ndump 1089\ntab 0\nok\n");
+    ASSERT_EQ(run.exitCode, 0) << run.Text();
+    EXPECT_EQ(Count(run, kUnclear), 1) << run.Text();
+    EXPECT_NE(run.Find("ctl 1089 ").find("text=\"USB\""), std::string::npos) << run.Text();
+    EXPECT_EQ(Count(run, "write PC Adapter(PPI) ComPort "), 0) << run.Text();
+    K4StoreShutdown();
+    K4RegistryReset();
+    ASSERT_EQ(K4StoreStart(), 0);
+    std::string after;
+    ASSERT_EQ(LogDeviceGetValue("PC Adapter(PPI)", "ComPort", after), 0);
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(PpiRunTest, UnclearSerialConnectionDependsOnTheLocalPort) {
     struct Case {
         const char* device;
