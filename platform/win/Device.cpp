@@ -301,32 +301,19 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
     return TRUE;
 }
 
-BOOL K4GetFileIdentity(HANDLE hFile, K4FILE_IDENTITY* pIdentity) {
-    FdObject* file = asObject(hFile, K4KernelObject::Kind::File);
-    struct stat st {};
-    if (file == nullptr || pIdentity == nullptr || ::fstat(file->fd, &st) != 0) {
-        SetLastError(file == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    identityOf(st, pIdentity);
-    return TRUE;
-}
+namespace {
 
-BOOL K4GetFileIdentityByName(LPCSTR lpFileName, K4FILE_IDENTITY* pIdentity) {
-    struct stat st {};
-    if (lpFileName == nullptr || pIdentity == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    // statx without the times: asking for a file's times makes the kernel give the next write a
-    // fine-grained time stamp, which costs that write an inode update (a writer that checks its
-    // file's name before every line would pay it at every line).
+// statx without the times: asking for a file's times makes the kernel give the next write a
+// fine-grained time stamp, which costs that write an inode update (a writer that looks at its
+// file now and then would pay it after every look).
+BOOL identityByStatx(int dirFd, LPCSTR path, int flags, K4FILE_IDENTITY* pIdentity) {
     struct statx sx {};
-    if (::statx(AT_FDCWD, lpFileName, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+    if (::statx(dirFd, path, flags | AT_STATX_DONT_SYNC,
                 STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_INO | STATX_SIZE, &sx) != 0) {
         SetLastError(K4ErrorFromErrno(errno));
         return FALSE;
     }
+    struct stat st {};
     st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     st.st_ino = sx.stx_ino;
     st.st_size = static_cast<off_t>(sx.stx_size);
@@ -335,4 +322,23 @@ BOOL K4GetFileIdentityByName(LPCSTR lpFileName, K4FILE_IDENTITY* pIdentity) {
     st.st_uid = sx.stx_uid;
     identityOf(st, pIdentity);
     return TRUE;
+}
+
+} // namespace
+
+BOOL K4GetFileIdentity(HANDLE hFile, K4FILE_IDENTITY* pIdentity) {
+    FdObject* file = asObject(hFile, K4KernelObject::Kind::File);
+    if (file == nullptr || pIdentity == nullptr) {
+        SetLastError(file == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return identityByStatx(file->fd, "", AT_EMPTY_PATH, pIdentity);
+}
+
+BOOL K4GetFileIdentityByName(LPCSTR lpFileName, K4FILE_IDENTITY* pIdentity) {
+    if (lpFileName == nullptr || pIdentity == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return identityByStatx(AT_FDCWD, lpFileName, AT_SYMLINK_NOFOLLOW, pIdentity);
 }
