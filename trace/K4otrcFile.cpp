@@ -4,11 +4,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <pthread.h>
 
 #include "K4otrcOutput.h"
 #include "K4otrcSettings.h"
 #include "K4otrcState.h"
-#include "platform/win/ChangeNotification.h"
 #include "platform/win/Device.h"
 #include "platform/win/FileTime.h"
 #include "platform/win/LastError.h"
@@ -32,13 +33,48 @@ HANDLE s_fileStateMapping = nullptr;
 SharedFileState* s_fileState = nullptr;
 HANDLE s_file = INVALID_HANDLE_VALUE;
 K4FILE_IDENTITY s_fileId; // of s_file
-// Signalled when s_file loses or changes its name or owner; without it every line looks the name
-// up (the system may refuse watches when a user has many of them).
-HANDLE s_change = INVALID_HANDLE_VALUE;
-bool s_changeRefused = false;
-bool s_prepared = false; // the current file was chosen under the lock since the settings read
-int s_fileCurrent = 1;   // used when the shared file state is not available
+int s_fileNumber = 1;     // the number s_file was opened by
+bool s_prepared = false;  // the current file was chosen under the lock since the settings read
+int s_fileCurrent = 1;    // used when the shared file state is not available
 std::uint32_t s_fileGeneration = 0;
+
+// Whether another program removed, moved or emptied the kept file is looked at every
+// kLinesPerLook lines or at the first line after the coarse clock moved on, not at every line.
+// The lines written since the last look are kept: when the look finds the file removed they are
+// written again into the file opened anew at its name, so that no line written after a removal
+// is missing there (the lines since the look before the removal may appear once more).
+constexpr int kLinesPerLook = 64;
+std::string s_sinceLook;
+int s_linesSinceLook = 0;
+timespec s_lookTick{};
+// Lines to write into the next file opened, from a kept file that was found removed.
+std::string s_rewrite;
+
+timespec coarseNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return now;
+}
+
+bool lookDue() {
+    if (s_linesSinceLook >= kLinesPerLook)
+        return true;
+    const timespec now = coarseNow();
+    return now.tv_nsec != s_lookTick.tv_nsec || now.tv_sec != s_lookTick.tv_sec;
+}
+
+void lookedNow() {
+    s_sinceLook.clear();
+    s_linesSinceLook = 0;
+    s_lookTick = coarseNow();
+}
+
+// A forked child shares the kept file but not the lines its parent wrote: those are the
+// parent's to write again.
+void forgetParentsLines() {
+    lookedNow();
+    s_rewrite.clear();
+}
 
 std::string traceFileName(int number) {
     return s_fileBase + std::to_string(number) + ".TRC";
@@ -153,42 +189,68 @@ void rotateAfterWrite(int& current, std::uint64_t size) {
         DeleteFileA(traceFileName(current).c_str());
 }
 
-void closeTraceFile() {
-    if (s_change != INVALID_HANDLE_VALUE)
-        FindCloseChangeNotification(s_change);
-    s_change = INVALID_HANDLE_VALUE;
-    s_changeRefused = false;
+void closeKeptFile() {
     if (s_file != INVALID_HANDLE_VALUE)
         CloseHandle(s_file);
     s_file = INVALID_HANDLE_VALUE;
+    lookedNow();
 }
 
-// Whether the kept file still is the current file at its name and still only ours, with the
-// name's size; the notification is made anew first, so that every later change is reported.
-bool keptFileAtName(int current, std::uint64_t& size) {
-    const std::string name = traceFileName(current);
-    if (s_change != INVALID_HANDLE_VALUE)
-        FindCloseChangeNotification(s_change);
-    s_change = s_changeRefused ? INVALID_HANDLE_VALUE : K4FindFileChangeNotification(name.c_str());
-    s_changeRefused = s_change == INVALID_HANDLE_VALUE;
+enum class Look {
+    kKept,    // the name still stands for the kept file, only ours
+    kGone,    // the name stands for no file or another one: the kept file was removed or moved
+    kRefused, // the kept file got a second name or another owner
+};
+
+// One look at the kept file and its name (two statx, no times asked for). `size` is the kept
+// file's own size. A file removed by another program (no name left) hands the lines written since
+// the last look to s_rewrite; a moved one still holds them under its new name.
+Look lookAtKeptFile(std::uint64_t& size) {
+    const std::string name = traceFileName(s_fileNumber);
+    K4FILE_IDENTITY own;
     K4FILE_IDENTITY atName;
-    if (!K4GetFileIdentityByName(name.c_str(), &atName) || atName.device != s_fileId.device ||
-        atName.inode != s_fileId.inode)
-        return false;
-    if (!ownFile(atName)) {
+    const bool ownOk = K4GetFileIdentity(s_file, &own) != FALSE;
+    size = ownOk ? own.size : 0;
+    if (K4GetFileIdentityByName(name.c_str(), &atName) && atName.device == s_fileId.device &&
+        atName.inode == s_fileId.inode) {
+        if (ownFile(atName)) {
+            lookedNow();
+            return Look::kKept;
+        }
         // A second name made for the open file since, or another owner: no more lines into it.
         reportRefusedFile(name);
-        return false;
+        lookedNow();
+        return Look::kRefused;
     }
-    size = atName.size;
-    return true;
+    if (ownOk && own.links == 0)
+        s_rewrite += s_sinceLook;
+    lookedNow();
+    return Look::kGone;
 }
 
-// The kept file's own size where `size` is only counted.
-std::uint64_t realSize(std::uint64_t size, bool counted) {
-    K4FILE_IDENTITY own;
-    return counted && K4GetFileIdentity(s_file, &own) ? own.size : size;
+// Closes the kept file where the output stops (a settings read, a stop, the process's end): a
+// last look first, so that the lines since the last one reach a file at the name when the kept
+// one was removed. Without the lock a look is all it does (the process is ending).
+void closeTraceFile(bool look = true) {
+    if (s_file != INVALID_HANDLE_VALUE && look && !s_sinceLook.empty()) {
+        std::uint64_t size = 0;
+        if (lookAtKeptFile(size) == Look::kGone && !s_rewrite.empty()) {
+            std::uint64_t atName = 0;
+            const HANDLE file = openTraceFile(s_fileNumber, atName);
+            if (file != INVALID_HANDLE_VALUE) {
+                writeSome(file, s_rewrite.data(), s_rewrite.size());
+                CloseHandle(file);
+            }
+        }
+    }
+    s_rewrite.clear();
+    closeKeptFile();
 }
+
+// At the process's end (exit, or the module unloaded) the output stops too.
+struct LookAtTheEnd {
+    ~LookAtTheEnd() { closeTraceFile(); }
+} s_lookAtTheEnd;
 
 // Without the shared state every line opens, appends and closes, which shares rotation through
 // the files themselves.
@@ -201,6 +263,36 @@ void writeFileLineAlone(const char* text, std::size_t n) {
     size += writeSome(file, text, n);
     CloseHandle(file);
     rotateAfterWrite(s_fileCurrent, size);
+}
+
+// Opens the current file at its name as the kept file, ends a line a dead writer left cut, and
+// writes the lines that went into a removed file since its last look.
+bool openKeptFile(SharedFileState* st) {
+    int current = st->current == 2 ? 2 : 1;
+    std::uint64_t size = 0;
+    s_file = openCurrentFile(current, size);
+    if (s_file == INVALID_HANDLE_VALUE || !K4GetFileIdentity(s_file, &s_fileId)) {
+        closeKeptFile();
+        s_rewrite.clear();
+        return false;
+    }
+    s_fileNumber = current;
+    if (static_cast<std::uint32_t>(current) != st->current) {
+        st->current = static_cast<std::uint32_t>(current);
+        ++st->generation;
+    }
+    s_fileGeneration = st->generation;
+    lookedNow();
+    st->size = endDamagedLine(s_file, size);
+    g_lockAbandoned = false;
+    st->torn = 0;
+    if (!s_rewrite.empty()) {
+        st->size += writeSome(s_file, s_rewrite.data(), s_rewrite.size());
+        // Kept again: if this file goes too before the next look, they are written once more.
+        s_sinceLook = std::move(s_rewrite);
+        s_rewrite.clear();
+    }
+    return true;
 }
 
 } // namespace
@@ -231,67 +323,59 @@ void WriteFileLine(const char* line, int length) {
         ++st->generation;
         closeTraceFile();
     }
-    std::uint64_t size = 0;
-    bool counted = false; // `size` is the shared count, not the file's own
-    if (s_file != INVALID_HANDLE_VALUE && s_fileGeneration == st->generation) {
-        // The kept file may have been removed, moved or replaced by another program: while the
-        // notification is quiet nothing of that happened, and the shared count is the size.
-        if (s_change != INVALID_HANDLE_VALUE && WaitForSingleObject(s_change, 0) == WAIT_TIMEOUT) {
-            size = st->size;
-            counted = true;
-        } else if (!keptFileAtName(st->current == 2 ? 2 : 1, size)) {
-            closeTraceFile();
-        }
+    if (s_file != INVALID_HANDLE_VALUE && s_fileGeneration != st->generation) {
+        // Another process rotated: what it deleted went by the rotation, not by another program,
+        // so nothing is written again.
+        closeTraceFile(false);
+    }
+    if (s_file != INVALID_HANDLE_VALUE && lookDue()) {
+        std::uint64_t size = 0;
+        if (lookAtKeptFile(size) == Look::kKept)
+            st->size = size; // lines that other programs appended count for the rotation too
+        else
+            closeKeptFile();
     }
     bool checkEnd = g_lockAbandoned || st->torn != 0;
-    if (s_file == INVALID_HANDLE_VALUE || s_fileGeneration != st->generation) {
-        closeTraceFile();
-        int current = st->current == 2 ? 2 : 1;
-        s_file = openCurrentFile(current, size);
-        if (s_file == INVALID_HANDLE_VALUE)
+    if (s_file == INVALID_HANDLE_VALUE) {
+        if (!openKeptFile(st))
             return;
-        if (!K4GetFileIdentity(s_file, &s_fileId)) {
-            closeTraceFile();
-            return;
-        }
-        // Changed between the open and the notification: the next line looks again.
-        std::uint64_t atName = 0;
-        if (!keptFileAtName(current, atName) && s_change != INVALID_HANDLE_VALUE) {
-            FindCloseChangeNotification(s_change);
-            s_change = INVALID_HANDLE_VALUE;
-        }
-        if (static_cast<std::uint32_t>(current) != st->current) {
-            st->current = static_cast<std::uint32_t>(current);
-            ++st->generation;
-        }
-        s_fileGeneration = st->generation;
-        checkEnd = true;
+        checkEnd = false;
     }
     if (checkEnd) {
-        size = realSize(size, counted);
-        counted = false;
-        size = endDamagedLine(s_file, size);
+        K4FILE_IDENTITY own;
+        if (K4GetFileIdentity(s_file, &own))
+            st->size = endDamagedLine(s_file, own.size);
         g_lockAbandoned = false;
         st->torn = 0;
     }
     const std::size_t written = writeSome(s_file, text, n + 1);
-    size += written;
+    s_sinceLook.append(text, n + 1);
+    ++s_linesSinceLook;
+    st->size += written;
     if (written != n + 1)
         st->torn = 1;
-    // Another program may have emptied or shortened the file: rotation goes by its real size.
-    if (size > g_kept.bytesPerFile && counted)
-        size = realSize(size, counted);
+    if (st->size <= g_kept.bytesPerFile)
+        return;
+    // Before a rotation a look: the file may have been emptied (then it is not full) or removed.
+    std::uint64_t size = 0;
+    if (lookAtKeptFile(size) != Look::kKept) {
+        closeKeptFile();
+        openKeptFile(st); // and writes what went into a removed file again
+        return;
+    }
     st->size = size;
     if (size > g_kept.bytesPerFile) {
         int current = static_cast<int>(st->current);
         rotateAfterWrite(current, size);
         st->current = static_cast<std::uint32_t>(current);
         ++st->generation;
-        closeTraceFile();
+        closeKeptFile();
     }
 }
 
 void PrepareFile() {
+    static const bool s_forkHandled = ::pthread_atfork(nullptr, nullptr, forgetParentsLines) == 0;
+    (void)s_forkHandled;
     closeTraceFile();
     s_prepared = true;
     s_fileBase = TraceFileBase();

@@ -89,6 +89,7 @@ TEST_F(TraceOutputs, StartContinuesTheFileWrittenLast) {
                  {false, true, false, ""},
                  {false, false, false, "A:  x \n"}};
     for (const Case& c : cases) {
+        TrcReset(); // the last case's file closed before the files are made anew
         fs::remove(f1);
         fs::remove(f2);
         if (c.one)
@@ -146,10 +147,11 @@ TEST_F(TraceOutputs, AnotherProcessRotationIsSeenAtOnce) {
 }
 
 // A child that traces `count` numbered lines per step and waits for the parent between steps,
-// with its trace file kept open all the while.
+// with its trace file kept open all the while. It ends with a stop of the facility, or without
+// one by returning from the program (`exit`).
 class SteppedTracer {
 public:
-    SteppedTracer(int steps, int count) {
+    SteppedTracer(int steps, int count, bool stopAtTheEnd = true) {
         if (::pipe(toParent_) != 0 || ::pipe(toChild_) != 0)
             std::abort();
         pid_ = ::fork();
@@ -168,6 +170,8 @@ public:
                 if (::write(toParent_[1], "x", 1) != 1)
                     ::_exit(1);
             }
+            if (!stopAtTheEnd)
+                std::exit(0);
             TrcStop();
             ::_exit(0);
         }
@@ -197,7 +201,9 @@ private:
     pid_t pid_ = -1;
 };
 
-// Lines of 101 bytes: "A:  s0 z00 " + 88 x + " \n".
+// Lines of 101 bytes: "A:  s0 z00 " + 88 x + " \n". The writer looks at its file every 64 lines
+// or when the coarse clock moved on, so a step of eight lines may go by without a look; the stop
+// at its end looks at the latest.
 TEST_F(TraceOutputs, AFileRemovedMovedOrEmptiedBehindAKeptDescriptorLosesNoLine) {
     env.useFiles();
     env.set("Byte/File", "1000");
@@ -205,32 +211,85 @@ TEST_F(TraceOutputs, AFileRemovedMovedOrEmptiedBehindAKeptDescriptorLosesNoLine)
     env.set("Level", "64");
     const std::string f1 = env.file("trace1.TRC");
     const std::string f2 = env.file("trace2.TRC");
+    const std::string saved = env.file("saved.TRC");
+    enum Expect {
+        kAfterSome,  // the lines of step 1, after some of step 0 written again (theirs was removed)
+        kMovedOn,    // the lines of step 1, the first ones in the moved file, none twice
+        kOnlyStepOne // the lines of step 1 alone, in one file
+    };
     struct Case {
         const char* name;
         void (*act)(const std::string& file, const std::string& dir);
+        bool stopAtTheEnd;
+        Expect expect;
     } cases[] = {
-        {"removed", [](const std::string& f, const std::string&) { fs::remove(f); }},
-        {"moved", [](const std::string& f, const std::string& d) { fs::rename(f, d + "/saved.TRC"); }},
-        {"emptied", [](const std::string& f, const std::string&) { fs::resize_file(f, 0); }},
+        {"removed", [](const std::string& f, const std::string&) { fs::remove(f); }, true, kAfterSome},
+        {"removed, exit", [](const std::string& f, const std::string&) { fs::remove(f); }, false, kAfterSome},
+        {"moved", [](const std::string& f, const std::string& d) { fs::rename(f, d + "/saved.TRC"); }, true,
+         kMovedOn},
+        {"emptied", [](const std::string& f, const std::string&) { fs::resize_file(f, 0); }, true,
+         kOnlyStepOne},
+    };
+    const auto stepLine = [](const std::string& l, int step, int i) {
+        return l.substr(0, 11) == "A:  s" + std::to_string(step) + " z0" + std::to_string(i) + " ";
     };
     for (const Case& c : cases) {
-        fs::remove(f1);
-        fs::remove(f2);
-        SteppedTracer child(2, 8);
+        for (const std::string& f : {f1, f2, saved})
+            fs::remove(f);
+        SteppedTracer child(2, 8, c.stopAtTheEnd);
         ASSERT_TRUE(child.stepDone());
         ASSERT_EQ(fs::file_size(f1), 808u) << c.name;
         c.act(f1, env.dir().string());
         child.nextStep();
         ASSERT_TRUE(child.stepDone());
         ASSERT_EQ(child.finish(), 0);
-        // Eight lines after the change: all of them in a file of that name, and with the real size
-        // (808) below the limit no rotation.
-        const auto lines = TraceEnv::lines(TraceEnv::read(f1));
-        ASSERT_EQ(lines.size(), 8u) << c.name;
+        std::vector<std::string> lines;
+        for (const std::string& f : {saved, f1, f2})
+            for (const std::string& l : TraceEnv::lines(TraceEnv::read(f)))
+                lines.push_back(l);
+        if (c.expect == kMovedOn) {
+            // The moved file keeps step 0; step 1 goes on in it until the look, then at the name.
+            ASSERT_GE(lines.size(), 8u) << c.name;
+            for (int i = 0; i < 8; ++i)
+                EXPECT_TRUE(stepLine(lines[static_cast<std::size_t>(i)], 0, i)) << c.name;
+            lines.erase(lines.begin(), lines.begin() + 8);
+        }
+        ASSERT_GE(lines.size(), 8u) << c.name;
+        const std::size_t before = lines.size() - 8;
+        if (c.expect != kAfterSome) {
+            EXPECT_EQ(before, 0u) << c.name << ": lines written twice";
+        }
+        // Written again: the last lines of step 0, in their order.
+        for (std::size_t i = 0; i < before; ++i)
+            EXPECT_TRUE(stepLine(lines[i], 0, static_cast<int>(8 - before + i)))
+                << c.name << ": " << lines[i];
         for (int i = 0; i < 8; ++i)
-            EXPECT_EQ(lines[i].substr(0, 11), "A:  s1 z0" + std::to_string(i) + " ") << c.name;
-        EXPECT_FALSE(fs::exists(f2)) << c.name << ": rotation by a size that was not the file's";
+            EXPECT_TRUE(stepLine(lines[before + static_cast<std::size_t>(i)], 1, i)) << c.name;
+        if (c.expect != kAfterSome) {
+            EXPECT_FALSE(fs::exists(f2)) << c.name << ": rotation by a size that was not the file's";
+        }
     }
+}
+
+// Lines that another program appends count for the rotation from the writer's next look on: once
+// they have taken the file past its limit, at most one look interval of lines (64) follows them.
+// Counted alone, the writer's own 16 160 bytes stay below the 20 000 and the file would grow on.
+TEST_F(TraceOutputs, LinesAppendedByAnotherProgramCountForTheRotation) {
+    env.useFiles();
+    env.set("Byte/File", "20000");
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    const std::string f1 = env.file("trace1.TRC");
+    SteppedTracer child(2, 80);
+    ASSERT_TRUE(child.stepDone());
+    constexpr std::uintmax_t kAppended = 12000;
+    std::ofstream(f1, std::ios::app) << std::string(kAppended - 1, 'o') + "\n" << std::flush;
+    ASSERT_EQ(fs::file_size(f1), 80 * 101 + kAppended);
+    child.nextStep();
+    ASSERT_TRUE(child.stepDone());
+    ASSERT_EQ(child.finish(), 0);
+    EXPECT_TRUE(fs::exists(env.file("trace2.TRC")));
+    EXPECT_LE(fs::file_size(f1), 80 * 101 + kAppended + 64 * 101);
 }
 
 // The start cannot get the lock while another process holds it; the file output must wait for
@@ -614,8 +673,13 @@ TEST_F(TraceOutputs, TraceFilesOfAnotherOwnerOrWithASecondNameAreNotWritten) {
     TrcStart(nullptr);
     text("eins");
     ASSERT_EQ(::link(f1.c_str(), victim.c_str()), 0);
-    text("zwei");
-    EXPECT_EQ(TraceEnv::read(victim), "A:  eins \n");
+    // The writer sees the link at its next look, within 64 lines.
+    for (int i = 0; i < 64; ++i)
+        text("zwei");
+    text("drei");
+    const std::string linked = TraceEnv::read(victim);
+    EXPECT_EQ(linked.rfind("A:  eins \n", 0), 0u) << linked;
+    EXPECT_EQ(linked.find("drei"), std::string::npos) << linked;
 
     fs::remove(f1);
     fs::remove(victim);
