@@ -1,7 +1,9 @@
 // The trace facility against its peers in one run; the figures that matter are ratios:
 //   DisabledTracePoint / BareMaskTest             at most 2
 //   RecordToRing / SnprintfWholeLine              at most 0.5
-//   RecordToFile / StdioAppendPerLine             at most 0.2, and below SpdlogFileFlushed
+//   RecordToFile / StdioAppendPerLine             at most 0.2, and below 0.9 of
+//     SpdlogSameColumnsFlushed (spdlog writing the record's columns, flushed per line; the older
+//     SpdlogFileFlushed writes fewer, its source columns empty)
 //     (StdioAppendPerLine: fopen "a", fputs, fclose for every line, as the file output of the
 //     settings describes it; OpenAppendClosePerLine is the cheaper raw form, for comparison;
 //     WriteAndAskKeptDescriptor is the floor of a kept file that loses no line: the write and one
@@ -13,10 +15,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <sched.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
@@ -26,6 +30,7 @@
 #include <vector>
 
 #ifdef K4_BENCH_SPDLOG
+#include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
 #endif
@@ -251,6 +256,51 @@ void spdlogFile(benchmark::State& state, bool flushEachLine) {
     spdlog::drop(logger->name());
     fs::remove(path);
 }
+// The columns of the record's standard layout, which spdlog's own flags cannot give: the process
+// and thread ids zero-padded to nine digits, and the source file (12) with its line (5 digits).
+class IdsFlag : public spdlog::custom_flag_formatter {
+public:
+    void format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) override {
+        char text[32];
+        const int n = std::snprintf(text, sizeof text, "P%09dT%09d", static_cast<int>(::getpid()),
+                                    static_cast<int>(msg.thread_id));
+        dest.append(text, text + n);
+    }
+    std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<IdsFlag>(); }
+};
+class SourceFlag : public spdlog::custom_flag_formatter {
+public:
+    void format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) override {
+        const char* file = msg.source.filename != nullptr ? msg.source.filename : "";
+        if (const char* slash = std::strrchr(file, '/'))
+            file = slash + 1;
+        char text[32];
+        const int n = std::snprintf(text, sizeof text, "%-12.12s,%05d", file, msg.source.line);
+        dest.append(text, text + n);
+    }
+    std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<SourceFlag>(); }
+};
+
+// spdlog writing the record's columns (letter, process tag, ids, level, module, the empty value
+// columns, time with milliseconds, source file and line, the label cut at 34 and the message),
+// flushed per line as the record is written.
+void SpdlogSameColumnsFlushed(benchmark::State& state) {
+    const std::string path = world().file("spdlog-columns.TRC");
+    auto logger = spdlog::basic_logger_mt("bench-columns", path, true);
+    auto formatter = std::make_unique<spdlog::pattern_formatter>();
+    formatter->add_flag<IdsFlag>('K').add_flag<SourceFlag>('J').set_pattern(
+        "L 1f3,2a4c %K FM SSP          %H:%M:%S,%e %J %v");
+    logger->set_formatter(std::move(formatter));
+    logger->flush_on(spdlog::level::info);
+    for (auto _ : state)
+        logger->log(spdlog::source_loc{__FILE__, __LINE__, nullptr}, spdlog::level::info,
+                    "{:.34} Wert {} fuer '{}' uebernommen, Status {}", kLabel, kValue, kName, kStatus);
+    logger->flush();
+    spdlog::drop(logger->name());
+    fs::remove(path);
+}
+BENCHMARK(SpdlogSameColumnsFlushed);
+
 void SpdlogFileFlushed(benchmark::State& state) {
     spdlogFile(state, true);
 }
