@@ -60,6 +60,8 @@ std::string Setting(const char* name) {
 std::string BackendName(const std::string& device) {
     std::string name = DeviceEntry(device, kEntryBackend);
     if (name.empty())
+        name = env(kEnvBackend);
+    if (name.empty())
         name = Setting("Backend");
     return name.empty() ? std::string(kBackendSimulated) : name;
 }

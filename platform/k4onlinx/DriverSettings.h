@@ -14,7 +14,9 @@ constexpr char kEntryScenario[] = "DriverScenario";
 // The environment: a scenario for every device, and the request log file.
 constexpr char kEnvScenario[] = "K4_DRIVER_SCENARIO";
 constexpr char kEnvLog[] = "K4ONLINX_LOG";
+constexpr char kEnvBackend[] = "K4_DRIVER_BACKEND";
 constexpr char kBackendSimulated[] = "sim";
+constexpr char kBackendListener[] = "listen"; // the bus listener on the device's serial port
 
 // A parameter of the device (registry value of its key); empty when it is not there.
 std::string DeviceValue(const std::string& device, const char* name);
@@ -23,7 +25,8 @@ std::string DeviceEntry(const std::string& device, const char* name);
 // A value of the driver's settings key; empty when it is not there.
 std::string Setting(const char* name);
 
-// The backend the device uses: its entry, else the setting, else the simulated driver.
+// The backend the device uses: its entry, else the environment's for all devices, else the
+// setting, else the simulated driver.
 std::string BackendName(const std::string& device);
 // The scenario for the device, as a file path: its entry, else the one for all devices; empty
 // when none is configured.

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/k4onlinx/DriverSettings.h"
+#include "platform/k4onlinx/ListenerDriver.h"
 #include "platform/k4onlinx/OnlineHandle.h"
 #include "platform/k4onlinx/SimDriver.h"
 #include "platform/k4onlinx/SimScenario.h"
@@ -106,6 +107,8 @@ namespace k4onlinx {
 std::unique_ptr<DriverBackend> MakeBackend(const std::string& device, ConfirmationSink& sink,
                                            std::string* error) {
     const std::string name = BackendName(device);
+    if (name == kBackendListener)
+        return std::make_unique<ListenerDriver>(sink);
     if (name != kBackendSimulated) {
         *error = "no driver backend \"" + name + "\" in this installation";
         return nullptr;

@@ -34,6 +34,7 @@ constexpr std::int32_t K4ONLINX_ERR_BUFFER = 0x0206;         // the receive buff
 constexpr std::int32_t K4ONLINX_ERR_BAD_ARGUMENT = 0x0207;   // a null device name or buffer
 constexpr std::int32_t K4ONLINX_ERR_CONFIGURATION = 0x0208;  // backend or scenario unusable
 constexpr std::int32_t K4ONLINX_ERR_NO_ASYNC_OPEN = 0x0209;  // this driver opens synchronously only
+constexpr std::int32_t K4ONLINX_ERR_PORT = 0x020A;           // the listener's port cannot be opened or set
 constexpr std::int32_t K4ONLINX_ERR_ADDRESS_IN_USE = 0x0315; // the own station address is taken
 
 // For tests and diagnostics: every request block the driver accepted for reading, in order, of all

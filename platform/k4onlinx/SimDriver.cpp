@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "platform/k4onlinx/DriverBlocks.h"
 #include "platform/k4onlinx/DriverSettings.h"
 #include "platform/k4onlinx/K4ONLINX.h"
 #include "platform/k4onlinx/ScpBlock.h"
@@ -12,7 +13,6 @@ namespace k4onlinx {
 
 namespace {
 
-constexpr std::uint16_t kLStatusFailure = 0x11; // a report that found neither rate nor parameters
 constexpr std::uint8_t kWrongOpcode = 2;
 constexpr std::uint8_t kWrongSubsystem = 0x23;
 constexpr std::size_t kShortLength = 40;
@@ -53,12 +53,10 @@ std::int32_t SimDriver::Open(const std::string& device, bool async) {
 }
 
 std::int32_t SimDriver::Send(const std::uint8_t* block, std::size_t length) {
-    if (block == nullptr || length < scp::kHeaderLength || block[scp::kOffSubsystem] != scp::kSubsystem ||
-        block[scp::kOffOpcode] != scp::kOpcodeRequest ||
-        length < scp::kHeaderLength + scp::Get16(block, scp::kOffDataLength))
+    std::uint16_t service = 0;
+    std::uint16_t tag = 0;
+    if (!ReadRequest(block, length, service, tag))
         return K4ONLINX_ERR_BAD_REQUEST;
-    const std::uint16_t service = scp::Get16(block, scp::kOffService);
-    const std::uint16_t tag = scp::Get16(block, scp::kOffStatusTag);
     const SimScenario::Refuse refuse = m_scenario.refuseSend;
     if (service == scp::FDL_GET_START_RESULT) {
         if (refuse == SimScenario::Refuse::All || refuse == SimScenario::Refuse::StartResult)
@@ -75,24 +73,8 @@ std::int32_t SimDriver::Send(const std::uint8_t* block, std::size_t length) {
     return K4ONLINX_ERR_BAD_REQUEST;
 }
 
-std::vector<std::uint8_t> SimDriver::Confirmation(std::uint16_t service, std::uint16_t tag,
-                                                  std::uint16_t dataLength) const {
-    std::vector<std::uint8_t> b(scp::kHeaderLength + dataLength, 0);
-    b[scp::kOffHeaderLength] = static_cast<std::uint8_t>(scp::kHeaderLength);
-    scp::Put16(b.data(), scp::kOffStatusTag, tag);
-    b[scp::kOffVersion] = scp::kVersion;
-    b[scp::kOffPriority] = scp::kPriority;
-    b[scp::kOffSubsystem] = scp::kSubsystem;
-    b[scp::kOffOpcode] = scp::kOpcodeConfirmation;
-    scp::Put16(b.data(), scp::kOffResponse, scp::kResponseOk);
-    scp::Put16(b.data(), scp::kOffDataLength, dataLength);
-    scp::Put16(b.data(), scp::kOffDataOffset, static_cast<std::uint16_t>(scp::kHeaderLength));
-    scp::Put16(b.data(), scp::kOffService, service);
-    return b;
-}
-
 std::vector<std::uint8_t> SimDriver::StartResult(std::uint16_t tag) const {
-    std::vector<std::uint8_t> b = Confirmation(scp::FDL_GET_START_RESULT, tag, 0);
+    std::vector<std::uint8_t> b = MakeConfirmation(scp::FDL_GET_START_RESULT, tag, 0);
     std::uint16_t error = 0;
     if (!m_async)
         error = 0; // opened synchronously: the open has long succeeded
@@ -100,15 +82,13 @@ std::vector<std::uint8_t> SimDriver::StartResult(std::uint16_t tag) const {
         error = K4ONLINX_ERR_OPEN_REFUSED;
     else if (m_addressInUse)
         error = K4ONLINX_ERR_ADDRESS_IN_USE;
-    if (error != 0) {
-        scp::Put16(b.data(), scp::kOffResponse, scp::kResponseFailed);
-        scp::Put16(b.data(), scp::kOffErrorNumber, error);
-    }
+    if (error != 0)
+        SetFailed(b, error);
     return b;
 }
 
 std::vector<std::uint8_t> SimDriver::Report(std::uint16_t tag) const {
-    std::vector<std::uint8_t> b = Confirmation(scp::FDL_GET_REPORT, tag, scp::kReportDataLength);
+    std::vector<std::uint8_t> b = MakeConfirmation(scp::FDL_GET_REPORT, tag, scp::kReportDataLength);
     const SimScenario& s = m_scenario;
     const SimScenario::Finding finding = m_phase == 1   ? s.phase1
                                          : m_phase == 2 ? s.phase2

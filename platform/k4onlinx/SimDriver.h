@@ -35,8 +35,6 @@ private:
         std::vector<std::uint8_t> block;
     };
 
-    std::vector<std::uint8_t> Confirmation(std::uint16_t service, std::uint16_t tag,
-                                           std::uint16_t dataLength) const;
     std::vector<std::uint8_t> StartResult(std::uint16_t tag) const;
     std::vector<std::uint8_t> Report(std::uint16_t tag) const;
     // Hands the block over after `ms`, garbled first when the scenario says so.

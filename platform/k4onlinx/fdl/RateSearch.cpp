@@ -44,8 +44,15 @@ RateSearchResult RateSearch::Run(const std::vector<Rate>& rates, const std::atom
     bool heardAny = false;
     for (const Rate& rate : rates) {
         if (!m_source.SetRate(rate.bitsPerSecond, result.error)) {
-            result.outcome = RateSearchResult::Outcome::Failed;
-            return result;
+            // The rates go up: one the adapter does not take is its limit, and the rates below
+            // it are what can be heard. Only a line that takes none has failed.
+            if (result.trials.empty()) {
+                result.outcome = RateSearchResult::Outcome::Failed;
+                return result;
+            }
+            result.limit = rate;
+            result.limited = true;
+            break;
         }
         decoder.Reset();
         RateTrial trial{rate, {}, 0};

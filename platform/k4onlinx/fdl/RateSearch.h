@@ -42,6 +42,8 @@ struct RateSearchResult {
     Outcome outcome = Outcome::NoTraffic;
     Rate rate{};
     std::vector<RateTrial> trials; // every rate heard, in order
+    bool limited = false;          // the line took no rate from `limit` on (error says why)
+    Rate limit{};
     std::string error;
 };
 
@@ -52,8 +54,9 @@ public:
     // Time is read from `clock` (the driver's real one, a virtual one in tests).
     RateSearch(ByteSource& source, win::Clock& clock, RateSearchOptions options = {});
 
-    // Hears the rates in the order given. The frames of the rate finally taken are not kept: the
-    // caller listens on at it. `stop` may end the search from another thread.
+    // Hears the rates in the order given (ascending: a rate the line does not take ends the list). The frames
+    // of the rate finally taken are not kept: the caller listens on at it. `stop` may end the search from
+    // another thread.
     RateSearchResult Run(const std::vector<Rate>& rates, const std::atomic<bool>* stop = nullptr);
 
     // The figure the search judges a rate by (DecoderCounts::Quality), with the frames it needs.

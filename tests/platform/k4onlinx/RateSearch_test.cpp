@@ -113,13 +113,20 @@ TEST(RateSearch, AQuietLineANoisyLineAndAFailingOneAreToldApart) {
     EXPECT_EQ(r.outcome, fdl::RateSearchResult::Outcome::Failed);
     EXPECT_EQ(r.error, "Input/output error");
 
-    // An adapter that cannot take a rate fails the search with its message.
+    // An adapter that stops below the bus's rate hears the rates it takes, and says where it stopped.
     Line slow(clock, 1500000);
     slow.maxRate = 187500;
     fdl::RateSearch d(slow, clock);
     r = d.Run(fdl::RatesOf(fdl::Network::Mpi));
-    EXPECT_EQ(r.outcome, fdl::RateSearchResult::Outcome::Failed);
+    EXPECT_EQ(r.outcome, fdl::RateSearchResult::Outcome::NoRate);
+    EXPECT_EQ(r.trials.size(), 2u);
+    EXPECT_TRUE(r.limited);
+    EXPECT_EQ(r.limit.bitsPerSecond, 1500000u);
     EXPECT_EQ(r.error, "rate not supported");
+    // One that takes none has failed.
+    slow.maxRate = 0;
+    r = d.Run(fdl::RatesOf(fdl::Network::Mpi));
+    EXPECT_EQ(r.outcome, fdl::RateSearchResult::Outcome::Failed);
 }
 
 TEST(RateSearch, TheNetworksRates) {
