@@ -168,6 +168,7 @@ BOOL CPropPageL2::OnInitDialog() {
 
     m_bUserBusParams = IsUserDefined(k4param::ReadValue(sDevice, "busparam")) ? TRUE : FALSE;
     EnableMastersSlaves();
+    BindNetworkConfiguration();
     K4TRACE(TRC_RETURN, "OnInitDialog: ", "<< return: Profil %d, benutzerdefiniert %d", m_nProfileSel,
             m_bUserBusParams);
     return TRUE;
@@ -230,31 +231,56 @@ void CPropPageL2::WriteNetworkConfiguration() {
     UpdateData(TRUE);
     const CString sDevice = Device();
     if (m_bUseNetConfig) {
-        LogDeviceSetValue(sDevice, "DP_MODE", k4param::kFalse);
-        LogDeviceSetValue(sDevice, "subnet_typ", "0");
+        m_dpMode.Write(this, sDevice, "DP_MODE", k4param::kFalse, "DP_MODE");
+        m_subnetTyp.Write(this, sDevice, "subnet_typ", "0", "subnet_typ");
         CalcTTRdepMastersSlaves();
     } else {
-        LogDeviceSetValue(sDevice, "DP_MODE", k4param::kTrue);
-        LogDeviceSetValue(sDevice, "subnet_typ", "1");
-        LogDeviceSetValue(sDevice, "ttr", kTtrMax);
+        m_dpMode.Write(this, sDevice, "DP_MODE", k4param::kTrue, "DP_MODE");
+        m_subnetTyp.Write(this, sDevice, "subnet_typ", "1", "subnet_typ");
+        m_ttr.Write(this, sDevice, "ttr", kTtrMax, "ttr");
     }
     K4TRACE(TRC_RETURN, "WriteNetworkConfiguration: ", "<< return: Netzkonfiguration %d", m_bUseNetConfig);
 }
 
 void CPropPageL2::CalcTTRdepMastersSlaves() {
-    const CString sProfile = SelectedProfileKey();
-    K4TRACE(TRC_START, "CalcTTRdepMastersSlaves: ", ">> start: Profil '%s'", sProfile.GetString());
-    if (!IsMasterSlaveProfile(sProfile))
-        return;
-    if (m_cmbHighestAddress.GetCurSel() < 0 || m_lstProfile.GetCurSel() < 0 ||
-        m_cmbBaudrate.GetCurSel() < 0) {
-        K4TRACE(TRC_ANOMALY,
-                "CalcTTRdepMastersSlaves: ", "<< return: Keine Auswahl (HSA %d Profil %d Rate %d)",
-                m_cmbHighestAddress.GetCurSel(), m_lstProfile.GetCurSel(), m_cmbBaudrate.GetCurSel());
-        return;
-    }
+    K4TRACE(TRC_START, "CalcTTRdepMastersSlaves: ", ">> start: Profil '%s'",
+            SelectedProfileKey().GetString());
+    const CString sTtr = ComputeTtr();
+    if (!sTtr.IsEmpty() && m_pSheet != nullptr)
+        m_ttr.Write(this, Device(), "ttr", sTtr, "ttr");
+    K4TRACE(TRC_RETURN, "CalcTTRdepMastersSlaves: ", "<< return: ttr '%s'", sTtr.GetString());
+}
+
+void CPropPageL2::BindNetworkConfiguration() {
     if (m_pSheet == nullptr)
         return;
+    const CString sDevice = Device();
+    if (!IsProfileForMasterSlaves()) {
+        // Nothing is derived for these profiles: what is stored stands.
+        m_dpMode.Bind(sDevice, "DP_MODE", k4param::ReadValue(sDevice, "DP_MODE"));
+        m_subnetTyp.Bind(sDevice, "subnet_typ", k4param::ReadValue(sDevice, "subnet_typ"));
+        m_ttr.Bind(sDevice, "ttr", k4param::ReadValue(sDevice, "ttr"));
+        return;
+    }
+    const bool bUse =
+        m_chkUseNetConfig.GetSafeHwnd() != nullptr && m_chkUseNetConfig.GetCheck() == BST_CHECKED;
+    m_dpMode.Bind(sDevice, "DP_MODE", bUse ? k4param::kFalse : k4param::kTrue);
+    m_subnetTyp.Bind(sDevice, "subnet_typ", bUse ? "0" : "1");
+    m_ttr.Bind(sDevice, "ttr", bUse ? ComputeTtr() : CString(kTtrMax));
+}
+
+CString CPropPageL2::ComputeTtr() {
+    const CString sProfile = SelectedProfileKey();
+    if (!IsMasterSlaveProfile(sProfile))
+        return CString();
+    if (m_cmbHighestAddress.GetCurSel() < 0 || m_lstProfile.GetCurSel() < 0 ||
+        m_cmbBaudrate.GetCurSel() < 0) {
+        K4TRACE(TRC_ANOMALY, "CalcTTRdepMastersSlaves: ", "Keine Auswahl (HSA %d Profil %d Rate %d)",
+                m_cmbHighestAddress.GetCurSel(), m_lstProfile.GetCurSel(), m_cmbBaudrate.GetCurSel());
+        return CString();
+    }
+    if (m_pSheet == nullptr)
+        return CString();
     const CString sDevice = Device();
     const CString sRate = SelectedValue(m_cmbBaudrate);
     CString sMasters, sSlaves;
@@ -276,9 +302,7 @@ void CPropPageL2::CalcTTRdepMastersSlaves() {
                 sMin.c_str());
         sTtr = k4param::FormatLong(k4param::DecimalValue(CString(sMin))).GetString();
     }
-    if (!sTtr.empty())
-        LogDeviceSetValue(sDevice, "ttr", sTtr.c_str());
-    K4TRACE(TRC_RETURN, "CalcTTRdepMastersSlaves: ", "<< return: ttr '%s'", sTtr.c_str());
+    return CString(sTtr);
 }
 
 void CPropPageL2::OnChangeAddress() {
@@ -330,6 +354,7 @@ void CPropPageL2::OnSelchangeBaudrate() {
         m_lstProfile.WriteProfile();
     m_lstProfile.ReadProfiles(Device());
     m_nProfileSel = m_lstProfile.GetCurSel();
+    BindNetworkConfiguration();
     K4TRACE(TRC_RETURN, "OnSelchangeBaudrate: ", "<< return: Profil '%s', Auswahl %d", sProfile.GetString(),
             m_nProfileSel);
 }
@@ -382,6 +407,7 @@ void CPropPageL2::OnSelchangeProfile() {
     if (m_pSheet != nullptr)
         m_cmbBaudrate.ReadBaudrate(Device());
     EnableMastersSlaves();
+    BindNetworkConfiguration();
     K4TRACE(TRC_RETURN, "OnSelchangeProfile: ", "<< return: Profil '%s'", SelectedProfileKey().GetString());
 }
 
@@ -417,6 +443,7 @@ void CPropPageL2::OnBusParameters() {
     sheet.DoModalEx(&bAccepted);
     if (bAccepted)
         m_bUserBusParams = TRUE;
+    BindNetworkConfiguration();
     if (m_bUserBusParams)
         EnableDefault();
     K4TRACE(TRC_RETURN, "OnBusParameters: ", "<< return: Benutzerdefiniert %d", m_bUserBusParams);

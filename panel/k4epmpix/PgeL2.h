@@ -6,6 +6,7 @@
 #include "panel/k4epmpix/k4ChkBox.h"
 #include "panel/k4epmpix/k4CmbBox.h"
 #include "panel/k4epmpix/k4LstBox.h"
+#include "panel/k4epmpix/k4ParamEntry.h"
 #include "panel/k4epmpix/k4SpinE.h"
 #include "platform/afx/afxwin.h"
 
@@ -78,4 +79,13 @@ private:
     void EnableMastersSlavesFields(BOOL bEnable);
     // The stored value of the selected profile item, empty without a selection.
     CString SelectedProfileKey();
+    // ttr from masters, slaves, rate and profile as it is to be stored; empty: nothing to store.
+    CString ComputeTtr();
+    // DP_MODE, subnet_typ and ttr as stored now and as the page's fields call for them now: after
+    // the set-up and after the page's own changes of the store (a profile, the bus parameters).
+    void BindNetworkConfiguration();
+
+    k4param::DerivedValue m_dpMode;
+    k4param::DerivedValue m_subnetTyp;
+    k4param::DerivedValue m_ttr;
 };

@@ -46,6 +46,17 @@ constexpr int kTtrRow[] = {IDC_L2OPT_TTR,        IDC_L2OPT_TTR_SPIN, IDC_L2OPT_T
                            IDC_L2OPT_TTR_EQUALS, IDC_L2OPT_TTR_MS,   IDC_L2OPT_TTR_MS_UNIT};
 constexpr int kMsTextLimit = 7; // Ttr and response monitoring in bit times: at most 7 digits
 
+// The derived station times: the parameter, its static and its label.
+struct DerivedIds {
+    const char* pszParam;
+    int nStatic;
+    int nLabel;
+};
+constexpr int kDerivedCount = 3;
+constexpr DerivedIds kDerived[kDerivedCount] = {{"trdy", IDC_L2OPT_TRDY, IDC_L2OPT_TRDY_LABEL},
+                                                {"tid1", IDC_L2OPT_TID1, IDC_L2OPT_TID1_LABEL},
+                                                {"tid2", IDC_L2OPT_TID2, IDC_L2OPT_TID2_LABEL}};
+
 // A plain decimal number, as the spin edit writes them.
 bool IsDecimalNumber(const CString& sText) {
     const std::string s = sText.GetString();
@@ -125,6 +136,8 @@ BOOL CPropPageL2Options::OnInitDialog() {
 
     if (m_sTid1.IsEmpty())
         OnChangeTimes();
+    for (int d = 0; d < kDerivedCount; ++d)
+        m_derived[d].Bind(sDevice, kDerived[d].pszParam, DerivedShown(d));
     if (m_sTtrMs.IsEmpty())
         OnChangeTtr();
     if (m_sWatchdogMs.IsEmpty())
@@ -132,6 +145,12 @@ BOOL CPropPageL2Options::OnInitDialog() {
     K4TRACE(TRC_RETURN, "OnInitDialog: ", "<< return: Nur lesen %d, Rate '%s' %.2f kbit/s", m_bReadOnly,
             sRate.GetString(), m_dBaudKbps);
     return TRUE;
+}
+
+CString CPropPageL2Options::DerivedShown(int nDerived) {
+    CString sShown;
+    GetDlgItemText(kDerived[nDerived].nStatic, sShown);
+    return sShown;
 }
 
 void CPropPageL2Options::OnChangeTimes() {
@@ -238,15 +257,12 @@ BOOL CPropPageL2Options::OnKillActive() {
             return FALSE;
 
     if (m_pSheet != nullptr) {
-        const CString& sDevice = m_pSheet->m_sLogDevice;
-        struct Derived {
-            const char* pszParam;
-            int nStatic;
-        } const derived[] = {{"trdy", IDC_L2OPT_TRDY}, {"tid1", IDC_L2OPT_TID1}, {"tid2", IDC_L2OPT_TID2}};
-        for (const Derived& d : derived) {
-            CString sShown;
-            GetDlgItemText(d.nStatic, sShown);
-            LogDeviceSetValue(sDevice, d.pszParam, sShown);
+        // The derived times as shown, over what was read, or where the fields call for new ones.
+        for (int d = 0; d < kDerivedCount; ++d) {
+            CString sLabel;
+            GetDlgItemText(kDerived[d].nLabel, sLabel);
+            m_derived[d].Write(this, m_pSheet->m_sLogDevice, kDerived[d].pszParam, DerivedShown(d),
+                               k4param::LabelOf(sLabel, kDerived[d].pszParam));
         }
     }
     const BOOL bResult = CPropertyPage::OnKillActive();

@@ -3,6 +3,7 @@
 // the page is left, and the write back.
 #pragma once
 
+#include "panel/k4epmpix/k4ParamEntry.h"
 #include "panel/k4epmpix/k4SpinE.h"
 #include "platform/afx/afxwin.h"
 
@@ -50,8 +51,11 @@ private:
     // a stand-in (0) that the user never typed: as long as the field still shows it, it is neither
     // checked nor written back, so the stored value keeps its form.
     bool IsUntouchedStandIn(Field field);
+    // The text of derived time nDerived (trdy, tid1, tid2) as its static shows it.
+    CString DerivedShown(int nDerived);
     void ShowMilliseconds(Field field, int nStatic, CString& sMember);
 
     CString m_sShown[kFieldCount];          // what each field showed when it was bound
     bool m_bStoredNumber[kFieldCount] = {}; // its stored value was a decimal number then
+    k4param::DerivedValue m_derived[3];     // trdy, tid1, tid2 as stored and shown at set-up
 };

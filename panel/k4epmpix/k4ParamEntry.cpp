@@ -85,6 +85,38 @@ WriteOutcome WriteChanged(CWnd* pOwner, const CString& sLogDevice, const CString
     return WriteOutcome::Written;
 }
 
+void DerivedValue::Bind(const CString& sLogDevice, const CString& sParamName, const CString& sDerived) {
+    m_sStored = ReadValue(sLogDevice, sParamName);
+    m_sDerived = sDerived;
+    m_bBound = true;
+}
+
+WriteOutcome DerivedValue::Write(CWnd* pOwner, const CString& sLogDevice, const CString& sParamName,
+                                 const CString& sNew, const CString& sLabel) {
+    const CString sNow = ReadValue(sLogDevice, sParamName);
+    WriteOutcome outcome = WriteOutcome::Held;
+    if (sNow.CompareNoCase(sNew) == 0) {
+        outcome = WriteOutcome::Held;
+    } else if (!m_bBound || sNow.CompareNoCase(m_sStored) == 0) {
+        LogDeviceSetValue(sLogDevice, sParamName, sNew);
+        outcome = WriteOutcome::Written;
+    } else if (sNew.CompareNoCase(m_sDerived) == 0) {
+        // Another program changed it, and nothing on the page calls for another value.
+        K4TRACE(TRC_INFO, "DerivedValue: ", "'%s' anderswo '%s', hier unverändert '%s': bleibt",
+                sParamName.GetString(), sNow.GetString(), sNew.GetString());
+        return WriteOutcome::Kept;
+    } else {
+        outcome = WriteChanged(pOwner, sLogDevice, sParamName, m_sStored, sNew, sLabel);
+        if (outcome == WriteOutcome::Kept)
+            return outcome;
+    }
+    K4TRACE(TRC_INFO, "DerivedValue: ", "'%s' = '%s' %s", sParamName.GetString(), sNew.GetString(),
+            outcome == WriteOutcome::Written ? "geschrieben" : "schon gespeichert");
+    m_sStored = sNew;
+    m_sDerived = sNew;
+    return outcome;
+}
+
 CString LabelOf(const CString& sText, const CString& sFallback) {
     CString sLabel = sText;
     if (const int nAmp = sLabel.Find('&'); nAmp >= 0)

@@ -42,6 +42,21 @@ enum class WriteOutcome {
 };
 WriteOutcome WriteChanged(CWnd* pOwner, const CString& sLogDevice, const CString& sParamName,
                           const CString& sBound, const CString& sNew, const CString& sLabel);
+// A value a page derives from its fields and writes itself (the station times, ttr, DP_MODE). The
+// store is shared, so it is written as a control writes: over what the page read when it was set
+// up, or as the page's fields now call for; a value another program stored meanwhile is kept when
+// the fields still call for what they did then, and asked about (WriteChanged) when they changed.
+struct DerivedValue {
+    // What the store holds now and what the page derives from its fields now.
+    void Bind(const CString& sLogDevice, const CString& sParamName, const CString& sDerived);
+    WriteOutcome Write(CWnd* pOwner, const CString& sLogDevice, const CString& sParamName,
+                       const CString& sNew, const CString& sLabel);
+
+    CString m_sStored;
+    CString m_sDerived;
+    bool m_bBound = false;
+};
+
 // A control's text as a name for messages: without its first "&"; sFallback when it has none.
 CString LabelOf(const CString& sText, const CString& sFallback);
 

@@ -4,6 +4,7 @@
 // written.
 #include "tests/panel/k4epmpix/controls/ControlsFixture.h"
 
+#include "panel/k4epmpix/k4ParamEntry.h"
 #include "panel/k4epmpix/resource.h"
 
 namespace controls_test {
@@ -114,6 +115,44 @@ TEST_F(ControlsTest, TheQuestionNamesTheFieldAndBothValues) {
               "chose '7'.\n\nDo you want to store your value? No keeps the value of the other program.");
     // Unanswered, the default keeps the other program's value.
     EXPECT_EQ(Get("ts_adr"), "21");
+}
+
+TEST_F(ControlsTest, DerivedValuesKeepAnotherProgramsValueUnlessThePageCallsForAnother) {
+    // A value the page derives (a station time, ttr): written over what the page read; kept when
+    // another program changed it and the page still derives what it did; asked about when both
+    // changed it.
+    struct Case {
+        const char* name;
+        const char* other; // nullptr: nobody else writes
+        const char* derived;
+        int answer;
+        const char* after;
+    } const cases[] = {
+        {"nobody else", nullptr, "12", 0, "12"},
+        {"another program, the page unchanged", "40", "11", 0, "40"},
+        {"both, the other's kept", "40", "12", IDNO, "40"},
+        {"both, the page's stored", "40", "12", IDYES, "12"},
+        {"both alike", "12", "12", 0, "12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeDevice("L2", "*BARE", {{"trdy", "11"}});
+        CControlsTestPage page(Bind());
+        k4param::DerivedValue trdy;
+        if (c.answer != 0)
+            m_host.QueueAnswer(c.answer);
+        const std::size_t nBoxes = m_host.MessageBoxes().size();
+        EXPECT_EQ(Run(page, {[&](CControlsTestPage& p) {
+                                 trdy.Bind(kDevice, "trdy", "11");
+                                 if (c.other)
+                                     Set("trdy", c.other);
+                                 trdy.Write(&p, kDevice, "trdy", c.derived, "Trdy");
+                             },
+                             Cancel()}),
+                  IDCANCEL);
+        EXPECT_EQ(Get("trdy"), c.after);
+        EXPECT_EQ(m_host.MessageBoxes().size() - nBoxes, c.answer != 0 ? 1u : 0u);
+    }
 }
 
 } // namespace

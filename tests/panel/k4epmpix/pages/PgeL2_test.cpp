@@ -68,33 +68,34 @@ TEST_F(ProfibusPageTest, NetworkConfigurationGivesTheTargetRotationTime) {
         const char* name;
         std::initializer_list<std::pair<const char*, const char*>> values;
         const char* script;
-        std::vector<std::string> tail; // the last changes of the run, in order
+        std::vector<std::string> tail; // the last changes of the run, in order (what is stored
+                                       // already is not written again)
         const char* templ = kCard;
     };
     const Case cases[] = {
         {"Standard in DP mode: no configuration, the longest rotation time",
          {{"busparam", "1"}, {"DP_MODE", "true"}},
          "dump\nok\n",
-         {Written("DP_MODE", "true"), Written("subnet_typ", "1"), Written("ttr", "max")}},
+         {Written("ttr", "max")}},
         {"Standard, 2 masters and 10 slaves",
          {{"busparam", "1"}, {"DP_MODE", "false"}},
          "dump\ntype 1049 2\ntype 1055 10\nok\n",
-         {Written("n_master", "2"), Written("n_slaves", "10"), Written("DP_MODE", "false"),
-          Written("subnet_typ", "0"), Written("ttr", "68")}},
+         {Written("n_master", "2"), Written("n_slaves", "10"), Written("subnet_typ", "0"),
+          Written("ttr", "68")}},
         {"Universal at 187.5 kbit/s, 1 master and 5 slaves",
          {{"busparam", "2"}, {"DP_MODE", "false"}, {"n_master", "1"}, {"n_slaves", "5"}},
          "dump\nok\n",
-         {Written("DP_MODE", "false"), Written("subnet_typ", "0"), Written("ttr", "32")}},
+         {Written("subnet_typ", "0"), Written("ttr", "32")}},
         {"Universal at 500 kbit/s, 3 masters and 20 slaves",
          {{"busparam", "2"}, {"DP_MODE", "false"}, {"baudrate", "4"}},
          "dump\ntype 1049 3\ntype 1055 20\nok\n",
-         {Written("n_master", "3"), Written("n_slaves", "20"), Written("DP_MODE", "false"),
-          Written("subnet_typ", "0"), Written("ttr", "28")}},
+         {Written("n_master", "3"), Written("n_slaves", "20"), Written("subnet_typ", "0"),
+          Written("ttr", "28")}},
         {"Standard, the typed counts kept over a visit to the other page",
          {{"busparam", "1"}, {"DP_MODE", "false"}},
          "type 1049 2\ntype 1055 10\ntab 1\ntab 0\ndump\nok\n",
-         {Written("n_master", "2"), Written("n_slaves", "10"), Written("DP_MODE", "false"),
-          Written("subnet_typ", "0"), Written("ttr", "68")},
+         {Written("n_master", "2"), Written("n_slaves", "10"), Written("subnet_typ", "0"),
+          Written("ttr", "68")},
          kProfibus},
     };
     for (const Case& c : cases) {

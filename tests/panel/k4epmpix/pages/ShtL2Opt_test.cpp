@@ -129,9 +129,8 @@ TEST_F(BusParameterSheetTest, UserDefinedProfileEditsAndOkReportsModifiedEvenUnc
     EXPECT_TRUE(Shows(t.Ctl(1040), "text=\"11\"")) << t.Ctl(1040);
     EXPECT_TRUE(Shows(t.Ctl(1043), "text=\"37\"")) << t.Ctl(1043);
     EXPECT_TRUE(Shows(t.Ctl(1044), "text=\"60\"")) << t.Ctl(1044);
-    // Nothing changed: leaving the page stores the derived times as shown; no field is written.
-    const std::vector<std::string> expected = {Written("trdy", "11"), Written("tid1", "37"),
-                                               Written("tid2", "60")};
+    // Nothing changed: no field is written, and the derived times are stored already.
+    const std::vector<std::string> expected = {};
     EXPECT_EQ(t.Changes(), expected) << t.Text();
 }
 
@@ -145,19 +144,14 @@ TEST_F(BusParameterSheetTest, TypedValuesAreWrittenInOrderWithTheDerivedTimes) {
     EXPECT_TRUE(Shows(t.Ctl(1040), "text=\"11\"")) << t.Ctl(1040);  // max(1 + 1, 12 - 1, 11)
     EXPECT_TRUE(Shows(t.Ctl(1043), "text=\"40\"")) << t.Ctl(1043);  // 1 + 2 x 2 + 35
     EXPECT_TRUE(Shows(t.Ctl(1044), "text=\"150\"")) << t.Ctl(1044); // Max Tsdr
-    // Leaving the page stores the derived times, then OK the nine fields in their order.
+    // Leaving the page stores the derived times that changed (Trdy is 11 still), then OK the nine
+    // fields in their order.
     const std::vector<std::string> expected = {
-        Written("trdy", "11"),
-        Written("tid1", "40"),
-        Written("tid2", "150"),
-        Written("tslot", "300"),
-        Written("MaxTsdr", "150"),
-        Written("MinTsdr", "12"),
-        Written("tset", "2"),
-        Written("tqui", "1"),
-        Written("tgap", "20"),
-        Written("retries", "3"),
-        "writendi T KVCF_Display_ttr \"20480\"",
+        Written("tid1", "40"),    Written("tid2", "150"),
+        Written("tslot", "300"),  Written("MaxTsdr", "150"),
+        Written("MinTsdr", "12"), Written("tset", "2"),
+        Written("tqui", "1"),     Written("tgap", "20"),
+        Written("retries", "3"),  "writendi T KVCF_Display_ttr \"20480\"",
         Written("ttr", "20"),
     };
     EXPECT_EQ(t.Changes(), expected) << t.Text();
