@@ -1,6 +1,7 @@
 // The registry's shared change counter (see RegistryChangeCounter.h).
 #include "RegistryChangeCounter.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -18,15 +19,27 @@ constexpr mode_t kOthersBits = S_IRWXG | S_IRWXO;
 
 } // namespace
 
+std::string ChangeCounter::resolved(const std::string& registryPath) {
+    char* real = ::realpath(registryPath.c_str(), nullptr);
+    if (real == nullptr)
+        return registryPath;
+    std::string path(real);
+    std::free(real);
+    return path;
+}
+
 bool ChangeCounter::open(const std::string& registryPath) {
     close();
-    m_registryPath = registryPath;
+    // One counter per registry file, however it was reached: SQLite keeps its journal beside the
+    // file a link points at, and so must we, or a process that came through a link and one that
+    // named the file itself would count in two files and miss each other's writes.
+    m_registryPath = resolved(registryPath);
     // Writers of other users could write the registry without bumping this user's counter.
     struct stat reg {};
-    if (::stat(registryPath.c_str(), &reg) != 0 || !S_ISREG(reg.st_mode) || reg.st_uid != ::geteuid() ||
+    if (::stat(m_registryPath.c_str(), &reg) != 0 || !S_ISREG(reg.st_mode) || reg.st_uid != ::geteuid() ||
         (reg.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return false;
-    const std::string path = registryPath + kSuffix;
+    const std::string path = m_registryPath + kSuffix;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;

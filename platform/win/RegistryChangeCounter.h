@@ -21,7 +21,9 @@ public:
     ChangeCounter(const ChangeCounter&) = delete;
     ChangeCounter& operator=(const ChangeCounter&) = delete;
 
-    // Maps the counter of the registry file `registryPath`, creating it when it is missing.
+    // Maps the counter of the registry file `registryPath`, creating it when it is missing. The
+    // counter lives beside the file itself (links and "..", "." resolved), so every path to one
+    // registry file maps the same counter.
     // Refused (false) when the counter cannot be trusted to see every write of this library: a
     // registry file that is not this user's or that others may write (their writes could not
     // bump a counter of this user's), a counter file that is not a plain file of this user's,
@@ -50,6 +52,10 @@ public:
     }
     // False when the file at the counter's path is no longer the one mapped (removed, replaced).
     bool current() const;
+
+    // The registry file's own path, by which its counter is found; the path as given when it
+    // cannot be resolved (not there yet).
+    static std::string resolved(const std::string& registryPath);
 
 private:
     struct Block {

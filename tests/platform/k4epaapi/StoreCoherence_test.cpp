@@ -20,7 +20,7 @@ constexpr const char* kDevice = "PC Adapter(PROFIBUS)";
 constexpr const char* kName = "coherence";
 constexpr int kRounds = 200;
 
-enum class CounterState { Usable, ReadableByOthers, WrongSize, RemovedHalfWay };
+enum class CounterState { Usable, ReadableByOthers, WrongSize, RemovedHalfWay, ThroughALink };
 
 struct CounterCase {
     const char* label;
@@ -115,8 +115,19 @@ TEST_P(StoreCoherenceTest, AWriteOfAnotherProcessIsReadAtOnce) {
         if (c.state == CounterState::RemovedHalfWay && r == kRounds / 2)
             ::unlink(counterFile().c_str());
     };
-    const pid_t child =
-        spawn([&] { return std::min(playRounds(1, toChild[0], toParent[1], [](int) {}), 100); });
+    // The other process names the same file through a symbolic link in another folder.
+    const std::string link = m_dir + "/elsewhere/registry.db";
+    if (c.state == CounterState::ThroughALink) {
+        ASSERT_EQ(::mkdir((m_dir + "/elsewhere").c_str(), 0700), 0);
+        ASSERT_EQ(::symlink(file().c_str(), link.c_str()), 0);
+    }
+    const pid_t child = spawn([&] {
+        if (c.state == CounterState::ThroughALink) {
+            ::setenv("K4_REGISTRY", link.c_str(), 1);
+            K4RegistryReset();
+        }
+        return std::min(playRounds(1, toChild[0], toParent[1], [](int) {}), 100);
+    });
     const int wrong = playRounds(0, toParent[0], toChild[1], removeHalfWay);
     EXPECT_EQ(wrong, 0) << c.label;
     EXPECT_EQ(exitCode(child), 0) << c.label;
@@ -127,13 +138,18 @@ TEST_P(StoreCoherenceTest, AWriteOfAnotherProcessIsReadAtOnce) {
         struct stat st {};
         EXPECT_EQ(::stat(counterFile().c_str(), &st), 0);
     }
+    if (c.state == CounterState::ThroughALink) {
+        struct stat st {};
+        EXPECT_NE(::lstat((link + "-k4shm").c_str(), &st), 0) << "a counter of its own beside the link";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Counter, StoreCoherenceTest,
                          ::testing::Values(CounterCase{"usable", CounterState::Usable},
                                            CounterCase{"readable by others", CounterState::ReadableByOthers},
                                            CounterCase{"of the wrong size", CounterState::WrongSize},
-                                           CounterCase{"removed half-way", CounterState::RemovedHalfWay}),
+                                           CounterCase{"removed half-way", CounterState::RemovedHalfWay},
+                                           CounterCase{"reached through a link", CounterState::ThroughALink}),
                          [](const auto& info) {
                              switch (info.param.state) {
                              case CounterState::Usable:
@@ -142,6 +158,8 @@ INSTANTIATE_TEST_SUITE_P(Counter, StoreCoherenceTest,
                                  return std::string("ReadableByOthers");
                              case CounterState::WrongSize:
                                  return std::string("WrongSize");
+                             case CounterState::ThroughALink:
+                                 return std::string("ThroughALink");
                              default:
                                  return std::string("RemovedHalfWay");
                              }
