@@ -7,12 +7,14 @@
 #include <iostream>
 
 #include "platform/afx/scenario/ScenarioRunner.h"
+#include "platform/k4epaapi/K4ConnectionMark.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/win/Library.h"
 #include "platform/win/DebugOutput.h"
 #include "platform/win/Registry.h"
 #include "platform/win/SystemKeys.h"
+#include "trace/K4otrc.h"
 
 namespace {
 constexpr DWORD kNameSize = 260;
@@ -28,6 +30,17 @@ bool K4PgpcStoreReady() {
         std::cerr << ": " << message;
     std::cerr << "\n";
     return false;
+}
+
+bool K4PgpcHasOpenConnection(const std::string& device) {
+    const K4ReadOnlyState state = K4StoreReadOnlyState(device.c_str());
+    if (state.mark == K4ConnectionMark::Stale && K4StoreClearStaleConnection(device.c_str()) == K4_STORE_OK) {
+        K4TRACE(TRC_ANOMALY, "HasOpenConnection: ",
+                "Gerät '%s': veraltete Markierung OpenConnection von Prozess %ld entfernt", device.c_str(),
+                state.holder.pid);
+        return K4StoreReadOnlyState(device.c_str()).mark != K4ConnectionMark::None;
+    }
+    return state.mark != K4ConnectionMark::None;
 }
 
 std::vector<std::string> K4PgpcDeviceNames() {

@@ -20,6 +20,10 @@ bool K4PgpcDeviceExists(const std::string& device);
 // The same, with the status of reading them: 0, or why the registry could not be read (a registry
 // without any logical devices gives 0 and no names).
 LONG K4PgpcReadDeviceNames(std::vector<std::string>& names);
+// Whether the device has an open connection that a running program holds (or that another
+// program set without naming its holder). A mark whose recorded holder no longer runs (a run that
+// was killed) is cleared first, with a trace line and an event: it holds nothing.
+bool K4PgpcHasOpenConnection(const std::string& device);
 // One value of a device, empty when it cannot be read.
 std::string K4PgpcValueOf(const std::string& device, const char* name);
 // Registers an observer that prints every write and delete of the store into the runner's

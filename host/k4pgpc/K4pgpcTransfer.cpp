@@ -84,9 +84,7 @@ bool ReadAll(const std::string& device, Pairs& values, Pairs& ndi, std::string& 
 }
 
 bool HasOpenConnection(const std::string& device) {
-    std::string text;
-    return KVCF_LogDeviceGetNdi(device.c_str(), kOpenConnection, text) == K4_STORE_OK &&
-           strcasecmp(text.c_str(), "true") == 0;
+    return K4PgpcHasOpenConnection(device);
 }
 
 std::string OpenConnectionMessage(const std::string& device) {

@@ -7,13 +7,13 @@
 #include "__src/k4string32x.h"
 #include "panel/k4epmpix/ShtL2Opt.h"
 #include "panel/k4epmpix/resource.h"
+#include "platform/k4epaapi/K4ConnectionMark.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4onlinx/ScpBlock.h"
 #include "trace/K4otrc.h"
 
 namespace {
 
-constexpr char kOpenConnection[] = "OpenConnection";
 constexpr BYTE kProfileUserDefined = 3;
 constexpr UINT kHelpCommand = 1;
 // Deleted in this order when the dialog closes.
@@ -38,7 +38,8 @@ END_MESSAGE_MAP()
 CDialogAutoResults::CDialogAutoResults(CWnd* pParent, LPCSTR lpszLogDevice, const BYTE* pData)
     : CDialog(IDD_DIALOG_AUTO_RESULTS, pParent), m_sLogDevice(lpszLogDevice), m_pData(pData) {
     K4TRACE(TRC_START, "CDialogAutoResults: ", ">> start: Gerät '%s'", m_sLogDevice.GetString());
-    KVCF_LogDeviceSetNdi(m_sLogDevice, kOpenConnection, "true");
+    // Marked with this process as its holder, so that a mark left by a killed run can be cleared.
+    K4StoreMarkConnection(m_sLogDevice);
     m_sNetType = IsMpi() ? "MPI" : "PROFIBUS";
     WriteValue("baudrate", m_pData[scp::kRepBaudrate]);
     m_sBaudrate = DisplayText(m_sLogDevice, "baudrate");
@@ -120,6 +121,6 @@ void CDialogAutoResults::OnDestroy() {
     CDialog::OnDestroy();
     for (LPCSTR lpszName : kFoundValues)
         LogDeviceDelValue(m_sLogDevice, lpszName);
-    KVCF_LogDeviceDelNdi(m_sLogDevice, kOpenConnection);
+    K4StoreUnmarkConnection(m_sLogDevice);
     K4TRACE(TRC_RETURN, "OnDestroy: ", "<< return");
 }

@@ -17,6 +17,7 @@
 #include "panel/k4epmpix/k4ParamEntry.h"
 #include "panel/k4epmpix/resource.h"
 #include "platform/afx/CWaitCursor.h"
+#include "platform/k4epaapi/K4ConnectionMark.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/win/Registry.h"
 #include "platform/win/SystemKeys.h"
@@ -180,7 +181,12 @@ BOOL CPropSheetProperties::OnInitDialog() {
     K4TRACE(TRC_START, "OnInitDialog: ", ">> start: Gerät '%s'", m_sLogDevice.GetString());
     // Whether the sheet only shows is known before the base creates the first page: a page binds
     // and applies its rules when it is created and activated, and must not write then.
-    const CString sOpenConnection = k4param::ReadNdi(m_sLogDevice, "OpenConnection");
+    CString sOpenConnection = k4param::ReadNdi(m_sLogDevice, "OpenConnection");
+    if (sOpenConnection.CompareNoCase("true") == 0 && K4StoreClearStaleConnection(m_sLogDevice) == 0) {
+        // Left behind by a run that was killed: nobody holds the connection any more.
+        K4TRACE(TRC_ANOMALY, "OnInitDialog: ", "veraltete Markierung OpenConnection entfernt");
+        sOpenConnection = k4param::ReadNdi(m_sLogDevice, "OpenConnection");
+    }
     const CString sConfiguredByXdb = k4param::ReadNdi(m_sLogDevice, "ConfiguredByXdb");
 
     if (!StoreWritable() || sOpenConnection.CompareNoCase("true") == 0 ||
