@@ -4,6 +4,7 @@
 
 #include "host/k4pgpc/K4pgpcDevices.h"
 #include "host/k4pgpc/K4pgpcCheckCommand.h"
+#include "host/k4pgpc/K4pgpcEditCommands.h"
 #include "host/k4pgpc/K4pgpcTransferCommands.h"
 
 #include <cstdint>
@@ -138,7 +139,7 @@ int CmdShow(const std::vector<std::string>& args) {
     return K4PGPC_OK;
 }
 
-// set and setndi: one text written to an existing device by `write`; `what` names it in the error.
+// setndi: one text written to an existing device by `write`; `what` names it in the error.
 int WriteToDevice(const std::vector<std::string>& args,
                   K4STATUS (*write)(const char*, const char*, const char*), const char* what) {
     if (args.size() != 3)
@@ -153,10 +154,6 @@ int WriteToDevice(const std::vector<std::string>& args,
         return K4PGPC_FAILURE;
     }
     return K4PGPC_OK;
-}
-
-int CmdSet(const std::vector<std::string>& args) {
-    return WriteToDevice(args, LogDeviceSetValue, "");
 }
 
 int CmdSetNdi(const std::vector<std::string>& args) {
@@ -197,21 +194,6 @@ int CmdAdd(const std::vector<std::string>& args) {
     if (!bCopied)
         return K4PGPC_FAILURE;
     KVCF_LogDeviceSetNdi(device.c_str(), "DefLogDevice", templ.c_str());
-    return K4PGPC_OK;
-}
-
-int CmdRemove(const std::vector<std::string>& args) {
-    if (args.size() != 1)
-        return kUsageError;
-    if (!StoreReady())
-        return K4PGPC_FAILURE;
-    if (!K4PgpcDeviceExists(args[0]))
-        return NoSuchDevice(args[0]);
-    const std::string key = std::string(kLogDevicesKey) + "\\" + args[0];
-    if (const K4STATUS status = K4RegDelKey(key.c_str()); status != 0) {
-        std::cerr << "k4pgpc: " << Quote(args[0]) << " not removed (status " << status << ")\n";
-        return K4PGPC_FAILURE;
-    }
     return K4PGPC_OK;
 }
 
@@ -325,12 +307,19 @@ const Command kCommands[] = {
     {"list", "list", "Lists the logical devices: name, CP_TYPE and DeviceID, separated by tabs.", CmdList},
     {"show", "show DEVICE",
      "Shows the values (\"value NAME \\\"TEXT\\\"\") and device entries (\"ndi ...\") of a device.", CmdShow},
-    {"set", "set DEVICE NAME VALUE", "Writes a value of a logical device.", CmdSet},
+    {"set", "set DEVICE NAME VALUE [--force]",
+     "Writes a value of a logical device after the store's check for its network type and board, as\n"
+     "import checks; a refused value is named with the rule and what is allowed, and nothing is written\n"
+     "(exit code 1). --force writes the value unchecked, for repairs.",
+     K4PgpcCmdSet},
     {"setndi", "setndi DEVICE NAME VALUE",
      "Writes a device entry (such as OpenConnection) of a logical device.", CmdSetNdi},
     {"add", "add DEVICE --template TEMPLATE",
      "Creates a logical device with the values of a default template.", CmdAdd},
-    {"remove", "remove DEVICE", "Removes a logical device with its values and entries.", CmdRemove},
+    {"remove", "remove DEVICE [--force]",
+     "Removes a logical device with its values and entries. An access point with an open connection\n"
+     "(OpenConnection true) is refused unless --force; a mark left by a run that was killed is cleared.",
+     K4PgpcCmdRemove},
     {"export", "export DEVICE [FILE|-]",
      "Writes the access point as a JSON file (standard output without FILE or for -): its values and\n"
      "device entries, network type, board and catalog version (docs/access-point-files.md).",

@@ -70,7 +70,10 @@ TEST_F(K4pgpcTest, AddSetShowAndRemoveADevice) {
     EXPECT_EQ(show.lines.back().rfind("ndi ", 0), 0u) << show.Text();
 
     EXPECT_TRUE(Pgpc({"list"}).HasPrefix("My PPI\tPPI\t"));
-    EXPECT_EQ(Pgpc({"remove", device}).exitCode, 0);
+    // The open connection that setndi marked keeps it, unless forced.
+    EXPECT_EQ(Pgpc({"remove", device}).exitCode, 1);
+    EXPECT_EQ(Value(device, "CP_TYPE"), "PPI");
+    EXPECT_EQ(Pgpc({"remove", device, "--force"}).exitCode, 0);
     EXPECT_EQ(Value(device, "CP_TYPE"), "(none)");
     EXPECT_FALSE(Pgpc({"list"}).HasPrefix("My PPI\t"));
 }
@@ -162,10 +165,10 @@ TEST_F(K4pgpcTest, EveryCommandExplainsItself) {
     const std::pair<const char*, const char*> commands[] = {
         {"list", "usage: k4pgpc list"},
         {"show", "usage: k4pgpc show DEVICE"},
-        {"set", "usage: k4pgpc set DEVICE NAME VALUE"},
+        {"set", "usage: k4pgpc set DEVICE NAME VALUE [--force]"},
         {"setndi", "usage: k4pgpc setndi DEVICE NAME VALUE"},
         {"add", "usage: k4pgpc add DEVICE --template TEMPLATE"},
-        {"remove", "usage: k4pgpc remove DEVICE"},
+        {"remove", "usage: k4pgpc remove DEVICE [--force]"},
         {"templates", "usage: k4pgpc templates"},
         {"run", "usage: k4pgpc run DEVICE [--caption TEXT] [--owner] [--script FILE|-]"},
     };

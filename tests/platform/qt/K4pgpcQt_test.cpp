@@ -160,7 +160,7 @@ TEST_F(K4pgpcWindowTest, OpenAndHelpOnTheCommandLine) {
         // An access point that the module has no page for says so.
         {"open Odd", "QT_QPA_PLATFORM=offscreen", 1,
          "\"Odd\" has no property pages: its network type \"TOKENRING\"",
-         "add Odd --template 'PC Adapter(MPI)';set Odd CP_TYPE TOKENRING;set Odd DeviceID x"},
+         "add Odd --template 'PC Adapter(MPI)';set Odd CP_TYPE TOKENRING --force;set Odd DeviceID x --force"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.args) + " " + c.display);
