@@ -19,6 +19,7 @@
 #include "host/k4pgpc/GuiTexts.h"
 #include "host/k4pgpc/K4pgpcCli.h"
 #include "host/k4pgpc/K4pgpcDevices.h"
+#include "platform/afx/SessionSignals.h"
 #include "platform/afx/afxwin.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/qt/QtUiHost.h"
@@ -147,6 +148,8 @@ extern "C" int K4PgpcGuiMain(int argc, char** argv) {
 
     int qtArgc = static_cast<int>(args.qt.size());
     args.qt.push_back(nullptr);
+    // SIGTERM, SIGHUP and SIGINT close the window and its sheet as the end of the session does.
+    afx::SessionSignals::Install();
     QApplication app(qtArgc, args.qt.data());
     QApplication::setApplicationName("k4pgpc");
     QApplication::setOrganizationName("korvant");

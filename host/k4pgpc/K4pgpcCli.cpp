@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/afx/SessionSignals.h"
 #include "platform/afx/afxwin.h"
 #include "platform/afx/scenario/ScenarioRunner.h"
 #include "platform/k4epaapi/Catalog.h"
@@ -269,6 +270,8 @@ int CmdRun(const std::vector<std::string>& args) {
         return K4PGPC_FAILURE;
 
     const int observer = K4PgpcObserveStore(runner);
+    // SIGTERM, SIGHUP and SIGINT end the sheet as the end of the session does (result 3).
+    afx::SessionSignals::Install();
 
     HMODULE hModule = K4PgpcLoadModule();
     if (hModule == nullptr) {

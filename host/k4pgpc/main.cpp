@@ -2,19 +2,41 @@
 // the Qt front end when that is built in; every command runs on the command line without a display.
 #include "host/k4pgpc/K4pgpcCli.h"
 
+#include <poll.h>
+#include <unistd.h>
+#include <csignal>
+#include <iostream>
+
 // Provided by the Qt front end when it is linked in: runs the window, `open` and the overview of
 // --help; answers kNotAWindowCommand for every other command.
 extern "C" int K4PgpcGuiMain(int argc, char** argv) __attribute__((weak));
 
 namespace {
 constexpr int kNotAWindowCommand = -1;
+
+// A command whose output could not be written all did not do its job: exit code 1. A closed pipe
+// (`k4pgpc list | head -1`) is no news to the user and goes without a message.
+int FinishOutput(int rc) {
+    std::cout.flush();
+    if (std::cout)
+        return rc;
+    // Nothing asked of it: poll reports only the error of a pipe whose reader is gone.
+    pollfd out{STDOUT_FILENO, 0, 0};
+    if (::poll(&out, 1, 0) != 1 || (out.revents & POLLERR) == 0)
+        std::cerr << "k4pgpc: the output could not be written\n";
+    return rc == K4PGPC_OK ? K4PGPC_FAILURE : rc;
 }
 
+} // namespace
+
 int main(int argc, char** argv) {
+    // A closed output is a write error that the command sees and ends on cleanly, never a signal
+    // that kills it half-way.
+    ::signal(SIGPIPE, SIG_IGN);
     if (K4PgpcGuiMain != nullptr) {
         const int rc = K4PgpcGuiMain(argc, argv);
         if (rc != kNotAWindowCommand)
-            return rc;
+            return FinishOutput(rc);
     }
-    return K4PgpcCliMain(argc, argv);
+    return FinishOutput(K4PgpcCliMain(argc, argv));
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/afx/CWnd.h"
+#include "platform/afx/SessionSignals.h"
 #include "platform/afx/WindowModel.h"
 
 namespace afx {
@@ -45,6 +46,20 @@ int HeadlessHost::RunModalLoop(CWnd* pWnd) {
     std::size_t index = m_loops.size() - 1;
     int idleRounds = 0;
     while (!m_loops[index].ended) {
+        if (SessionSignals::Pending()) {
+            // The session ends (a signal): the user is gone, so the script acts no more; the
+            // window closes as at the end of a session, and each loop outside does the same.
+            CWnd* wnd = m_loops[index].wnd;
+            SessionSignals::EndWindow(wnd != nullptr ? wnd->GetSafeHwnd() : nullptr,
+                                      [&] { return m_loops[index].ended; });
+            if (!m_loops[index].ended) {
+                m_loops[index].ended = true;
+                m_loops[index].result = IDCANCEL;
+                if (wnd != nullptr)
+                    wnd->EndModalLoop(IDCANCEL);
+            }
+            break;
+        }
         if (m_queue.DeliverOnePosted() || m_queue.FireOneDue(m_clock.NowMs())) {
             idleRounds = 0;
             continue;

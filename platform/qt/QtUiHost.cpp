@@ -14,11 +14,13 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QSessionManager>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
 #include "platform/afx/CWnd.h"
 #include "platform/afx/Driver.h"
+#include "platform/afx/SessionSignals.h"
 #include "platform/afx/WindowModel.h"
 #include "platform/qt/HelpWindow.h"
 #include "platform/qt/MessageBoxDialog.h"
@@ -95,6 +97,42 @@ QtUiHost::QtUiHost()
                              if (!QueryEndSession())
                                  sm.cancel();
                          });
+    }
+    // A signal ends the session as the session manager's request does, from the Qt loop.
+    m_sessionEnd = std::make_unique<QTimer>();
+    QObject::connect(m_sessionEnd.get(), &QTimer::timeout, m_dispatcher.get(), [this] { endSessionStep(); });
+    if (afx::SessionSignals::Installed()) {
+        m_sessionSignal = std::make_unique<QSocketNotifier>(afx::SessionSignals::Fd(), QSocketNotifier::Read);
+        QObject::connect(m_sessionSignal.get(), &QSocketNotifier::activated, m_dispatcher.get(), [this] {
+            afx::SessionSignals::Drain();
+            if (afx::SessionSignals::Pending())
+                m_sessionEnd->start(0);
+        });
+    }
+}
+
+void QtUiHost::endSessionStep() {
+    // A message box first: the window under it cannot end while the box's loop runs.
+    if (auto* box = qobject_cast<QDialog*>(m_box.data())) {
+        box->reject();
+        return;
+    }
+    if (m_loops.empty()) {
+        m_sessionEnd->stop();
+        QCoreApplication::quit();
+        return;
+    }
+    const std::size_t index = m_loops.size() - 1;
+    if (m_loops[index].ended)
+        return;
+    CWnd* wnd = m_loops[index].wnd;
+    afx::SessionSignals::EndWindow(wnd != nullptr ? wnd->GetSafeHwnd() : nullptr,
+                                   [&] { return index >= m_loops.size() || m_loops[index].ended; });
+    if (index < m_loops.size() && !m_loops[index].ended) {
+        if (wnd != nullptr)
+            wnd->EndModalLoop(IDCANCEL);
+        else
+            EndModalLoop(nullptr, IDCANCEL);
     }
 }
 
@@ -295,6 +333,12 @@ void QtUiHost::runStep(std::size_t depth) {
     if (!m_step || depth != m_loops.size() || m_loops.back().ended)
         return;
     m_loops.back().stepQueued = false;
+    // The session ends: the script has nobody to act for any more.
+    if (afx::SessionSignals::Pending()) {
+        if (!m_sessionEnd->isActive())
+            m_sessionEnd->start(0);
+        return;
+    }
     if (m_holdDelivery) {
         m_stepDeferred = true;
         return;

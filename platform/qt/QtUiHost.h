@@ -20,6 +20,7 @@
 #include <QWidget>
 
 class QEventLoop;
+class QSocketNotifier;
 class QTimer;
 class HelpWindow;
 
@@ -125,11 +126,15 @@ private:
     void armTimerWake();
     void scheduleStep();
     void runStep(std::size_t depth);
+    // One step of ending the session after a signal (see afx::SessionSignals).
+    void endSessionStep();
     int answerFor(const MessageBoxRequest& request, const std::vector<int>& buttons, bool* scripted);
 
     std::unique_ptr<WindowMirror> m_mirror;
     std::unique_ptr<Dispatcher> m_dispatcher;
     std::unique_ptr<QTimer> m_timerWake;
+    std::unique_ptr<QTimer> m_sessionEnd;
+    std::unique_ptr<QSocketNotifier> m_sessionSignal;
     std::unique_ptr<HelpWindow> m_help;
     QPointer<QWidget> m_box;
     std::function<void(QWidget*)> m_boxObserver;

@@ -3,11 +3,14 @@
 #include "platform/afx/scenario/ScenarioRunner.h"
 
 #include <cstdio>
+#include <iostream>
+#include <unistd.h>
 
 #include "platform/afx/CDialog.h"
 #include "platform/afx/CPropertySheet.h"
 #include "platform/afx/Driver.h"
 #include "platform/afx/HeadlessHost.h"
+#include "platform/afx/SessionSignals.h"
 #include "platform/afx/scenario/HeadlessScenarioHost.h"
 
 namespace afx::scenario {
@@ -59,6 +62,10 @@ void ScenarioRunner::Line(const std::string& line) {
         return;
     m_out << line << '\n';
     m_out.flush();
+    // Nobody reads the transcript any more (a closed pipe): the run ends as a session does, so
+    // that what the sheet began is put back.
+    if (!m_out && SessionSignals::Installed() && !SessionSignals::Pending())
+        SessionSignals::RequestEnd();
 }
 
 void ScenarioRunner::Fail(int line, const std::string& reason) {
@@ -117,7 +124,8 @@ int ScenarioRunner::Run(std::function<int()> openUi) {
     m_host->SetRunner(nullptr);
     m_running = false;
 
-    if (!m_failed && m_next < m_commands.size())
+    // After the end of the session the rest of the script has nobody to act for.
+    if (!m_failed && m_next < m_commands.size() && !SessionSignals::Pending())
         Fail(m_commands[m_next].line, "no window is open");
     if (installed)
         AfxSetUiHost(previous);
@@ -204,6 +212,12 @@ bool ScenarioRunner::Execute(const Command& cmd) {
         break;
     case Action::EndSession:
         fault = Driver::EndSession(nullptr);
+        break;
+    case Action::Hold:
+        // The line tells whoever watches the transcript that the window stands and waits.
+        Line("hold");
+        if (!SessionSignals::WaitForEnd(&m_out == &std::cout ? STDOUT_FILENO : -1))
+            fault = "hold: nothing can end this run (no signal handling)";
         break;
     case Action::Dump:
         if (Driver::TopModal() == nullptr) {

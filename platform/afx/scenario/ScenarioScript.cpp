@@ -72,6 +72,7 @@ const std::map<std::string, Syntax>& Commands() {
         {"answer", {Action::Answer, Args::Answer}},
         {"wait", {Action::Wait, Args::Number}},
         {"endsession", {Action::EndSession, Args::None}},
+        {"hold", {Action::Hold, Args::None}},
         {"dump", {Action::Dump, Args::OptionalId}},
     };
     return table;

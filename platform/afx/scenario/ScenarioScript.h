@@ -24,6 +24,7 @@ enum class Action {
     Answer, // answer yes|no|ok|cancel|retry|abort|ignore|help: number = the button id
     Wait,   // wait MS
     EndSession,
+    Hold,   // hold: waits in real time until the session ends (a signal) or the output is closed
     Dump,   // dump
     DumpId, // dump ID
 };
