@@ -6,6 +6,7 @@
 #include "platform/win/EventLog.h"
 #include "platform/win/Process.h"
 #include "platform/win/Registry.h"
+#include "platform/win/SystemKeys.h"
 
 #include <cerrno>
 #include <csignal>
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr char kLogDevicesKey[] = "SOFTWARE\\Korvant\\Norix\\LogDevices";
 constexpr char kBootIdFile[] = "/proc/sys/kernel/random/boot_id";
 constexpr char kEventSource[] = "K4EPAAPI";
 constexpr WORD kEventCategory = 1;
