@@ -38,43 +38,27 @@ TEST_F(ControlsTest, ControlsKeepWhatAnotherProgramStoredUnlessTheUserConfirmsHi
     };
     for (const SharedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const char* param = c.family == Family::Flag   ? "flag"
-                            : c.family == Family::Spin ? "ts_adr"
-                                                       : "choice";
+        // Per family: the parameter, the member of the setup that binds it, the user's change.
+        struct Binding {
+            const char* param;
+            std::string ControlsSetup::*member;
+            Step change;
+        };
+        const Binding bindings[] = {
+            {"flag", &ControlsSetup::flag, Click(IDC_TEST_FLAG)},
+            {"choice", &ControlsSetup::average, Select(IDC_TEST_AVERAGE, 2)},
+            {"choice", &ControlsSetup::list, Select(IDC_TEST_LIST, 2)},
+            {"ts_adr", &ControlsSetup::spin, Type(IDC_TEST_SPIN_EDIT, "7")},
+        };
+        const Binding& b = bindings[static_cast<int>(c.family)];
+        const char* param = b.param;
         MakeDevice("L2", "*BARE", {{"flag", "false"}, {"choice", "1"}, {"ts_adr", "3"}});
         ControlsSetup setup = Bind();
-        switch (c.family) {
-        case Family::Flag:
-            setup.flag = param;
-            break;
-        case Family::Combo:
-            setup.average = param;
-            break;
-        case Family::List:
-            setup.list = param;
-            break;
-        case Family::Spin:
-            setup.spin = param;
-            break;
-        }
+        setup.*b.member = param;
         CControlsTestPage page(setup);
         std::vector<Step> steps{[&](CControlsTestPage&) { Set(param, c.other); }};
-        if (c.change) {
-            switch (c.family) {
-            case Family::Flag:
-                steps.push_back(Click(IDC_TEST_FLAG));
-                break;
-            case Family::Combo:
-                steps.push_back(Select(IDC_TEST_AVERAGE, 2));
-                break;
-            case Family::List:
-                steps.push_back(Select(IDC_TEST_LIST, 2));
-                break;
-            case Family::Spin:
-                steps.push_back(Type(IDC_TEST_SPIN_EDIT, "7"));
-                break;
-            }
-        }
+        if (c.change)
+            steps.push_back(b.change);
         steps.push_back(Ok());
         if (c.answer != 0)
             m_host.QueueAnswer(c.answer);
