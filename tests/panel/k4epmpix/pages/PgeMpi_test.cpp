@@ -54,6 +54,53 @@ TEST_F(MpiPageTest, BindsTheStoredValues) {
     EXPECT_TRUE(t.Changes().empty()) << t.Text();
 }
 
+TEST_F(MpiPageTest, WhatAnotherProgramStoresWhileTheSheetIsOpenIsKept) {
+    // Another program sets the address to 21 and the time-out to 30 s while the sheet is open (as
+    // soon as the page has stored the new rate); the user changes the highest address, or the
+    // address as well.
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* address;
+        const char* highest;
+        std::size_t questions;
+    } const cases[] = {
+        {"the user changes another value", "select 1006 1.5 Mbit/s\nselect 1002 63\nok\n", "21", "63", 0},
+        {"the user changes the address too, No", "select 1006 1.5 Mbit/s\ntype 1044 9\nanswer no\nok\n", "21",
+         "31", 1},
+        {"the user changes the address too, Yes", "select 1006 1.5 Mbit/s\ntype 1044 9\nanswer yes\nok\n",
+         "9", "31", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeDevice(kCard, {{"ts_adr", "3"}, {"L4_TIMEOUT", "10"}, {"highest_adr", "31"}});
+        bool bWritten = false;
+        const int other = K4StoreAddObserver(
+            [&](K4StoreChange, const std::string&, const std::string& name, const std::string&) {
+                if (name != "baudrate" || bWritten)
+                    return;
+                bWritten = true;
+                LogDeviceSetValue(kDevice, "ts_adr", "21");
+                LogDeviceSetValue(kDevice, "L4_TIMEOUT", "30");
+            });
+        const Transcript t = RunPage(c.script);
+        K4StoreRemoveObserver(other);
+        EXPECT_EQ(t.lines.back(), "result 1") << t.Text();
+        EXPECT_EQ(Get("ts_adr"), c.address) << t.Text();
+        EXPECT_EQ(Get("L4_TIMEOUT"), "30") << t.Text();
+        EXPECT_EQ(Get("baudrate"), "7") << t.Text();
+        EXPECT_EQ(Get("highest_adr"), c.highest) << t.Text();
+        const std::vector<std::string> questions = t.All("msgbox ");
+        ASSERT_EQ(questions.size(), c.questions) << t.Text();
+        if (c.questions != 0) {
+            EXPECT_NE(questions[0].find("another program changed 'Address' from '3' to '21'. You chose '9'."),
+                      std::string::npos)
+                << questions[0];
+            EXPECT_NE(questions[0].find("help=120"), std::string::npos) << questions[0];
+        }
+    }
+}
+
 TEST_F(MpiPageTest, NewRateIsStoredTheMomentItIsChosen) {
     MakeDevice(kCard);
     const Transcript t = RunPage("select 1006 1.5 Mbit/s\ndump 12321\n");
