@@ -5,6 +5,7 @@
 #include "host/k4pgpc/K4pgpcDevices.h"
 #include "host/k4pgpc/K4pgpcCheckCommand.h"
 #include "host/k4pgpc/K4pgpcEditCommands.h"
+#include "host/k4pgpc/K4pgpcListenCommands.h"
 #include "host/k4pgpc/K4pgpcTransferCommands.h"
 
 #include <cstdint>
@@ -337,6 +338,19 @@ const Command kCommands[] = {
      "one line per finding with the parameter, its value, the rule, the bound and what to change;\n"
      "--json gives one JSON document. Exit code 0 when nothing is found, 1 otherwise.",
      K4PgpcCmdCheck},
+    {"listen", "listen DEVICE|PORT [--rate auto|KBPS] [--seconds N] [--json]",
+     "Listens on the bus through the access point's serial port (or PORT: /dev/ttyUSB0, COM3), never\n"
+     "sending: finds the rate (or takes KBPS) and shows the stations live, refreshed in place on a\n"
+     "terminal and as lines otherwise; --json prints one JSON document at the end. Runs N seconds or\n"
+     "until Ctrl+C. Exit code 0 when frames were heard, 1 when the port cannot be used, 3 for no\n"
+     "traffic, 4 for traffic at no rate (docs/bus-listener.md).",
+     K4PgpcCmdListen},
+    {"detect", "detect DEVICE [--apply] [--seconds N] [--json]",
+     "Runs the network detection by listening on the access point's port and prints what was found:\n"
+     "the rate, the highest station address, DP traffic. --apply writes the rate and the highest\n"
+     "address through the store's checks in one transaction (refusals listed, nothing half written).\n"
+     "Exit codes as for listen.",
+     K4PgpcCmdDetect},
     {"templates", "templates", "Lists the default templates: name, CP_TYPE and DeviceID, separated by tabs.",
      CmdTemplates},
     {"run", "run DEVICE [--caption TEXT] [--owner] [--script FILE|-]",

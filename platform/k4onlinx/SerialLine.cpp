@@ -200,19 +200,15 @@ std::string PortPath(const std::string& name, std::string& error) {
 }
 
 std::string DevicePortPath(const std::string& device, std::string& error) {
-    const std::string port = DeviceValue(device, "ComPort");
-    if (!port.empty()) {
-        std::string ignored;
-        const std::string path = PortPath(port, ignored);
-        if (!path.empty())
-            return path;
-    }
+    // The kernel device name first: the page writes it from the COM number through the same map,
+    // and it names the port exactly; the number is for a device without it.
     const std::string driverName = DeviceValue(device, "ComDriverName");
     if (!driverName.empty())
         return PortPath(driverName, error);
+    const std::string port = DeviceValue(device, "ComPort");
     if (!port.empty())
         return PortPath(port, error);
-    error = "no port configured (ComPort, ComDriverName)";
+    error = "no port configured (ComDriverName, ComPort)";
     return {};
 }
 

@@ -36,7 +36,7 @@ private:
 // through the computer's serial port map; "\Device\ttyUSB0" or "ttyUSB0" under /dev. Empty and a
 // message when it names none (".." and the like are refused, not followed).
 std::string PortPath(const std::string& name, std::string& error);
-// The port of a logical device: its ComPort through the serial port map, else its ComDriverName.
+// The port of a logical device: its ComDriverName, else its ComPort through the serial port map.
 std::string DevicePortPath(const std::string& device, std::string& error);
 
 } // namespace k4onlinx

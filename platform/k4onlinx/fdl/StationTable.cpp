@@ -8,6 +8,7 @@ namespace fdl {
 
 namespace {
 constexpr unsigned long long kRateWindowMs = 1000;
+constexpr unsigned long long kFirstRateMs = 200; // a first rate, before the first full window
 
 void count(unsigned long long now, unsigned long long& windowStart, std::uint64_t& windowFrames,
            double& rate) {
@@ -20,10 +21,12 @@ void count(unsigned long long now, unsigned long long& windowStart, std::uint64_
     ++windowFrames;
 }
 
-// The rate as it stands at nowMs: the last full window's, or none when the window is long past.
-double rateAt(unsigned long long now, unsigned long long windowStart, std::uint64_t windowFrames,
-              double rate) {
-    if (now >= windowStart + 2 * kRateWindowMs)
+// The rate as it stands at nowMs: the last full window's; the window running now once it is long
+// past (a station fell silent) or when there is no full one yet.
+double rateAt(unsigned long long now, unsigned long long windowStart, std::uint64_t windowFrames, double rate,
+              bool full) {
+    const bool young = !full && now >= windowStart + kFirstRateMs;
+    if (now >= windowStart + 2 * kRateWindowMs || young)
         return static_cast<double>(windowFrames) * 1000.0 / static_cast<double>(now - windowStart);
     return rate;
 }
@@ -122,7 +125,9 @@ BusPicture StationTable::Picture(unsigned long long nowMs) const {
         s.type = e.type;
         s.present = Present(e, nowMs);
         s.frames = e.frames;
-        s.framesPerSecond = s.present ? rateAt(nowMs, e.windowStart, e.windowFrames, e.rate) : 0;
+        s.framesPerSecond =
+            s.present ? rateAt(nowMs, e.windowStart, e.windowFrames, e.rate, e.windowStart != e.firstSeen)
+                      : 0;
         s.firstSeenMs = e.firstSeen;
         s.lastSeenMs = e.lastSeen;
         p.stations.push_back(s);
@@ -155,7 +160,9 @@ BusPicture StationTable::Picture(unsigned long long nowMs) const {
     p.frames = m_frames;
     p.tokens = m_tokens;
     p.statusRequests = m_statusRequests;
-    p.framesPerSecond = m_frames == 0 ? 0 : rateAt(nowMs, m_windowStart, m_windowFrames, m_rate);
+    p.framesPerSecond =
+        m_frames == 0 ? 0
+                      : rateAt(nowMs, m_windowStart, m_windowFrames, m_rate, m_windowStart != m_firstFrame);
     return p;
 }
 
