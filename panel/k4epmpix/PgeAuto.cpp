@@ -123,6 +123,11 @@ BOOL CPgeAuto::OnInitDialog() {
     return TRUE;
 }
 
+BOOL CPgeAuto::OnSetActive() {
+    k4param::ShowOthersChanges(this);
+    return CPropertyPage::OnSetActive();
+}
+
 BOOL CPgeAuto::AddressCheckOn() const {
     return m_chkCheckAddress.GetSafeHwnd() != nullptr && m_chkCheckAddress.GetCheck() == BST_CHECKED;
 }

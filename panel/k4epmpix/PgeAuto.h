@@ -49,6 +49,8 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
+    // Untouched fields show what another program stored while the page was not active.
+    BOOL OnSetActive() override;
     void OnOK() override;
     void OnCancel() override;
     BOOL OnKillActive() override;

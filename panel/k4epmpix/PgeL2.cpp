@@ -54,7 +54,10 @@ ON_BN_CLICKED(IDC_L2_BUS_PARAMETERS, OnBusParameters)
 ON_BN_CLICKED(IDC_L2_USE_NET_CONFIG, OnUseNetworkConfiguration)
 END_MESSAGE_MAP()
 
-CPropPageL2::CPropPageL2() : CPropertyPage(IDD_PAGE_L2) {}
+CPropPageL2::CPropPageL2() : CPropertyPage(IDD_PAGE_L2) {
+    m_lstProfile.m_bFollowsOthers = false;
+    m_cmbBaudrate.m_bFollowsOthers = false;
+}
 
 CPropPageL2::~CPropPageL2() = default;
 
@@ -176,6 +179,10 @@ BOOL CPropPageL2::OnInitDialog() {
 
 BOOL CPropPageL2::OnSetActive() {
     K4TRACE(TRC_START, "OnSetActive: ", ">> start: Gerät '%s'", Device().GetString());
+    // Untouched fields show what another program stored meanwhile; the profile and the rate,
+    // which decide each other's choices, wait for the next set-up.
+    if (k4param::ShowOthersChanges(this) > 0)
+        OnSelchangeHighestAddress();
     EnableMastersSlaves();
     const BOOL bResult = CPropertyPage::OnSetActive();
     K4TRACE(TRC_RETURN, "OnSetActive: ", "<< return: Ergebnis %d", bResult);

@@ -70,6 +70,12 @@ BOOL CPropPageMPI::OnInitDialog() {
     return TRUE;
 }
 
+BOOL CPropPageMPI::OnSetActive() {
+    if (k4param::ShowOthersChanges(this) > 0)
+        OnSelchangeHighestAddress();
+    return CPropertyPage::OnSetActive();
+}
+
 void CPropPageMPI::OnChangeAddress() {
     EnableDefault();
 }

@@ -16,6 +16,8 @@ public:
     ~CPropPageMPI() override;
 
     BOOL OnInitDialog() override;
+    // Untouched fields show what another program stored while the page was not active.
+    BOOL OnSetActive() override;
     BOOL OnKillActive() override;
     void OnOK() override;
     void OnCancel() override;

@@ -2,6 +2,7 @@
 #include "panel/k4epmpix/PgeMpiQuenNetz.h"
 
 #include "panel/k4epmpix/ShtProps.h"
+#include "panel/k4epmpix/k4ParamEntry.h"
 #include "panel/k4epmpix/resource.h"
 #include "trace/K4otrc.h"
 
@@ -22,6 +23,11 @@ CPropPageMpiQuenNetz::~CPropPageMpiQuenNetz() = default;
 void CPropPageMpiQuenNetz::DoDataExchange(CDataExchange* pDX) {
     CPropertyPage::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_QUENNETZ_TIMEOUT, m_cbTimeout);
+}
+
+BOOL CPropPageMpiQuenNetz::OnSetActive() {
+    k4param::ShowOthersChanges(this);
+    return CPropertyPage::OnSetActive();
 }
 
 BOOL CPropPageMpiQuenNetz::OnInitDialog() {

@@ -13,6 +13,8 @@ public:
     ~CPropPageMpiQuenNetz() override;
 
     BOOL OnInitDialog() override;
+    // Untouched fields show what another program stored while the page was not active.
+    BOOL OnSetActive() override;
     void OnOK() override;
     void DoDataExchange(CDataExchange* pDX) override;
 

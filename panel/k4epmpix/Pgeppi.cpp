@@ -119,6 +119,9 @@ BOOL CPropPagePPI::OnInitDialog() {
 
 BOOL CPropPagePPI::OnSetActive() {
     K4TRACE(TRC_START, "OnSetActive: ", ">> start");
+    // Untouched fields show what another program stored meanwhile; the rules then apply to it.
+    if (k4param::ShowOthersChanges(this) > 0)
+        OnSelchangeHighestAddress();
     MultiMasterNetworkPossible();
     const BOOL bResult = CPropertyPage::OnSetActive();
     K4TRACE(TRC_RETURN, "OnSetActive: ", "<< return: %d", bResult);

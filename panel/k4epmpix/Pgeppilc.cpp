@@ -85,6 +85,12 @@ BOOL CPropPagePpiCable::OnInitDialog() {
     return TRUE;
 }
 
+BOOL CPropPagePpiCable::OnSetActive() {
+    if (k4param::ShowOthersChanges(this) > 0)
+        UpdateModemEnable();
+    return CPropertyPage::OnSetActive();
+}
+
 void CPropPagePpiCable::UpdateModemText() {
     K4TRACE(TRC_INFO, "UpdateModemText: ", "Modem %d, Text bleibt leer", m_chkModem.GetCheck());
     m_stModemText.SetWindowText("");

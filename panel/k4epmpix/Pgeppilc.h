@@ -14,6 +14,8 @@ public:
     ~CPropPagePpiCable() override;
 
     BOOL OnInitDialog() override;
+    // Untouched fields show what another program stored while the page was not active.
+    BOOL OnSetActive() override;
     BOOL OnKillActive() override;
     void DoDataExchange(CDataExchange* pDX) override;
 

@@ -55,6 +55,21 @@ void CParamCheckBox::WriteIfChanged(const CString& sNew) {
         Remember(nState, sNew);
 }
 
+const CWnd* CParamCheckBox::ControlParent() const {
+    return GetSafeHwnd() != nullptr ? GetParent() : nullptr;
+}
+
+bool CParamCheckBox::ShowOthersChange() {
+    if (m_sParamName.IsEmpty() || GetSafeHwnd() == nullptr)
+        return false;
+    if ((GetCheck() == BST_CHECKED ? BST_CHECKED : BST_UNCHECKED) != m_nBoundState)
+        return false;
+    if (k4param::ReadValue(m_sLogDevice, m_sParamName).CompareNoCase(m_sBoundStored) == 0)
+        return false;
+    ReadValue();
+    return true;
+}
+
 int CParamCheckBox::ReadValue() {
     bool bRead = false;
     const CString sValue = k4param::ReadValue(m_sLogDevice, m_sParamName, k4param::kFalse, &bRead);
@@ -135,6 +150,10 @@ int CParamCheckBoxChkAddr::Read(CString sLogDevice, CString sParamName) {
     const int nState = CParamCheckBox::Read(sLogDevice, sParamName);
     K4TRACE(TRC_RETURN, "Read: ", "<< return: Zustand %d", nState);
     return nState;
+}
+
+bool CParamCheckBoxChkAddr::ShowOthersChange() {
+    return IsWindowEnabled() && IsWindowVisible() && CParamCheckBox::ShowOthersChange();
 }
 
 void CParamCheckBoxChkAddr::Write() {

@@ -2,10 +2,11 @@
 // inverse box of soft_entry, and the own-address check box of boards that support the check.
 #pragma once
 
+#include "panel/k4epmpix/k4ParamEntry.h"
 #include "platform/afx/CButton.h"
 #include "platform/afx/CString.h"
 
-class CParamCheckBox : public CButton {
+class CParamCheckBox : public CButton, public k4param::CBoundControl {
 public:
     CParamCheckBox() = default;
     ~CParamCheckBox() override = default;
@@ -17,6 +18,9 @@ public:
     // Writes "true"/"false" when the box changed since it was bound (by the user or by the page's
     // rules); a value another program stored meanwhile is kept unless the user confirms his own.
     virtual void Write();
+
+    bool ShowOthersChange() override;
+    const CWnd* ControlParent() const override;
 
     CString m_sLogDevice;
     CString m_sParamName;
@@ -45,6 +49,8 @@ class CParamCheckBoxChkAddr : public CParamCheckBox {
 public:
     int Read(CString sLogDevice, CString sParamName) override;
     void Write() override;
+    // A box that is fixed (disabled, not read) does not follow the store either.
+    bool ShowOthersChange() override;
 
 private:
     // The device's board supports the address check.

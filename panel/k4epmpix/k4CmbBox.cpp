@@ -35,6 +35,23 @@ CString CParamComboBox::ReadValue() {
     return sValue;
 }
 
+const CWnd* CParamComboBox::ControlParent() const {
+    return GetSafeHwnd() != nullptr ? GetParent() : nullptr;
+}
+
+bool CParamComboBox::ShowOthersChange() {
+    if (m_sParamName.IsEmpty() || GetSafeHwnd() == nullptr || m_bPending)
+        return false;
+    CString sShown;
+    k4param::SelectedChoice(*this, sShown);
+    if (sShown.CompareNoCase(m_sBoundValue) != 0)
+        return false;
+    if (k4param::ReadValue(m_sLogDevice, m_sParamName).CompareNoCase(m_sBoundStored) == 0)
+        return false;
+    ReadValue();
+    return true;
+}
+
 void CParamComboBox::Remember(const CString& sStored) {
     m_sBoundStored = sStored;
     m_sBoundValue.Empty();

@@ -3,11 +3,12 @@
 // fill it from the average list, the most specialized list, or the rates the bus profile supports.
 #pragma once
 
+#include "panel/k4epmpix/k4ParamEntry.h"
 #include "platform/afx/CComboBox.h"
 #include "platform/afx/CString.h"
 #include "platform/afx/CStringList.h"
 
-class CParamComboBox : public CComboBox {
+class CParamComboBox : public CComboBox, public k4param::CBoundControl {
 public:
     CParamComboBox() = default;
     ~CParamComboBox() override = default;
@@ -27,6 +28,9 @@ public:
     int AddEntry(CString sEntry);
     // Selects the first item whose value equals sValue ignoring case; -1 (selection kept) when none.
     int SelectValue(CString sValue);
+
+    bool ShowOthersChange() override;
+    const CWnd* ControlParent() const override;
 
     CString m_sLogDevice;
     CString m_sParamName;

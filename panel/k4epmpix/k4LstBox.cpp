@@ -77,6 +77,23 @@ CString CParamListBox::ReadValue() {
     return sValue;
 }
 
+const CWnd* CParamListBox::ControlParent() const {
+    return GetSafeHwnd() != nullptr ? GetParent() : nullptr;
+}
+
+bool CParamListBox::ShowOthersChange() {
+    if (m_sParamName.IsEmpty() || GetSafeHwnd() == nullptr)
+        return false;
+    CString sShown;
+    k4param::SelectedChoice(*this, sShown);
+    if (sShown.CompareNoCase(m_sBoundValue) != 0)
+        return false;
+    if (k4param::ReadValue(m_sLogDevice, m_sParamName).CompareNoCase(m_sBoundStored) == 0)
+        return false;
+    ReadValue();
+    return true;
+}
+
 void CParamListBox::Write() {
     CString sNew;
     if (!k4param::SelectedChoice(*this, sNew)) {

@@ -2,11 +2,12 @@
 // that offers only the profiles the store supports for the stored transmission rate.
 #pragma once
 
+#include "panel/k4epmpix/k4ParamEntry.h"
 #include "platform/afx/CListBox.h"
 #include "platform/afx/CString.h"
 #include "platform/afx/CStringList.h"
 
-class CParamListBox : public CListBox {
+class CParamListBox : public CListBox, public k4param::CBoundControl {
 public:
     CParamListBox() = default;
     ~CParamListBox() override = default;
@@ -29,6 +30,9 @@ public:
     int SelectValue(CString sValue);
     // The bus profile code ("0" to "3") of a profile name or code.
     CString ProfileCode(CString sProfile);
+
+    bool ShowOthersChange() override;
+    const CWnd* ControlParent() const override;
 
     CString m_sLogDevice;
     CString m_sParamName;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "__src/k4string32x.h"
 #include "panel/k4epmpix/resource.h"
@@ -115,6 +116,42 @@ WriteOutcome DerivedValue::Write(CWnd* pOwner, const CString& sLogDevice, const 
     m_sStored = sNew;
     m_sDerived = sNew;
     return outcome;
+}
+
+namespace {
+
+// The controls alive now, all on the sheet's thread.
+std::vector<CBoundControl*>& BoundControls() {
+    static std::vector<CBoundControl*> controls;
+    return controls;
+}
+
+} // namespace
+
+CBoundControl::CBoundControl() {
+    BoundControls().push_back(this);
+}
+
+CBoundControl::~CBoundControl() {
+    std::vector<CBoundControl*>& controls = BoundControls();
+    controls.erase(std::remove(controls.begin(), controls.end(), this), controls.end());
+}
+
+int ShowOthersChanges(const CWnd* pPage) {
+    if (pPage == nullptr)
+        return 0;
+    int nShown = 0;
+    // A copy: showing a value runs the page's handlers, which must not change the list under us.
+    const std::vector<CBoundControl*> controls = BoundControls();
+    for (CBoundControl* pControl : controls) {
+        const CWnd* pParent = pControl->ControlParent();
+        if (pControl->m_bFollowsOthers && pParent != nullptr &&
+            pParent->GetSafeHwnd() == pPage->GetSafeHwnd() && pControl->ShowOthersChange())
+            ++nShown;
+    }
+    if (nShown > 0)
+        K4TRACE(TRC_INFO, "ShowOthersChanges: ", "%d Felder zeigen Änderungen anderer Programme", nShown);
+    return nShown;
 }
 
 CString LabelOf(const CString& sText, const CString& sFallback) {

@@ -57,6 +57,30 @@ struct DerivedValue {
     bool m_bBound = false;
 };
 
+// Every parameter-bound control: it can show what another program stored since it was bound,
+// as long as nobody changed the control. The live controls are known here, so that a page can
+// ask all of its own at once.
+class CBoundControl {
+public:
+    CBoundControl();
+    virtual ~CBoundControl();
+    CBoundControl(const CBoundControl&) = delete;
+    CBoundControl& operator=(const CBoundControl&) = delete;
+
+    // Shows the stored value again when the control is untouched and the store holds another
+    // value than when it was bound; true when it did.
+    virtual bool ShowOthersChange() = 0;
+    // The window the control is a child of (its page), none before it is attached.
+    virtual const CWnd* ControlParent() const = 0;
+
+    // False for a control whose value decides what other controls offer (the page then keeps it
+    // until it binds anew).
+    bool m_bFollowsOthers = true;
+};
+// Lets every untouched control of pPage show what another program stored meanwhile; returns how
+// many changed what they show.
+int ShowOthersChanges(const CWnd* pPage);
+
 // A control's text as a name for messages: without its first "&"; sFallback when it has none.
 CString LabelOf(const CString& sText, const CString& sFallback);
 

@@ -170,6 +170,23 @@ CString CParamSpinEdit::ReadValue() {
     return sShown;
 }
 
+const CWnd* CParamSpinEdit::ControlParent() const {
+    return GetSafeHwnd() != nullptr ? GetParent() : nullptr;
+}
+
+bool CParamSpinEdit::ShowOthersChange() {
+    if (m_sParamName.IsEmpty() || GetSafeHwnd() == nullptr)
+        return false;
+    CString sText;
+    GetWindowText(sText);
+    if (sText != m_sBoundShown)
+        return false;
+    if (k4param::ReadValue(m_sLogDevice, m_sParamName).CompareNoCase(m_sBoundStored) == 0)
+        return false;
+    ReadValue();
+    return true;
+}
+
 LONG CParamSpinEdit::GetValue() {
     if (GetSafeHwnd() == nullptr || !IsWindow())
         return 0;

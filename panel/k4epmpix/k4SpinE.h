@@ -3,6 +3,7 @@
 // stored units.
 #pragma once
 
+#include "panel/k4epmpix/k4ParamEntry.h"
 #include "platform/afx/CEdit.h"
 #include "platform/afx/CSpinButtonCtrl.h"
 #include "platform/afx/CString.h"
@@ -12,7 +13,7 @@ constexpr int K4_SPIN_VALID = 0;
 constexpr int K4_SPIN_TOO_SMALL = 8054;
 constexpr int K4_SPIN_TOO_LARGE = 8056;
 
-class CParamSpinEdit : public CEdit {
+class CParamSpinEdit : public CEdit, public k4param::CBoundControl {
 public:
     CParamSpinEdit() = default;
     ~CParamSpinEdit() override = default;
@@ -37,6 +38,9 @@ public:
     // A new upper limit in stored units, taken with the spin button (a field without one keeps its
     // maximum); warns when the field shows more, without correcting it.
     void SetMax(CString sMax);
+
+    bool ShowOthersChange() override;
+    const CWnd* ControlParent() const override;
 
     CString m_sLogDevice;
     CString m_sParamName;

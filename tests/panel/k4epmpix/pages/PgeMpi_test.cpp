@@ -101,6 +101,29 @@ TEST_F(MpiPageTest, WhatAnotherProgramStoresWhileTheSheetIsOpenIsKept) {
     }
 }
 
+TEST_F(MpiPageTest, BackOnThePageUntouchedFieldsShowWhatAnotherProgramStored) {
+    MakeDevice(kAdapter, {{"ts_adr", "3"}, {"L4_TIMEOUT", "10"}});
+    SetNdi("KVCF_Register#", "0");
+    bool bWritten = false;
+    const int other = K4StoreAddObserver(
+        [&](K4StoreChange, const std::string&, const std::string& name, const std::string&) {
+            if (name != "baudrate" || bWritten)
+                return;
+            bWritten = true;
+            LogDeviceSetValue(kDevice, "ts_adr", "21");
+            LogDeviceSetValue(kDevice, "L4_TIMEOUT", "30");
+        });
+    // The address typed by the user stays; the untouched time-out shows the other program's.
+    const Transcript t = RunPage("type 1044 9\nselect 1006 1.5 Mbit/s\ntab 1\ntab 0\ndump 1044\ndump 1075\n");
+    K4StoreRemoveObserver(other);
+    EXPECT_TRUE(Shows(t.Ctl(1075), "text=\"30 s\"")) << t.Text();
+    // Leaving the page stored the user's address (its question: unanswered, No keeps 21), and
+    // the field shows what is kept.
+    EXPECT_TRUE(Shows(t.Ctl(1044), "text=\"21\"")) << t.Text();
+    EXPECT_EQ(Get("ts_adr"), "21");
+    EXPECT_EQ(Get("L4_TIMEOUT"), "30");
+}
+
 TEST_F(MpiPageTest, NewRateIsStoredTheMomentItIsChosen) {
     MakeDevice(kCard);
     const Transcript t = RunPage("select 1006 1.5 Mbit/s\ndump 12321\n");
