@@ -312,6 +312,130 @@ CollectionNode collectionNode(const JsonValue& v, const Where& where) {
     return n;
 }
 
+// What a file defines, by lower-case name, against what the files before it (and it) defined.
+struct Claims {
+    std::unordered_map<std::string, std::size_t>& definedIn;
+    const std::vector<std::string>& files; // the current file last
+
+    void claim(const std::string& what, const Where& where) {
+        auto [it, fresh] = definedIn.emplace(lowerAscii(what), files.size() - 1);
+        if (!fresh)
+            fail(where, what + " is defined twice (also in " + files[it->second] + ")");
+    }
+};
+
+// One reader per section of a catalog file.
+
+void readGlobals(Layer& global, const JsonValue& item, const Where& here, Claims& claims) {
+    requireObject(item, here);
+    for (const JsonValue& def : item.children) {
+        if (isNote(def.key))
+            continue;
+        claims.claim("global parameter " + std::string(def.key), at(here, def.key));
+    }
+    readLayer(global, item, here);
+}
+
+void readNetworks(std::map<std::string, Network>& networks, const JsonValue& item, const Where& here,
+                  Claims& claims) {
+    requireObject(item, here);
+    for (const JsonValue& net : item.children) {
+        const std::string_view id = net.key;
+        const Where where = at(here, id);
+        if (isNote(id))
+            continue;
+        requireObject(net, where);
+        claims.claim("network " + std::string(id), where);
+        Network n;
+        n.id = id;
+        for (const JsonValue& v : net.children) {
+            if (isNote(v.key))
+                continue;
+            if (!readCommonKey(v, where, n.text, n.layer))
+                fail(at(where, v.key), "unknown key '" + std::string(v.key) + "' of a network type");
+        }
+        networks.emplace(lowerAscii(std::string(id)), std::move(n));
+    }
+}
+
+void readBoardAttributes(Board& b, const JsonValue& v, const Where& vhere) {
+    requireObject(v, vhere);
+    for (const JsonValue& value : v.children) {
+        const std::string_view attr = value.key;
+        const Where ahere = at(vhere, attr);
+        if (isNote(attr))
+            continue;
+        if (!kBoardAttributes.count(attr))
+            fail(ahere, "unknown attribute '" + std::string(attr) + "'");
+        b.attributes[std::string(attr)] = scalarText(value, ahere);
+    }
+}
+
+void readBoards(std::map<std::string, Board>& boards, const JsonValue& item, const Where& here,
+                Claims& claims) {
+    requireObject(item, here);
+    for (const JsonValue& brd : item.children) {
+        const std::string_view id = brd.key;
+        const Where where = at(here, id);
+        if (isNote(id))
+            continue;
+        requireObject(brd, where);
+        claims.claim("board " + std::string(id), where);
+        Board b;
+        b.id = id;
+        for (const JsonValue& v : brd.children) {
+            if (isNote(v.key))
+                continue;
+            if (readCommonKey(v, where, b.text, b.layer))
+                continue;
+            if (v.key == "attributes")
+                readBoardAttributes(b, v, at(where, v.key));
+            else
+                fail(at(where, v.key), "unknown key '" + std::string(v.key) + "' of a board");
+        }
+        boards.emplace(lowerAscii(std::string(id)), std::move(b));
+    }
+}
+
+void readCollections(std::map<std::string, CollectionNode>& collections, const JsonValue& item,
+                     const Where& here, Claims& claims) {
+    requireObject(item, here);
+    for (const JsonValue& node : item.children) {
+        if (isNote(node.key))
+            continue;
+        const Where where = at(here, node.key);
+        claims.claim("collection " + std::string(node.key), where);
+        collections.emplace(lowerAscii(std::string(node.key)), collectionNode(node, where));
+    }
+}
+
+void readTemplates(std::map<std::string, std::vector<Template>>& templates, const JsonValue& item,
+                   const Where& here, Claims& claims) {
+    requireObject(item, here);
+    for (const JsonValue& list : item.children) {
+        const std::string_view coll = list.key;
+        const Where where = at(here, coll);
+        if (isNote(coll))
+            continue;
+        requireObject(list, where);
+        auto& target = templates[lowerAscii(std::string(coll))];
+        for (const JsonValue& values : list.children) {
+            const std::string_view name = values.key;
+            if (isNote(name))
+                continue;
+            const Where there = at(where, name);
+            claims.claim("template " + std::string(coll) + "\\" + std::string(name), there);
+            requireObject(values, there);
+            Template t;
+            t.name = name;
+            for (const JsonValue& v : values.children)
+                if (!isNote(v.key))
+                    t.values.emplace_back(std::string(v.key), scalarText(v, at(there, v.key)));
+            target.push_back(std::move(t));
+        }
+    }
+}
+
 // The whole file; false with `error` set when it cannot be read.
 bool readText(const std::string& file, std::string& text, std::string& error) {
     errno = 0;
@@ -414,114 +538,25 @@ bool Catalog::loadText(const std::string& file, std::string_view text, std::stri
         const JsonValue& doc = document.root;
         requireObject(doc, root);
         m_files.push_back(file);
-        auto claim = [&](const std::string& what, const Where& where) {
-            auto [it, fresh] = m_definedIn.emplace(lowerAscii(what), m_files.size() - 1);
-            if (!fresh)
-                fail(where, what + " is defined twice (also in " + m_files[it->second] + ")");
-        };
+        Claims claims{m_definedIn, m_files};
         for (const JsonValue& item : doc.children) {
             const std::string_view key = item.key;
             const Where here = at(root, key);
             if (isNote(key))
                 continue;
-            if (key == "parameters") {
-                requireObject(item, here);
-                for (const JsonValue& def : item.children) {
-                    if (isNote(def.key))
-                        continue;
-                    claim("global parameter " + std::string(def.key), at(here, def.key));
-                }
-                readLayer(m_global, item, here);
-            } else if (key == "networks") {
-                requireObject(item, here);
-                for (const JsonValue& net : item.children) {
-                    const std::string_view id = net.key;
-                    const Where where = at(here, id);
-                    if (isNote(id))
-                        continue;
-                    requireObject(net, where);
-                    claim("network " + std::string(id), where);
-                    Network n;
-                    n.id = id;
-                    for (const JsonValue& v : net.children) {
-                        if (isNote(v.key))
-                            continue;
-                        if (!readCommonKey(v, where, n.text, n.layer))
-                            fail(at(where, v.key),
-                                 "unknown key '" + std::string(v.key) + "' of a network type");
-                    }
-                    m_networks.emplace(lowerAscii(std::string(id)), std::move(n));
-                }
-            } else if (key == "boards") {
-                requireObject(item, here);
-                for (const JsonValue& brd : item.children) {
-                    const std::string_view id = brd.key;
-                    const Where where = at(here, id);
-                    if (isNote(id))
-                        continue;
-                    requireObject(brd, where);
-                    claim("board " + std::string(id), where);
-                    Board b;
-                    b.id = id;
-                    for (const JsonValue& v : brd.children) {
-                        if (isNote(v.key))
-                            continue;
-                        if (readCommonKey(v, where, b.text, b.layer))
-                            continue;
-                        const Where vhere = at(where, v.key);
-                        if (v.key == "attributes") {
-                            requireObject(v, vhere);
-                            for (const JsonValue& value : v.children) {
-                                const std::string_view attr = value.key;
-                                const Where ahere = at(vhere, attr);
-                                if (isNote(attr))
-                                    continue;
-                                if (!kBoardAttributes.count(attr))
-                                    fail(ahere, "unknown attribute '" + std::string(attr) + "'");
-                                b.attributes[std::string(attr)] = scalarText(value, ahere);
-                            }
-                        } else
-                            fail(vhere, "unknown key '" + std::string(v.key) + "' of a board");
-                    }
-                    m_boards.emplace(lowerAscii(std::string(id)), std::move(b));
-                }
-            } else if (key == "collections") {
-                requireObject(item, here);
-                for (const JsonValue& node : item.children) {
-                    if (isNote(node.key))
-                        continue;
-                    const Where where = at(here, node.key);
-                    claim("collection " + std::string(node.key), where);
-                    m_collections.emplace(lowerAscii(std::string(node.key)), collectionNode(node, where));
-                }
-            } else if (key == "templates") {
-                requireObject(item, here);
-                for (const JsonValue& list : item.children) {
-                    const std::string_view coll = list.key;
-                    const Where where = at(here, coll);
-                    if (isNote(coll))
-                        continue;
-                    requireObject(list, where);
-                    auto& target = m_templates[lowerAscii(std::string(coll))];
-                    for (const JsonValue& values : list.children) {
-                        const std::string_view name = values.key;
-                        if (isNote(name))
-                            continue;
-                        const Where there = at(where, name);
-                        claim("template " + std::string(coll) + "\\" + std::string(name), there);
-                        requireObject(values, there);
-                        Template t;
-                        t.name = name;
-                        for (const JsonValue& v : values.children)
-                            if (!isNote(v.key))
-                                t.values.emplace_back(std::string(v.key), scalarText(v, at(there, v.key)));
-                        target.push_back(std::move(t));
-                    }
-                }
-            } else {
+            if (key == "parameters")
+                readGlobals(m_global, item, here, claims);
+            else if (key == "networks")
+                readNetworks(m_networks, item, here, claims);
+            else if (key == "boards")
+                readBoards(m_boards, item, here, claims);
+            else if (key == "collections")
+                readCollections(m_collections, item, here, claims);
+            else if (key == "templates")
+                readTemplates(m_templates, item, here, claims);
+            else
                 fail(here, "unknown section '" + std::string(key) +
                                "' (parameters, networks, boards, collections, templates)");
-            }
         }
     } catch (const Fault& f) {
         error = file + ": at " + (f.pointer.empty() ? std::string("/") : f.pointer) + ": " + f.what;
