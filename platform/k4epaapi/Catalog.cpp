@@ -312,15 +312,29 @@ CollectionNode collectionNode(const JsonValue& v, const Where& where) {
     return n;
 }
 
-// What a file defines, by lower-case name, against what the files before it (and it) defined.
+// What a file defines, by kind and lower-case name, against what the files before it (and it)
+// defined. The key is the kind's letter and the name, short enough for most names to need no
+// allocation of their own, and the message is made only for a fault: a large catalog makes one
+// claim per board, parameter, collection and template.
 struct Claims {
     std::unordered_map<std::string, std::size_t>& definedIn;
     const std::vector<std::string>& files; // the current file last
 
-    void claim(const std::string& what, const Where& where) {
-        auto [it, fresh] = definedIn.emplace(lowerAscii(what), files.size() - 1);
+    // Room for `more` claims at once, so that a section does not grow the table step by step.
+    void expect(std::size_t more) { definedIn.reserve(definedIn.size() + more); }
+
+    // `kind`: "global parameter", "network", "board", "collection" or "template" (letters g, n,
+    // b, c, t in the key).
+    void claim(std::string_view kind, std::string_view name, const Where& where) {
+        std::string key;
+        key.reserve(1 + name.size());
+        key.append(1, kind[0]).append(name);
+        for (char& c : key)
+            c = lowerAsciiChar(c);
+        auto [it, fresh] = definedIn.try_emplace(std::move(key), files.size() - 1);
         if (!fresh)
-            fail(where, what + " is defined twice (also in " + files[it->second] + ")");
+            fail(where, std::string(kind) + " " + std::string(name) + " is defined twice (also in " +
+                            files[it->second] + ")");
     }
 };
 
@@ -328,10 +342,11 @@ struct Claims {
 
 void readGlobals(Layer& global, const JsonValue& item, const Where& here, Claims& claims) {
     requireObject(item, here);
+    claims.expect(item.children.size());
     for (const JsonValue& def : item.children) {
         if (isNote(def.key))
             continue;
-        claims.claim("global parameter " + std::string(def.key), at(here, def.key));
+        claims.claim("global parameter", def.key, at(here, def.key));
     }
     readLayer(global, item, here);
 }
@@ -339,13 +354,14 @@ void readGlobals(Layer& global, const JsonValue& item, const Where& here, Claims
 void readNetworks(std::map<std::string, Network>& networks, const JsonValue& item, const Where& here,
                   Claims& claims) {
     requireObject(item, here);
+    claims.expect(item.children.size());
     for (const JsonValue& net : item.children) {
         const std::string_view id = net.key;
         const Where where = at(here, id);
         if (isNote(id))
             continue;
         requireObject(net, where);
-        claims.claim("network " + std::string(id), where);
+        claims.claim("network", id, where);
         Network n;
         n.id = id;
         for (const JsonValue& v : net.children) {
@@ -374,13 +390,14 @@ void readBoardAttributes(Board& b, const JsonValue& v, const Where& vhere) {
 void readBoards(std::map<std::string, Board>& boards, const JsonValue& item, const Where& here,
                 Claims& claims) {
     requireObject(item, here);
+    claims.expect(item.children.size());
     for (const JsonValue& brd : item.children) {
         const std::string_view id = brd.key;
         const Where where = at(here, id);
         if (isNote(id))
             continue;
         requireObject(brd, where);
-        claims.claim("board " + std::string(id), where);
+        claims.claim("board", id, where);
         Board b;
         b.id = id;
         for (const JsonValue& v : brd.children) {
@@ -400,11 +417,12 @@ void readBoards(std::map<std::string, Board>& boards, const JsonValue& item, con
 void readCollections(std::map<std::string, CollectionNode>& collections, const JsonValue& item,
                      const Where& here, Claims& claims) {
     requireObject(item, here);
+    claims.expect(item.children.size());
     for (const JsonValue& node : item.children) {
         if (isNote(node.key))
             continue;
         const Where where = at(here, node.key);
-        claims.claim("collection " + std::string(node.key), where);
+        claims.claim("collection", node.key, where);
         collections.emplace(lowerAscii(std::string(node.key)), collectionNode(node, where));
     }
 }
@@ -424,7 +442,7 @@ void readTemplates(std::map<std::string, std::vector<Template>>& templates, cons
             if (isNote(name))
                 continue;
             const Where there = at(where, name);
-            claims.claim("template " + std::string(coll) + "\\" + std::string(name), there);
+            claims.claim("template", std::string(coll) + "\\" + std::string(name), there);
             requireObject(values, there);
             Template t;
             t.name = name;

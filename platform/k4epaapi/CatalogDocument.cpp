@@ -6,10 +6,13 @@
 
 #include "platform/win/Utf8.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
+#include <type_traits>
 #include <locale.h>
 #include <string_view>
 #include <unordered_map>
@@ -34,10 +37,13 @@ std::string escapePointerKey(std::string_view key) {
 namespace {
 
 // Keeps the first place and the last value of every key given twice in one object.
-void foldDuplicateKeys(std::vector<JsonValue>& members) {
-    const std::size_t n = members.size();
+// Folds the members from `begin` on in place (the list's tail): one member per name. Returns the
+// new end.
+std::size_t foldDuplicateKeys(std::vector<JsonValue>& list, std::size_t begin) {
+    JsonValue* members = list.data() + begin;
+    const std::size_t n = list.size() - begin;
     if (n < 2)
-        return;
+        return list.size();
     // For each member, the index of the first member with its key. Small objects, the common
     // case, are compared pairwise; large ones through a hash table.
     std::vector<std::size_t> first(n);
@@ -62,15 +68,16 @@ void foldDuplicateKeys(std::vector<JsonValue>& members) {
         }
     }
     if (!any)
-        return;
+        return list.size();
     std::vector<std::size_t> last(n);
     for (std::size_t i = 0; i < n; ++i)
         last[first[i]] = i;
     std::vector<JsonValue> folded;
     for (std::size_t i = 0; i < n; ++i)
         if (first[i] == i)
-            folded.push_back(std::move(members[last[i]]));
-    members = std::move(folded);
+            folded.push_back(members[last[i]]);
+    std::copy(folded.begin(), folded.end(), members);
+    return begin + folded.size();
 }
 
 bool isDigit(char c) {
@@ -215,12 +222,29 @@ private:
     void closeInnermost() {
         const Open o = m_open.back();
         m_open.pop_back();
+        const std::size_t end = o.object ? foldDuplicateKeys(m_scratch, o.first) : m_scratch.size();
         JsonValue& value = o.at == kRoot ? m_doc.root : m_scratch[o.at];
-        const auto first = m_scratch.begin() + static_cast<std::ptrdiff_t>(o.first);
-        value.children.assign(std::make_move_iterator(first), std::make_move_iterator(m_scratch.end()));
-        m_scratch.erase(first, m_scratch.end());
-        if (o.object)
-            foldDuplicateKeys(value.children);
+        value.children = keep(m_scratch.data() + o.first, end - o.first);
+        m_scratch.resize(o.first);
+    }
+
+    // `n` values copied into the document's blocks; a block is at least twice the one before
+    // (up to a cap), so that a large file takes a few dozen of them.
+    std::span<JsonValue> keep(const JsonValue* values, std::size_t n) {
+        if (n == 0)
+            return {};
+        if (m_blockFree < n) {
+            const std::size_t count = std::max(n, m_nextBlock);
+            m_doc.blocks.push_back(std::make_unique_for_overwrite<std::byte[]>(count * sizeof(JsonValue)));
+            m_block = reinterpret_cast<JsonValue*>(m_doc.blocks.back().get());
+            m_blockFree = count;
+            m_nextBlock = std::min(m_nextBlock * 2, kMaxBlock);
+        }
+        JsonValue* out = m_block;
+        std::uninitialized_copy_n(values, n, out);
+        m_block += n;
+        m_blockFree -= n;
+        return {out, n};
     }
 
     // A member's name and its colon.
@@ -458,7 +482,16 @@ private:
     std::vector<Open> m_open;
     std::vector<JsonValue> m_scratch;
     std::string_view m_name; // the name of the member whose value comes next
+    // The block children are copied into, and how many values fit there still.
+    static constexpr std::size_t kFirstBlock = 256;
+    static constexpr std::size_t kMaxBlock = 64 * 1024;
+    JsonValue* m_block = nullptr;
+    std::size_t m_blockFree = 0;
+    std::size_t m_nextBlock = kFirstBlock;
 };
+
+static_assert(std::is_trivially_copyable_v<JsonValue> && std::is_trivially_destructible_v<JsonValue>,
+              "values are copied into the document's blocks and dropped with them");
 
 } // namespace
 

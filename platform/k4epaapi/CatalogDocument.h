@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +15,8 @@
 namespace k4store {
 
 // Texts and names are views: into the file's text, or for a text with escapes into the decoded
-// copies its document keeps. A value lives as long as the text and the document it came from.
+// copies its document keeps; children are a view into the document's blocks. A value lives as
+// long as the text and the document it came from, and is copied and dropped as plain bytes.
 struct JsonValue {
     enum class Kind : std::uint8_t { Null, Boolean, Integer, Unsigned, Float, String, Array, Object };
     Kind kind = Kind::Null;
@@ -23,18 +26,22 @@ struct JsonValue {
         std::uint64_t unsignedInteger;
         double floating;
     } number{};
-    std::string_view text;           // a string's value
-    std::string_view key;            // the name of this value in its object
-    std::vector<JsonValue> children; // an array's items or an object's members, in file order
+    std::string_view text;         // a string's value
+    std::string_view key;          // the name of this value in its object
+    std::span<JsonValue> children; // an array's items or an object's members, in file order
 
     bool isObject() const { return kind == Kind::Object; }
     bool isArray() const { return kind == Kind::Array; }
     bool isString() const { return kind == Kind::String; }
 };
 
+// The children of every value sit in a few large blocks, each subtree's in one stretch of them:
+// a reader walking the tree reads memory in order, and dropping the document frees the blocks,
+// not one list per value.
 struct JsonDocument {
     JsonValue root;
     std::deque<std::string> decoded; // texts and names that held escapes, decoded
+    std::vector<std::unique_ptr<std::byte[]>> blocks;
 };
 
 // Objects and arrays nested deeper than this are refused: the catalog needs a handful of levels,
