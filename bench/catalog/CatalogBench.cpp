@@ -1,5 +1,5 @@
-// Opening the device catalog: the shipped folder, and generated single-file catalogs of about 1 MB
-// and 10 MB shaped like the shipped one (boards with attributes and a layer, global parameters
+// Opening the device catalog: the shipped folder, and generated single-file catalogs of 0.5 to
+// 40 MB shaped like the shipped one (boards with attributes and a layer, global parameters
 // with enumerations, bus parameter collections, default templates; thousands of keys in each
 // section). Peers on the same 10 MB text: the JSON library parsing it into its map-ordered object
 // type (the floor of any reader built on it) and into its insertion-ordered type (the reader's old
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -72,22 +73,32 @@ std::string generate(std::size_t bytes) {
            "}}}\n";
 }
 
+// Generated catalogs by size in kB, written once per run into one temporary folder.
 struct Generated {
     std::string dir;
-    std::string small, large; // file paths
-    std::string largeText;
+    std::map<int, std::string> files; // kB -> path
+    std::map<int, std::string> texts;
     Generated() {
         char tmpl[] = "/tmp/k4catalog-bench-XXXXXX";
         dir = ::mkdtemp(tmpl);
-        small = dir + "/1mb.json";
-        large = dir + "/10mb.json";
-        std::ofstream(small) << generate(1000 * 1000);
-        largeText = generate(10 * 1000 * 1000);
-        std::ofstream(large) << largeText;
     }
     ~Generated() { std::filesystem::remove_all(dir); }
+    const std::string& text(int kB) {
+        auto it = texts.find(kB);
+        if (it == texts.end())
+            it = texts.emplace(kB, generate(static_cast<std::size_t>(kB) * 1000)).first;
+        return it->second;
+    }
+    const std::string& file(int kB) {
+        auto it = files.find(kB);
+        if (it == files.end()) {
+            const std::string path = dir + "/" + std::to_string(kB) + "kb.json";
+            std::ofstream(path) << text(kB);
+            it = files.emplace(kB, path).first;
+        }
+        return it->second;
+    }
 };
-
 Generated& generated() {
     static Generated g;
     return g;
@@ -124,29 +135,41 @@ void BM_OpenShippedCatalog(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenShippedCatalog)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void BM_OpenCatalog1MB(benchmark::State& state) {
-    open(state, generated().small);
+// The argument is the catalog's size in kB; the time per MB should not grow with it.
+void BM_OpenCatalog(benchmark::State& state) {
+    open(state, generated().file(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_OpenCatalog1MB)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenCatalog)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
-void BM_OpenCatalog10MB(benchmark::State& state) {
-    open(state, generated().large);
+// The peers are timed as the catalog is: the parse, not the freeing of the document.
+template <typename Json> void parseWithoutFreeing(benchmark::State& state) {
+    const std::string& text = generated().text(10000);
+    for (auto _ : state) {
+        auto doc = std::make_unique<Json>(Json::parse(text));
+        benchmark::DoNotOptimize(doc.get());
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_OpenCatalog10MB)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_PeerJsonParse10MB(benchmark::State& state) {
-    const std::string& text = generated().largeText;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(nlohmann::json::parse(text));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    parseWithoutFreeing<nlohmann::json>(state);
 }
 BENCHMARK(BM_PeerJsonParse10MB)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_PeerOrderedJsonParse10MB(benchmark::State& state) {
-    const std::string& text = generated().largeText;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(nlohmann::ordered_json::parse(text));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    parseWithoutFreeing<nlohmann::ordered_json>(state);
 }
 BENCHMARK(BM_PeerOrderedJsonParse10MB)
     ->Unit(benchmark::kMillisecond)
