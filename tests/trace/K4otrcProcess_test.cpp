@@ -150,8 +150,10 @@ TEST(TraceProcesses, ManyWritersToTheRingLoseNothing) {
 // that was never published (its first byte still the unpublished mark, or zeros where it died
 // before marking its place), and every other line is whole, the next writer's first one too.
 TEST(TraceProcesses, AWriterKilledOnTheRingLeavesAtMostOneUnfinishedLine) {
+    constexpr std::size_t kRingBytes = 8000000;
+    constexpr std::size_t kStopWritingAt = kRingBytes / 2;
     TraceEnv env;
-    env.useRing("8000000");
+    env.useRing(std::to_string(kRingBytes));
     TrcStart(nullptr);
     int started[2];
     ASSERT_EQ(::pipe(started), 0);
@@ -161,8 +163,14 @@ TEST(TraceProcesses, AWriterKilledOnTheRingLeavesAtMostOneUnfinishedLine) {
         TrcStart(nullptr);
         [[maybe_unused]] ssize_t n = ::write(started[1], "x", 1);
         const std::string pad(40, 'b');
-        for (int i = 0;; ++i)
+        for (int i = 0;; ++i) {
             K4TRACE(TRC_INFO, "Schreiber: ", "w1 %d %s", i % 100000, pad.c_str());
+            // A parent that a loaded machine keeps from running must not find a wrapped ring: past
+            // half the ring the writer stops and waits for its kill.
+            if (i % 1000 == 999 && readRing().written.size() > kStopWritingAt)
+                for (;;)
+                    ::pause();
+        }
     }
     char c = 0;
     ASSERT_EQ(::read(started[0], &c, 1), 1);
