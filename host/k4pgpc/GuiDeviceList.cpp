@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QStyle>
 #include <QStatusBar>
 #include <QTimer>
@@ -121,21 +122,6 @@ GuiText RefusedName(const std::string& name) {
     return GuiText::Ok;
 }
 
-unsigned LanguageIdOf(char letter) {
-    switch (letter) {
-    case 'A':
-        return 0x0407;
-    case 'C':
-        return 0x040C;
-    case 'D':
-        return 0x0C0A;
-    case 'E':
-        return 0x0410;
-    default:
-        return 0x0409;
-    }
-}
-
 } // namespace
 
 GuiDeviceList::GuiDeviceList(qthost::QtUiHost& host, std::function<int(HWND, const std::string&)> openSheet)
@@ -143,7 +129,7 @@ GuiDeviceList::GuiDeviceList(qthost::QtUiHost& host, std::function<int(HWND, con
       m_close(new QPushButton), m_language(new QLabel), m_context(new QMenu(this)),
       m_languages(new QActionGroup(this)), m_poll(new QTimer(this)) {
     m_letter = GuiTexts::StoreLetter();
-    m_host.SetUserLanguage(LanguageIdOf(m_letter));
+    m_host.SetUserLanguage(GuiTexts::LanguageId(m_letter));
     auto* central = new QWidget(this);
     auto* layout = new QHBoxLayout(central);
     m_list->setObjectName("devices");
@@ -179,6 +165,18 @@ GuiDeviceList::GuiDeviceList(qthost::QtUiHost& host, std::function<int(HWND, con
         updateActions();
         m_context->exec(m_list->viewport()->mapToGlobal(at));
     });
+    // From the keyboard, as on every desktop: Shift+F10 and the Menu key open the same menu at the
+    // selected row.
+    for (const QKeySequence& keys : {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+        auto* shortcut = new QShortcut(keys, m_list, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            QPoint at(0, 0);
+            if (QTreeWidgetItem* item = m_list->currentItem())
+                at = m_list->visualItemRect(item).bottomLeft();
+            updateActions();
+            m_context->popup(m_list->viewport()->mapToGlobal(at));
+        });
+    }
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_poll, &QTimer::timeout, this, [this] { pollRegistry(); });
     m_poll->start(kPollMs);
@@ -333,7 +331,7 @@ void GuiDeviceList::SetLanguage(char letter) {
         RegCloseKey(key);
     }
     m_letter = GuiTexts::StoreLetter();
-    m_host.SetUserLanguage(LanguageIdOf(m_letter));
+    m_host.SetUserLanguage(GuiTexts::LanguageId(m_letter));
     retranslate();
     Refresh(); // the catalog's names of networks and boards in the new language
 }

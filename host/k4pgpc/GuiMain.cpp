@@ -155,6 +155,8 @@ extern "C" int K4PgpcGuiMain(int argc, char** argv) {
     QApplication::setOrganizationName("korvant");
     QApplication::setDesktopFileName("k4pgpc");
     qthost::QtUiHost host;
+    // The desktop's own texts (message boxes, a sheet's buttons) in the language of the module's.
+    host.SetUserLanguage(GuiTexts::LanguageId(GuiTexts::StoreLetter()));
     AfxSetUiHost(&host);
     if (!o.boxScreenshot.empty())
         TakeBoxPicture(host, o.boxScreenshot, o.desktop);

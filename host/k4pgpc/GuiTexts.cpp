@@ -21,14 +21,14 @@ constexpr Row kRows[] = {
     {GuiText::ColumnBoard, "Interface", "Schnittstelle"},
     {GuiText::MenuFile, "&File", "&Datei"},
     {GuiText::MenuAccessPoint, "&Access point", "&Zugangspunkt"},
-    {GuiText::MenuOptions, "&Options", "&Extras"},
+    {GuiText::MenuOptions, "&Options", "E&xtras"},
     {GuiText::MenuHelp, "&Help", "&Hilfe"},
     {GuiText::MenuLanguage, "&Language", "&Sprache"},
     {GuiText::Refresh, "&Refresh", "&Aktualisieren"},
     {GuiText::Quit, "&Quit", "&Beenden"},
     {GuiText::Properties, "&Properties...", "&Eigenschaften..."},
-    {GuiText::AddFromTemplate, "&Add from template...", "&Hinzufügen aus Vorlage..."},
-    {GuiText::Remove, "Re&move", "&Entfernen"},
+    {GuiText::AddFromTemplate, "Add from &template...", "Hinzufügen aus &Vorlage..."},
+    {GuiText::Remove, "Re&move", "Ent&fernen"},
     {GuiText::Export, "E&xport...", "E&xportieren..."},
     {GuiText::Import, "&Import...", "&Importieren..."},
     {GuiText::Duplicate, "&Duplicate...", "&Duplizieren..."},
@@ -99,6 +99,21 @@ QString GuiTexts::LanguageName(char letter) {
         return QString::fromUtf8("Italiano");
     default:
         return QString(QChar(letter));
+    }
+}
+
+unsigned GuiTexts::LanguageId(char letter) {
+    switch (std::toupper(static_cast<unsigned char>(letter))) {
+    case 'A':
+        return 0x0407;
+    case 'C':
+        return 0x040C;
+    case 'D':
+        return 0x0C0A;
+    case 'E':
+        return 0x0410;
+    default:
+        return 0x0409;
     }
 }
 

@@ -54,6 +54,9 @@ public:
     // The letters the window offers in its language menu, and each language's own name.
     static const char* Letters() { return "AB"; }
     static QString LanguageName(char letter);
+    // The Windows language id of a letter, as the desktop's own texts (message boxes, a sheet's
+    // buttons) take it.
+    static unsigned LanguageId(char letter);
     // The user's language letter as the store and the module read it (B when unreadable).
     static char StoreLetter();
 };

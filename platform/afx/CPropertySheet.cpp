@@ -22,15 +22,18 @@ constexpr int kButtonGap = 6;
 
 struct SheetButton {
     int id;
-    const char* text;
+    const char* text;   // English
+    const char* german; // as a German desktop labels the sheet's buttons
     DWORD style;
 };
 constexpr SheetButton kButtons[] = {
-    {IDOK, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
-    {IDCANCEL, "Cancel", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
-    {ID_APPLY_NOW, "&Apply", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE | WS_DISABLED},
-    {IDHELP, "Help", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
+    {IDOK, "OK", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
+    {IDCANCEL, "Cancel", "Abbrechen", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
+    {ID_APPLY_NOW, "&Apply", "Ü&bernehmen", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE | WS_DISABLED},
+    {IDHELP, "Help", "Hilfe", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
 };
+constexpr DWORD kPrimaryLanguageMask = 0x3FF;
+constexpr DWORD kLangGerman = 0x07;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CPropertySheet, CWnd)
@@ -190,8 +193,9 @@ BOOL CPropertySheet::CreateSheetWindow() {
     WindowModel::Instance().Find(h)->isDialog = true;
     int x = clientW - kMargin - 4 * kButtonWidth - 3 * kButtonGap;
     int y = tabBottom + kMargin;
+    const bool german = (AfxGetUiHost()->UserLanguage() & kPrimaryLanguageMask) == kLangGerman;
     for (const SheetButton& b : kButtons) {
-        WindowModel::Instance().Create("Button", b.text, WS_CHILD | b.style,
+        WindowModel::Instance().Create("Button", german ? b.german : b.text, WS_CHILD | b.style,
                                        RECT{x, y, x + kButtonWidth, y + kButtonHeight}, h, b.id);
         x += kButtonWidth + kButtonGap;
     }

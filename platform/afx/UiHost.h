@@ -68,6 +68,11 @@ public:
     virtual void EndWaitCursor() = 0;
     // Every change of the model; called on the UI thread.
     virtual void OnModelEvent(const ModelEvent& event) {}
+    // The language (a Windows language id) of the platform's own texts, such as a property
+    // sheet's buttons, as the desktop labels them. A host without a desktop speaks English, so
+    // that its transcripts do not change with the locale.
+    virtual DWORD UserLanguage() const { return kEnglishLanguageId; }
+    static constexpr DWORD kEnglishLanguageId = 0x0409;
 };
 
 // The buttons of a message box of this style, in the platform's order, Help last when asked for.

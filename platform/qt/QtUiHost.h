@@ -83,7 +83,7 @@ public:
     // The user's language (a Windows language id): what a message box that asks for the system's
     // default language (0) is labelled in. Until a program sets it: the user's locale.
     void SetUserLanguage(DWORD languageId) { m_userLanguage = languageId; }
-    DWORD UserLanguage() const { return m_userLanguage; }
+    DWORD UserLanguage() const override { return m_userLanguage; }
     // The message box now shown, if any (for tests and screenshots).
     QWidget* MessageBoxWidget() const { return m_box; }
     // Called while a message box is shown, with the box as it is on the screen.

@@ -347,7 +347,7 @@ TEST_F(SheetTest, GermanLanguageShowsGermanTextsAndHelp) {
     EXPECT_TRUE(run.Has(R"(sheet "T" pages=["PPI","Lokaler Anschluss"])")) << run.Text();
     EXPECT_NE(Ctl(run, 12321).find("text=\"&Standard\""), std::string::npos) << run.Text();
     EXPECT_NE(Ctl(run, 1).find("text=\"&OK\""), std::string::npos);
-    EXPECT_NE(Ctl(run, 2).find("text=\"&Abbrechen\""), std::string::npos);
+    EXPECT_NE(Ctl(run, 2).find("text=\"Abbre&chen\""), std::string::npos);
     EXPECT_NE(Ctl(run, 9).find("text=\"Hilfe\""), std::string::npos);
     EXPECT_NE(Ctl(run, 1090).find("text=\"Erweitertes &PPI\""), std::string::npos);
     EXPECT_NE(run.Find("help ").find("K4EPATDA.CHM::/HIDD_PAGE_PPI.htm"), std::string::npos) << run.Text();

@@ -211,3 +211,41 @@ TEST_F(SheetTest, ProgrammaticSwitchFollowsTheProtocolAndPagesAreCounted) {
     EXPECT_EQ(sheet.DoModal(), IDOK);
     EXPECT_EQ(g_log, (std::vector<std::string>{"kill1", "ok1", "ok2", "destroy active=0"}));
 }
+
+namespace {
+// A desktop in German: the platform labels a sheet's own buttons in its language.
+class GermanDesktopHost : public afx::HeadlessHost {
+public:
+    DWORD UserLanguage() const override { return 0x0407; }
+};
+} // namespace
+
+TEST(SheetButtons, TheSheetsOwnButtonsSpeakTheDesktopsLanguage) {
+    for (const auto& [german, texts] :
+         {std::pair{false, std::vector<std::string>{"OK", "Cancel", "&Apply", "Help"}},
+          {true,
+           {"OK", "Abbrechen",
+            "\xC3\x9C&"
+            "bernehmen",
+            "Hilfe"}}}) {
+        GermanDesktopHost germanHost;
+        afx::HeadlessHost englishHost;
+        afx::HeadlessHost& host = german ? germanHost : englishHost;
+        AfxSetUiHost(&host);
+        CLogSheet sheet(0);
+        std::vector<std::string> shown;
+        host.SetIdleHandler([&](afx::HeadlessHost&) {
+            for (int id : {IDOK, IDCANCEL, ID_APPLY_NOW, IDHELP}) {
+                CString text;
+                sheet.GetDlgItem(id)->GetWindowText(text);
+                shown.push_back(text.GetString());
+            }
+            Driver::Cancel();
+            host.SetIdleHandler({});
+            return true;
+        });
+        sheet.DoModal();
+        AfxSetUiHost(nullptr);
+        EXPECT_EQ(shown, texts) << german;
+    }
+}

@@ -7,13 +7,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -91,6 +96,70 @@ protected:
     GuiModule m_module{[] { return LoadLibraryA(K4EPMPIX_PATH); }};
     std::string m_dir;
 };
+
+// The Alt letter of a text ('&' before it; "&&" is an ampersand), 0 when it has none.
+QChar AltLetter(const QString& text) {
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return text[i + 1].toLower();
+    }
+    return QChar();
+}
+
+// The texts that one Alt press chooses among in a window: its menu bar's titles and the buttons,
+// labels with a field and group boxes it shows; each menu is a scope of its own.
+std::vector<QStringList> AltScopes(QWidget* window) {
+    std::vector<QStringList> scopes(1);
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || w->window() != window)
+            continue;
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            scopes[0] << b->text();
+        else if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy())
+            scopes[0] << l->text();
+    }
+    if (auto* main = qobject_cast<QMainWindow*>(window)) {
+        std::vector<QMenu*> menus;
+        for (QAction* a : main->menuBar()->actions()) {
+            scopes[0] << a->text();
+            if (a->menu())
+                menus.push_back(a->menu());
+        }
+        for (std::size_t i = 0; i < menus.size(); ++i) {
+            QStringList items;
+            for (QAction* a : menus[i]->actions()) {
+                items << a->text();
+                if (a->menu())
+                    menus.push_back(a->menu());
+            }
+            scopes.push_back(items);
+        }
+    }
+    return scopes;
+}
+
+// "" when every Alt letter of every scope is there once, else the texts that share one.
+std::string SharedAltLetters(QWidget* window) {
+    std::string shared;
+    for (const QStringList& scope : AltScopes(window)) {
+        std::map<QChar, QString> seen;
+        for (const QString& t : scope) {
+            const QChar c = AltLetter(t);
+            if (c.isNull())
+                continue;
+            if (seen.count(c))
+                shared += (seen[c] + " / " + t + "; ").toStdString();
+            else
+                seen[c] = t;
+        }
+    }
+    return shared;
+}
 
 QTreeWidgetItem* Row(QTreeWidget* list, const std::string& device) {
     for (int i = 0; i < list->topLevelItemCount(); ++i)
@@ -211,7 +280,7 @@ TEST_F(GuiDeviceListTest, ActionsInMenuContextMenuAndKeysAndColumnsSort) {
     QStringList context;
     for (QAction* a : window.ContextMenu()->actions())
         context << a->text();
-    EXPECT_EQ(context, QStringList({"&Properties...", "&Add from template...", "Re&move", "E&xport...",
+    EXPECT_EQ(context, QStringList({"&Properties...", "Add from &template...", "Re&move", "E&xport...",
                                     "&Import...", "&Duplicate...", "Re&name...", "Chec&k..."}));
     QMenu* menu = nullptr;
     for (QAction* a : window.menuBar()->actions())
@@ -258,6 +327,52 @@ TEST_F(GuiDeviceListTest, ActionsInMenuContextMenuAndKeysAndColumnsSort) {
     window.Button(GuiText::Properties)->setFocus();
     QTest::keyClick(window.windowHandle(), Qt::Key_Return);
     EXPECT_EQ(opened, 2);
+}
+
+TEST_F(GuiDeviceListTest, EachAltLetterOnceInTheWindowAndItsDialogsInBothLanguages) {
+    for (const char* letter : {"B", "A"}) {
+        SCOPED_TRACE(letter);
+        SetLanguageSetting(letter);
+        GuiDeviceList window(m_host, Opener());
+        window.show();
+        EXPECT_EQ(SharedAltLetters(&window), "");
+        window.Select(kProfibus);
+        std::string add, rename, remove;
+        WhenModal<GuiAddDialog>([&](GuiAddDialog* d) {
+            add = SharedAltLetters(d) + "-";
+            d->reject();
+        });
+        window.Action(GuiText::AddFromTemplate)->trigger();
+        WhenModal<QInputDialog>([&](QInputDialog* d) {
+            rename = SharedAltLetters(d) + "-";
+            d->reject();
+        });
+        window.Action(GuiText::Rename)->trigger();
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            remove = SharedAltLetters(box) + "-";
+            box->button(QMessageBox::No)->click();
+        });
+        window.Action(GuiText::Remove)->trigger();
+        EXPECT_EQ(add, "-");
+        EXPECT_EQ(rename, "-");
+        EXPECT_EQ(remove, "-");
+    }
+}
+
+TEST_F(GuiDeviceListTest, ShiftF10AndTheMenuKeyOpenTheContextMenuAtTheSelectedRow) {
+    GuiDeviceList window(m_host, Opener());
+    window.show();
+    window.Select(kProfibus);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.List()->setFocus();
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_F10, Qt::ShiftModifier}, {Qt::Key_Menu, Qt::NoModifier}}) {
+        QTest::keyClick(window.List(), key, modifiers);
+        EXPECT_TRUE(window.ContextMenu()->isVisible()) << key;
+        EXPECT_TRUE(window.Action(GuiText::Remove)->isEnabled()) << "the selected row's actions";
+        window.ContextMenu()->hide();
+    }
 }
 
 TEST_F(GuiDeviceListTest, AnAccessPointWithoutPagesSaysSo) {
