@@ -13,6 +13,7 @@ packages=(
   libspdlog-dev                      # the peer of the trace benchmark (bench/trace)
   qt6-base-dev                       # the Qt front end
   xvfb xauth                         # the GUI without a real display; the test of k4pgpc under X
+  qt6-wayland weston                 # the window on Wayland; the test of k4pgpc under a headless compositor
   clang-format                       # formatting
   clang-14 libclang-rt-14-dev        # the fuzz targets: clang with libFuzzer and its sanitizers
   dpkg-dev file                      # the Debian package: dpkg-shlibdeps, CPack's file type test

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <iostream>
 
+#include <QDir>
+#include <QLibraryInfo>
+#include <QStringList>
+
 #include "host/k4pgpc/K4pgpcCli.h"
 #include "platform/win/Library.h"
 
@@ -58,6 +62,95 @@ bool GuiXServerAnswers(std::string* why) {
     if (!ok && why)
         *why = x;
     return ok;
+}
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// Qt's Wayland plugin where Qt looks for platform plugins: its own folder, QT_PLUGIN_PATH's and
+// QT_QPA_PLATFORM_PLUGIN_PATH.
+bool WaylandPluginInstalled() {
+    QStringList folders;
+    for (const QString& dir : QString::fromStdString(Env("QT_PLUGIN_PATH")).split(':', Qt::SkipEmptyParts))
+        folders << dir + "/platforms";
+    folders << QString::fromStdString(Env("QT_QPA_PLATFORM_PLUGIN_PATH"));
+    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms";
+    for (const QString& folder : folders) {
+        if (!folder.isEmpty() && !QDir(folder).entryList({"libqwayland-*.so"}, QDir::Files).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+// Asked through the library Qt's plugin uses itself. True when that library is not there (the
+// plugin cannot be either, and that is what is said then).
+bool WaylandAnswers() {
+    void* lib = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib)
+        return true;
+    using Connect = void* (*)(const char*);
+    using Disconnect = void (*)(void*);
+    auto connect = reinterpret_cast<Connect>(dlsym(lib, "wl_display_connect"));
+    auto disconnect = reinterpret_cast<Disconnect>(dlsym(lib, "wl_display_disconnect"));
+    bool ok = true;
+    if (connect && disconnect) {
+        void* display = connect(nullptr);
+        ok = display != nullptr;
+        if (display)
+            disconnect(display);
+    }
+    dlclose(lib);
+    return ok;
+}
+
+} // namespace
+
+bool GuiQtPlatformNamed() {
+    return !Env("QT_QPA_PLATFORM").empty();
+}
+
+GuiDisplayUse GuiChooseDisplay(const GuiDisplayFacts& f) {
+    if (f.wayland.empty() || (f.waylandPlugin && f.waylandAnswers))
+        return GuiDisplayUse::AsQtChooses;
+    if (!f.x.empty())
+        return GuiDisplayUse::XOnly;
+    return f.waylandPlugin ? GuiDisplayUse::WaylandSilent : GuiDisplayUse::WaylandNoPlugin;
+}
+
+GuiDisplayFacts GuiReadDisplayFacts() {
+    GuiDisplayFacts f;
+    f.wayland = Env("WAYLAND_DISPLAY");
+    f.x = Env("DISPLAY");
+    if (!f.wayland.empty()) {
+        f.waylandPlugin = WaylandPluginInstalled();
+        f.waylandAnswers = f.waylandPlugin && WaylandAnswers();
+    }
+    return f;
+}
+
+bool GuiSettleWayland(std::string* why) {
+    const GuiDisplayFacts f = GuiReadDisplayFacts();
+    switch (GuiChooseDisplay(f)) {
+    case GuiDisplayUse::AsQtChooses:
+        return true;
+    case GuiDisplayUse::XOnly:
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        return true;
+    case GuiDisplayUse::WaylandNoPlugin:
+        *why = "k4pgpc: the Wayland display \"" + f.wayland +
+               "\" needs Qt's Wayland platform plugin, which is not installed (Debian package qt6-wayland); "
+               "install it, or start k4pgpc under X (DISPLAY)";
+        return false;
+    case GuiDisplayUse::WaylandSilent:
+        *why = "k4pgpc: the Wayland display \"" + f.wayland +
+               "\" (WAYLAND_DISPLAY) does not answer: no compositor runs there, or it refuses this user";
+        return false;
+    }
+    return true;
 }
 
 int GuiNoDisplayList(char* program) {

@@ -46,6 +46,9 @@ std::optional<int> SettleDisplay(char* program, bool open, const GuiOpenOptions&
         }
         // Pictures and scripts need no screen.
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    } else if (std::string why; !platformGiven && !GuiQtPlatformNamed() && !GuiSettleWayland(&why)) {
+        std::cerr << why << "\n";
+        return K4PGPC_FAILURE;
     } else if (std::string display; !platformGiven && !GuiXServerAnswers(&display)) {
         std::cerr << "k4pgpc: the display \"" << display
                   << "\" (DISPLAY) does not answer: no X server runs there, or it refuses this user.\n";
