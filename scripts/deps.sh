@@ -12,6 +12,7 @@ packages=(
   libbenchmark-dev                   # benchmarks
   libspdlog-dev                      # the peer of the trace benchmark (bench/trace)
   qt6-base-dev                       # the Qt front end
+  libqt6svg6                         # the window's icon (an SVG)
   xvfb xauth                         # the GUI without a real display; the test of k4pgpc under X
   qt6-wayland weston                 # the window on Wayland; the test of k4pgpc under a headless compositor
   clang-format                       # formatting

@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include "host/k4pgpc/GuiTexts.h"
+#include "host/k4pgpc/GuiWindowLook.h"
+#include "host/k4pgpc/K4pgpcTransfer.h"
 
 GuiAddDialog::GuiAddDialog(QWidget* parent, char letter, const QStringList& templates, AddFunction add)
     : QDialog(parent), m_templates(new QComboBox), m_name(new QLineEdit), m_error(new QLabel), m_ok(nullptr),
@@ -44,10 +46,11 @@ GuiAddDialog::GuiAddDialog(QWidget* parent, char letter, const QStringList& temp
     connect(buttons, &QDialogButtonBox::accepted, this, &GuiAddDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    // The template proposes a name until the user types one.
+    // The template proposes a name until the user types one, by the rule Duplicate follows.
     auto propose = [this] {
         if (!m_nameTouched)
-            m_name->setText(m_templates->currentText() + "_2");
+            m_name->setText(
+                QString::fromStdString(K4PgpcTransfer::FreeName(m_templates->currentText().toStdString())));
     };
     connect(m_templates, &QComboBox::currentTextChanged, this, propose);
     connect(m_name, &QLineEdit::textEdited, this, [this] {
@@ -58,6 +61,7 @@ GuiAddDialog::GuiAddDialog(QWidget* parent, char letter, const QStringList& temp
     m_name->setFocus();
     m_name->selectAll();
     setMinimumWidth(fontMetrics().averageCharWidth() * 56);
+    GuiMakeRoomForTitle(this);
 }
 
 void GuiAddDialog::accept() {

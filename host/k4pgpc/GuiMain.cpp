@@ -14,6 +14,7 @@
 #include "host/k4pgpc/GuiArguments.h"
 #include "host/k4pgpc/GuiDeviceList.h"
 #include "host/k4pgpc/GuiDisplay.h"
+#include "host/k4pgpc/GuiWindowLook.h"
 #include "host/k4pgpc/GuiModule.h"
 #include "host/k4pgpc/GuiOpenSheet.h"
 #include "host/k4pgpc/GuiTexts.h"
@@ -157,6 +158,7 @@ extern "C" int K4PgpcGuiMain(int argc, char** argv) {
     QApplication::setApplicationName("k4pgpc");
     QApplication::setOrganizationName("korvant");
     QApplication::setDesktopFileName("k4pgpc");
+    QApplication::setWindowIcon(GuiProgramIcon());
     qthost::QtUiHost host;
     // The desktop's own texts (message boxes, a sheet's buttons) in the language of the module's.
     host.SetUserLanguage(GuiTexts::LanguageId(GuiTexts::StoreLetter()));

@@ -15,18 +15,11 @@
 #include "platform/afx/scenario/ScenarioRunner.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
 
-namespace {
-constexpr int kNoSheet = -1; // the entry's result when the device has no page to show
-}
-
 int GuiOpenSheet(qthost::QtUiHost& host, GuiDllEntryFn entry, const GuiOpenOptions& o) {
     if (!o.haveScript && o.screenshot.empty()) {
         const int result = entry(nullptr, o.device.c_str(), o.caption.c_str());
-        if (result == kNoSheet)
-            std::cerr << "k4pgpc: the access point \"" << o.device
-                      << "\" has no property pages: its network type \"" << K4PgpcValueOf(o.device, "CP_TYPE")
-                      << "\" and interface \"" << K4PgpcValueOf(o.device, "DeviceID")
-                      << "\" are not set up here\n";
+        if (result == K4PGPC_NO_SHEET)
+            K4PgpcSayNoPages(o.device);
         return result >= 0 ? K4PGPC_OK : K4PGPC_FAILURE;
     }
 
@@ -59,10 +52,16 @@ int GuiOpenSheet(qthost::QtUiHost& host, GuiDllEntryFn entry, const GuiOpenOptio
     if (!runner.Parse())
         return K4PGPC_SCRIPT_ERROR;
     const int observer = K4PgpcObserveStore(runner);
-    const int result = runner.Run([&] { return entry(nullptr, o.device.c_str(), o.caption.c_str()); });
+    int sheet = 0;
+    const int result =
+        runner.Run([&] { return sheet = entry(nullptr, o.device.c_str(), o.caption.c_str()); });
     K4StoreRemoveObserver(observer);
     if (!o.screenshot.empty() && !adapter.Save()) {
         std::cerr << "k4pgpc: no picture saved to \"" << o.screenshot << "\"\n";
+        return K4PGPC_FAILURE;
+    }
+    if (result == afx::scenario::kRunOk && sheet == K4PGPC_NO_SHEET) {
+        K4PgpcSayNoPages(o.device);
         return K4PGPC_FAILURE;
     }
     return result == afx::scenario::kRunOk ? K4PGPC_OK : K4PGPC_SCRIPT_ERROR;

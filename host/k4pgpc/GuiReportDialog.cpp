@@ -2,6 +2,8 @@
 // without scrolling sideways; the list is hidden when there is nothing to list.
 #include "host/k4pgpc/GuiReportDialog.h"
 
+#include "host/k4pgpc/GuiWindowLook.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
@@ -17,6 +19,7 @@ GuiReportDialog::GuiReportDialog(QWidget* parent, const QString& title, const QS
                                  const QStringList& lines, const QString& close)
     : QDialog(parent), m_summary(new QLabel(summary)), m_lines(new QListWidget), m_close(nullptr) {
     setWindowTitle(title);
+    GuiMakeRoomForTitle(this);
     setObjectName("report");
     auto* layout = new QVBoxLayout(this);
     m_summary->setWordWrap(true);

@@ -15,6 +15,7 @@
 
 #include "host/k4pgpc/GuiDeviceList.h"
 #include "host/k4pgpc/GuiReportDialog.h"
+#include "host/k4pgpc/GuiWindowLook.h"
 #include "host/k4pgpc/K4pgpcCheck.h"
 #include "host/k4pgpc/K4pgpcTransfer.h"
 
@@ -96,6 +97,7 @@ std::string AskName(GuiDeviceList& window, const QString& title, const QString& 
     for (;;) {
         QInputDialog dialog(&window);
         dialog.setWindowTitle(title);
+        GuiMakeRoomForTitle(&dialog);
         dialog.setLabelText(label);
         dialog.setTextValue(typed);
         dialog.setOkButtonText(Base(window, GuiText::Ok));
@@ -108,15 +110,6 @@ std::string AskName(GuiDeviceList& window, const QString& title, const QString& 
         if (refusal.isEmpty())
             return name;
         Tell(window, refusal);
-    }
-}
-
-// The first "<device> (n)" that no access point has.
-QString FreeName(const std::string& device) {
-    for (int n = 2;; ++n) {
-        const std::string name = device + " (" + std::to_string(n) + ")";
-        if (K4PgpcTransfer::ExistingName(name).empty())
-            return Of(name);
     }
 }
 
@@ -224,15 +217,16 @@ void GuiTransferActions::Import(GuiDeviceList& window) {
         return result;
     };
     const auto askAnotherName = [&] {
-        const std::string taken = AskName(
-            window, Tr(window, Text::ImportTitle), Tr(window, Text::ImportAsName),
-            FreeName(ap.name.empty() ? "Access point" : ap.name), [&](const std::string& name) -> QString {
-                const K4PgpcTransferResult r = importAs(name, false);
-                // Refused values are shown already; asking again would not help.
-                if (r.ok || !r.refusals.empty())
-                    return QString();
-                return ResultText(window, name, r);
-            });
+        const std::string taken =
+            AskName(window, Tr(window, Text::ImportTitle), Tr(window, Text::ImportAsName),
+                    Of(K4PgpcTransfer::FreeName(ap.name.empty() ? "Access point" : ap.name)),
+                    [&](const std::string& name) -> QString {
+                        const K4PgpcTransferResult r = importAs(name, false);
+                        // Refused values are shown already; asking again would not help.
+                        if (r.ok || !r.refusals.empty())
+                            return QString();
+                        return ResultText(window, name, r);
+                    });
         if (!taken.empty() && !K4PgpcTransfer::ExistingName(taken).empty())
             Done(window, taken);
     };
@@ -269,7 +263,7 @@ void GuiTransferActions::Duplicate(GuiDeviceList& window) {
         return;
     const std::string made =
         AskName(window, Tr(window, Text::DuplicateTitle), Tr(window, Text::DuplicateName).arg(Of(device)),
-                FreeName(device), [&](const std::string& name) -> QString {
+                Of(K4PgpcTransfer::FreeName(device)), [&](const std::string& name) -> QString {
                     const K4PgpcTransferResult r = K4PgpcTransfer::Duplicate(device, name);
                     if (r.ok)
                         return QString();

@@ -294,8 +294,9 @@ int CmdRun(const std::vector<std::string>& args) {
         owner = std::make_unique<CWnd>();
         owner->CreateEx(0, "#32770", "k4pgpc", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0);
     }
+    int sheet = 0;
     const int result = runner.Run([&]() -> int {
-        const int sheet = entry(owner ? owner->GetSafeHwnd() : nullptr, device.c_str(), caption.c_str());
+        sheet = entry(owner ? owner->GetSafeHwnd() : nullptr, device.c_str(), caption.c_str());
         if (owner)
             runner.Event(std::string("owner enabled=") + (owner->IsWindowEnabled() ? "1" : "0"));
         return sheet;
@@ -304,6 +305,10 @@ int CmdRun(const std::vector<std::string>& args) {
         owner->DestroyWindow();
     K4StoreRemoveObserver(observer);
     FreeLibrary(hModule);
+    if (result == afx::scenario::kRunOk && sheet == K4PGPC_NO_SHEET) {
+        K4PgpcSayNoPages(device); // the transcript ends with result -1: nothing was shown
+        return K4PGPC_FAILURE;
+    }
     return result == afx::scenario::kRunOk ? K4PGPC_OK : K4PGPC_SCRIPT_ERROR;
 }
 
@@ -333,6 +338,11 @@ const Command kCommands[] = {
      "checked for the file's network type and board first; when one is refused, each refused value\n"
      "is listed with its reason and nothing is written. An existing name is refused unless --replace.",
      K4PgpcCmdImport},
+    {"rename", "rename DEVICE NEWNAME",
+     "Gives an access point a new name; its values, entries and window state go with it.", K4PgpcCmdRename},
+    {"duplicate", "duplicate DEVICE [NEWNAME]",
+     "Copies an access point; without NEWNAME the copy is named as the window proposes (\"DEVICE (2)\").",
+     K4PgpcCmdDuplicate},
     {"check", "check DEVICE [--json]",
      "Checks the stored bus parameters of an access point against the bus rules (docs/check-rules.md):\n"
      "one line per finding with the parameter, its value, the rule, the bound and what to change;\n"
@@ -357,7 +367,8 @@ const Command kCommands[] = {
      "Opens the property sheet of DEVICE headless, plays the script (from FILE, or standard input for -) "
      "and\n"
      "prints the transcript; its last line is the sheet's result. --owner gives the sheet an owner window.\n"
-     "Exit code 0 when the run went through, 2 for a script error, 1 when the module cannot be loaded.",
+     "Exit code 0 when the run went through, 2 for a script error, 1 when the module cannot be loaded\n"
+     "or the device has no property pages.",
      CmdRun},
 };
 

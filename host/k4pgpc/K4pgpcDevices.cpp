@@ -56,6 +56,12 @@ bool K4PgpcDeviceExists(const std::string& device) {
     return false;
 }
 
+void K4PgpcSayNoPages(const std::string& device) {
+    std::cerr << "k4pgpc: the access point \"" << device << "\" has no property pages: its network type \""
+              << K4PgpcValueOf(device, "CP_TYPE") << "\" and interface \""
+              << K4PgpcValueOf(device, "DeviceID") << "\" are not set up here\n";
+}
+
 LONG K4PgpcReadDeviceNames(std::vector<std::string>& names) {
     names.clear();
     HKEY hKey = nullptr;

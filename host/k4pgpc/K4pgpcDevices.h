@@ -26,6 +26,10 @@ LONG K4PgpcReadDeviceNames(std::vector<std::string>& names);
 bool K4PgpcHasOpenConnection(const std::string& device);
 // One value of a device, empty when it cannot be read.
 std::string K4PgpcValueOf(const std::string& device, const char* name);
+// What the module's entry answers when the device has no page to show.
+constexpr int K4PGPC_NO_SHEET = -1;
+// The line that says so on standard error.
+void K4PgpcSayNoPages(const std::string& device);
 // Registers an observer that prints every write and delete of the store into the runner's
 // transcript; returns its id for K4StoreRemoveObserver.
 int K4PgpcObserveStore(afx::scenario::ScenarioRunner& runner);

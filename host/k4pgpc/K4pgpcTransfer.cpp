@@ -231,6 +231,16 @@ std::string K4PgpcTransfer::ExistingName(const std::string& device) {
     return std::string();
 }
 
+std::string K4PgpcTransfer::FreeName(const std::string& base) {
+    if (ExistingName(base).empty())
+        return base;
+    for (int n = 2;; ++n) {
+        const std::string name = base + " (" + std::to_string(n) + ")";
+        if (ExistingName(name).empty())
+            return name;
+    }
+}
+
 bool K4PgpcTransfer::Read(const std::string& device, K4PgpcAccessPoint& ap, std::string& error) {
     K4TRACE(TRC_START, "Read: ", ">> start: Gerät '%s'", device.c_str());
     ap = K4PgpcAccessPoint();

@@ -51,4 +51,7 @@ public:
     static std::string NameFault(const std::string& name);
     // The name as the registry has it (its case), or empty when there is no such device.
     static std::string ExistingName(const std::string& device);
+    // The name to propose for a new access point made from `base` (a template or a device): `base`
+    // while no access point has it, else the first free "base (2)", "base (3)", ...
+    static std::string FreeName(const std::string& base);
 };

@@ -18,6 +18,20 @@ std::string Quote(const std::string& text) {
     return afx::scenario::ScenarioRunner::Quote(text);
 }
 
+// What a refused rename or duplicate says: the store's reason, or each refused value.
+int Refused(const char* what, const std::string& name, const K4PgpcTransferResult& result) {
+    if (!result.refusals.empty()) {
+        std::cerr << "k4pgpc: " << Quote(name) << " not " << what
+                  << ", nothing written: " << result.refusals.size()
+                  << (result.refusals.size() == 1 ? " value" : " values") << " refused\n";
+        for (const K4PgpcRefusal& r : result.refusals)
+            std::cerr << "  " << r.name << " " << Quote(r.value) << ": " << r.reason << "\n";
+    } else {
+        std::cerr << "k4pgpc: " << Quote(name) << " not " << what << ": " << result.message << "\n";
+    }
+    return K4PGPC_FAILURE;
+}
+
 } // namespace
 
 int K4PgpcCmdExport(const std::vector<std::string>& args) {
@@ -105,5 +119,30 @@ int K4PgpcCmdImport(const std::vector<std::string>& args) {
         entries += K4PgpcTransfer::IsMachineEntry(entry.first) ? 0 : 1;
     std::cout << "imported " << Quote(name) << ": " << ap.values.size() << " values, " << entries
               << " entries\n";
+    return K4PGPC_OK;
+}
+
+int K4PgpcCmdRename(const std::vector<std::string>& args) {
+    if (args.size() != 2)
+        return K4PGPC_USAGE;
+    if (!K4PgpcStoreReady())
+        return K4PGPC_FAILURE;
+    const K4PgpcTransferResult result = K4PgpcTransfer::Rename(args[0], args[1]);
+    if (!result.ok)
+        return Refused("renamed", args[0], result);
+    std::cout << "renamed " << Quote(args[0]) << " to " << Quote(args[1]) << "\n";
+    return K4PGPC_OK;
+}
+
+int K4PgpcCmdDuplicate(const std::vector<std::string>& args) {
+    if (args.empty() || args.size() > 2)
+        return K4PGPC_USAGE;
+    if (!K4PgpcStoreReady())
+        return K4PGPC_FAILURE;
+    const std::string name = args.size() == 2 ? args[1] : K4PgpcTransfer::FreeName(args[0]);
+    const K4PgpcTransferResult result = K4PgpcTransfer::Duplicate(args[0], name);
+    if (!result.ok)
+        return Refused("made", name, result);
+    std::cout << "duplicated " << Quote(args[0]) << " as " << Quote(name) << "\n";
     return K4PGPC_OK;
 }

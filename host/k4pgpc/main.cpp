@@ -1,5 +1,6 @@
 // k4pgpc: the access point list and its property sheets. Without arguments it opens the window of
 // the Qt front end when that is built in; every command runs on the command line without a display.
+#include "host/K4ProgramVersion.h"
 #include "host/k4pgpc/K4pgpcCli.h"
 
 #include <poll.h>
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
     // A closed output is a write error that the command sees and ends on cleanly, never a signal
     // that kills it half-way.
     ::signal(SIGPIPE, SIG_IGN);
+    if (K4AnswerVersion(argc, argv, "k4pgpc"))
+        return FinishOutput(K4PGPC_OK);
     if (K4PgpcGuiMain != nullptr) {
         const int rc = K4PgpcGuiMain(argc, argv);
         if (rc != kNotAWindowCommand)

@@ -1,6 +1,7 @@
 // k4reg: the registry from the shell. Lists, reads, writes and deletes keys and values, and moves
 // whole trees in and out as JSON. This file: the usage texts and the dispatch to the commands
 // (K4regCommands.cpp), which work on the registry through K4regKeys and K4regJson.
+#include "host/K4ProgramVersion.h"
 #include "host/k4reg/K4regCommands.h"
 #include "host/k4reg/K4regKeys.h"
 
@@ -81,6 +82,8 @@ const char* helpOf(const std::string& command) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (K4AnswerVersion(argc, argv, "k4reg"))
+        return 0;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         std::cerr << kUsage;

@@ -1,5 +1,7 @@
 // k4trace: sets and removes trace settings and tells running processes through the shared change
 // count; shows the settings; prints the shared-memory ring, once or following it.
+#include "host/K4ProgramVersion.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -282,6 +284,8 @@ int ring(bool follow) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (K4AnswerVersion(argc, argv, "k4trace"))
+        return 0;
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         std::fputs(kUsage, args.empty() ? stderr : stdout);

@@ -251,4 +251,53 @@ TEST_F(K4pgpcTransferTest, RenameMovesEverythingAndLeavesNoOldName) {
     EXPECT_FALSE(Exists("Other"));
 }
 
+TEST_F(K4pgpcTransferTest, RenameAndDuplicateOnTheCommandLineWithTheWindowsNamingRule) {
+    // The name a copy gets without one: the window's proposal, the first free "NAME (n)".
+    RunResult run = Pgpc({"duplicate", "PC Adapter(PPI)"});
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
+    EXPECT_EQ(run.Text(), "duplicated \"PC Adapter(PPI)\" as \"PC Adapter(PPI) (2)\"\n");
+    EXPECT_EQ(K4PgpcTransfer::FreeName("PC Adapter(PPI)"), "PC Adapter(PPI) (3)");
+    EXPECT_EQ(K4PgpcTransfer::FreeName("Bench"), "Bench") << "a free name is proposed as it is";
+    run = Pgpc({"duplicate", "PC Adapter(PPI)", "PPI bench"});
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
+    EXPECT_EQ(Show("PPI bench").at("value ts_adr"), Show("PC Adapter(PPI)").at("value ts_adr"));
+
+    run = Pgpc({"rename", "PPI bench", "PPI lab"});
+    EXPECT_EQ(run.exitCode, 0) << run.Text();
+    EXPECT_FALSE(Exists("PPI bench"));
+    EXPECT_TRUE(Exists("PPI lab"));
+
+    // Refusals name the reason and change nothing; a wrong command line gets the usage.
+    struct Refusal {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* says;
+    };
+    const Refusal refusals[] = {
+        {{"rename", "PPI lab", "PC Adapter(MPI)"}, 1, "the access point \"PC Adapter(MPI)\" exists already"},
+        {{"rename", "Nobody", "X"}, 1, "no access point \"Nobody\""},
+        {{"duplicate", "Nobody"}, 1, "no access point \"Nobody\""},
+        {{"duplicate", "PPI lab", "a\\b"}, 1, "cannot hold a backslash"},
+        {{"rename", "PPI lab"}, 2, "usage: k4pgpc rename DEVICE NEWNAME"},
+    };
+    for (const Refusal& r : refusals) {
+        run = Pgpc(r.args);
+        EXPECT_EQ(run.exitCode, r.exitCode) << run.Text();
+        EXPECT_NE(run.Text().find(r.says), std::string::npos) << run.Text();
+    }
+    EXPECT_TRUE(Exists("PPI lab"));
+    EXPECT_FALSE(Exists("X"));
+}
+
+TEST_F(K4pgpcTransferTest, RunOfADeviceWithoutPagesFails) {
+    ASSERT_EQ(LogDeviceSetValue("Odd", "CP_TYPE", "TOKENRING"), 0);
+    ASSERT_EQ(LogDeviceSetValue("Odd", "DeviceID", "*NONE"), 0);
+    const RunResult run = Pgpc({"run", "Odd"});
+    EXPECT_EQ(run.exitCode, 1) << run.Text();
+    EXPECT_NE(run.Text().find("result -1"), std::string::npos) << run.Text();
+    EXPECT_NE(run.Text().find("\"Odd\" has no property pages: its network type \"TOKENRING\""),
+              std::string::npos)
+        << run.Text();
+}
+
 } // namespace

@@ -293,8 +293,8 @@ TEST_F(SheetTest, DefaultOnTheRemoteAdapterRemindsOfItsRateSwitch) {
 TEST_F(SheetTest, ADeviceWithoutPagesGivesTheFailureValue) {
     AddDevice("T", "PC Adapter(MPI)", "FDL", "*KVRB150");
     const RunResult run = Run("T", "");
-    EXPECT_EQ(run.exitCode, 0) << run.Text();
-    EXPECT_EQ(run.lines.back(), "result -1") << run.Text();
+    EXPECT_EQ(run.exitCode, 1) << "nothing was shown: " << run.Text();
+    EXPECT_TRUE(run.Has("result -1")) << run.Text();
 }
 
 TEST_F(SheetTest, EndOfSessionReturnsThreeAndEnablesTheOwnerAgain) {

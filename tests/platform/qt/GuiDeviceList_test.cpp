@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -33,6 +34,7 @@
 #include "host/k4pgpc/GuiAddDialog.h"
 #include "host/k4pgpc/GuiDeviceList.h"
 #include "host/k4pgpc/GuiModule.h"
+#include "host/k4pgpc/GuiWindowLook.h"
 #include "host/k4pgpc/K4pgpcDevices.h"
 #include "platform/afx/Driver.h"
 #include "platform/afx/WindowModel.h"
@@ -373,6 +375,34 @@ TEST_F(GuiDeviceListTest, ShiftF10AndTheMenuKeyOpenTheContextMenuAtTheSelectedRo
         EXPECT_TRUE(window.Action(GuiText::Remove)->isEnabled()) << "the selected row's actions";
         window.ContextMenu()->hide();
     }
+}
+
+TEST_F(GuiDeviceListTest, AddAndRenameShowTheirWholeTitleAndAddProposesAsDuplicateDoes) {
+    EXPECT_FALSE(GuiProgramIcon().pixmap(32, 32).isNull()) << "the windows carry the program's icon";
+    GuiDeviceList window(m_host, Opener());
+    window.show();
+    window.Select(kProfibus);
+    QString proposed, template_;
+    int addWidth = 0, addTitle = 0, renameWidth = 0, renameTitle = 0;
+    WhenModal<GuiAddDialog>([&](GuiAddDialog* d) {
+        d->Templates()->setCurrentText(kProfibus);
+        template_ = d->Templates()->currentText();
+        proposed = d->Name()->text();
+        addWidth = d->width();
+        addTitle = d->fontMetrics().horizontalAdvance(d->windowTitle());
+        d->reject();
+    });
+    window.Action(GuiText::AddFromTemplate)->trigger();
+    WhenModal<QInputDialog>([&](QInputDialog* d) {
+        renameWidth = d->width();
+        renameTitle = d->fontMetrics().horizontalAdvance(d->windowTitle());
+        d->reject();
+    });
+    window.Action(GuiText::Rename)->trigger();
+    EXPECT_EQ(template_, kProfibus);
+    EXPECT_EQ(proposed.toStdString(), std::string(kProfibus) + " (2)") << "the template's device exists";
+    EXPECT_GT(addWidth, addTitle + 100);
+    EXPECT_GT(renameWidth, renameTitle + 100) << "room for the title beside the title bar's buttons";
 }
 
 TEST_F(GuiDeviceListTest, AnAccessPointWithoutPagesSaysSo) {
