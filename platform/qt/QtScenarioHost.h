@@ -17,6 +17,7 @@ public:
     void SetRunner(afx::scenario::ScenarioRunner* runner) override;
     void QueueAnswer(int buttonId) override { m_host.QueueAnswer(buttonId); }
     void Wait(unsigned ms) override { m_host.Wait(ms); }
+    bool AwaitPosted(unsigned ms) override { return m_host.WaitForPosted(ms); }
 
 private:
     void OnModelEvent(const ModelEvent& event) override;

@@ -60,6 +60,8 @@ public:
     void Wait(unsigned ms);
     // Delivers what is queued (posted messages, due timers); returns how many.
     int Pump();
+    // Blocks (real time) until a message was posted or the time-out passed; true when one waits.
+    bool WaitForPosted(DWORD timeoutMs) { return m_queue.WaitForPosted(timeoutMs); }
 
     // --- the widgets ---
     QWidget* WidgetOf(HWND hwnd) const;

@@ -31,7 +31,8 @@ TEST(ScenarioScript, ReadsEveryCommand) {
                               "wait 1500\n"
                               "endsession\n"
                               "dump\n"
-                              "dump 1\n");
+                              "dump 1\n"
+                              "await 2000\n");
     std::vector<Command> cmds;
     std::string error;
     ASSERT_TRUE(ParseScript(script, cmds, &error)) << error;
@@ -64,6 +65,7 @@ TEST(ScenarioScript, ReadsEveryCommand) {
         {Action::EndSession, 21, 0, 0, ""},
         {Action::Dump, 22, 0, 0, ""},
         {Action::DumpId, 23, 1, 0, ""},
+        {Action::Await, 24, 0, 2000, ""},
     };
     ASSERT_EQ(cmds.size(), std::size(expected));
     for (std::size_t i = 0; i < cmds.size(); ++i) {

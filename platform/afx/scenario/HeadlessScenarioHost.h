@@ -16,6 +16,7 @@ public:
     void SetRunner(ScenarioRunner* runner) override;
     void QueueAnswer(int buttonId) override { m_host.QueueAnswer(buttonId); }
     void Wait(unsigned ms) override { m_host.Advance(ms); }
+    bool AwaitPosted(unsigned ms) override { return m_host.WaitForPosted(ms); }
 
 private:
     void OnModelEvent(const ModelEvent& event) override;

@@ -24,6 +24,9 @@ public:
     virtual void QueueAnswer(int buttonId) = 0;
     // Lets ms milliseconds pass for the windows' timers.
     virtual void Wait(unsigned ms) = 0;
+    // Waits up to ms of real time until another thread has posted a message (a driver that works
+    // in real time, as the bus listener does); the loop delivers it next. False when none came.
+    virtual bool AwaitPosted(unsigned ms) = 0;
 };
 
 } // namespace afx::scenario

@@ -213,6 +213,10 @@ bool ScenarioRunner::Execute(const Command& cmd) {
     case Action::EndSession:
         fault = Driver::EndSession(nullptr);
         break;
+    case Action::Await:
+        if (!m_host->AwaitPosted(static_cast<unsigned>(cmd.number)))
+            fault = "await: nothing was posted within " + std::to_string(cmd.number) + " ms";
+        break;
     case Action::Hold:
         // The line tells whoever watches the transcript that the window stands and waits.
         Line("hold");

@@ -73,6 +73,7 @@ const std::map<std::string, Syntax>& Commands() {
         {"wait", {Action::Wait, Args::Number}},
         {"endsession", {Action::EndSession, Args::None}},
         {"hold", {Action::Hold, Args::None}},
+        {"await", {Action::Await, Args::Number}},
         {"dump", {Action::Dump, Args::OptionalId}},
     };
     return table;

@@ -25,6 +25,7 @@ enum class Action {
     Wait,   // wait MS
     EndSession,
     Hold,   // hold: waits in real time until the session ends (a signal) or the output is closed
+    Await,  // await MS: waits up to MS of real time for a message another thread posts
     Dump,   // dump
     DumpId, // dump ID
 };
