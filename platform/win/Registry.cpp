@@ -275,6 +275,75 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY p
     return ERROR_SUCCESS;
 }
 
+LONG K4RegQueryKeyPath(HKEY hKey, std::string& path) {
+    path.clear();
+    if (rootOf(hKey) != 0)
+        return ERROR_SUCCESS;
+    std::lock_guard lock(registryMutex());
+    const auto* kh = reinterpret_cast<const KeyHandle*>(hKey);
+    if (hKey == nullptr || g_handles.count(kh) == 0 || kh->magic != kHandleMagic)
+        return ERROR_INVALID_HANDLE;
+    path = kh->path;
+    return ERROR_SUCCESS;
+}
+
+LONG K4RegEnumSubKeysWithValues(
+    HKEY hKey, LPCSTR lpSubKey, const std::vector<std::string>& valueNames,
+    const std::function<void(const std::string& name, const std::vector<std::string>& values)>& visit) {
+    std::string wanted = "[";
+    for (const std::string& n : valueNames) {
+        if (wanted.size() > 1)
+            wanted += ",";
+        wanted += "\"";
+        for (const char c : lowerAscii(n)) {
+            if (c == '"' || c == '\\')
+                wanted += '\\';
+            wanted += c;
+        }
+        wanted += "\"";
+    }
+    wanted += "]";
+    std::vector<std::pair<std::string, std::vector<std::string>>> keys;
+    const LONG st = withDb(false, [&]() -> LONG {
+        keys.clear();
+        KeyRef k;
+        if (!resolve(hKey, lpSubKey, k))
+            return ERROR_INVALID_HANDLE;
+        if (isSerialComm(k) || computedChildOf(k) != nullptr)
+            return ERROR_INVALID_PARAMETER; // computed keys are enumerated one by one
+        if (!findKey(k.root, k.lpath))
+            return ERROR_FILE_NOT_FOUND;
+        // One row per subkey and wanted value, in the order of the subkeys.
+        Query q("SELECT k.id, k.name, v.lname, v.type, v.data FROM keys k"
+                " LEFT JOIN vals v ON v.key = k.id AND v.lname IN (SELECT value FROM json_each(?3))"
+                " WHERE k.root = ?1 AND k.lparent = ?2 AND k.lpath <> '' ORDER BY k.lpath");
+        q.bind(1, k.root).bind(2, k.lpath).bind(3, wanted);
+        sqlite3_int64 last = -1;
+        while (q.row()) {
+            if (q.integer(0) != last) {
+                last = q.integer(0);
+                keys.emplace_back(q.text(1), std::vector<std::string>(valueNames.size()));
+            }
+            if (q.isNull(2) || static_cast<DWORD>(q.integer(3)) != REG_SZ)
+                continue;
+            const std::string lname = q.text(2);
+            for (std::size_t i = 0; i < valueNames.size(); ++i)
+                if (lowerAscii(valueNames[i]) == lname) {
+                    // As a read of the text gives it: up to its terminator.
+                    std::string data = q.text(4);
+                    data.resize(std::strlen(data.c_str()));
+                    keys.back().second[i] = std::move(data);
+                }
+        }
+        return ERROR_SUCCESS;
+    });
+    if (st != ERROR_SUCCESS)
+        return st;
+    for (const auto& [name, values] : keys)
+        visit(name, values);
+    return ERROR_SUCCESS;
+}
+
 LONG RegCloseKey(HKEY hKey) {
     if (rootOf(hKey) != 0)
         return ERROR_SUCCESS;
@@ -496,11 +565,13 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchVal
                 return isHardwareParent(k) ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
             // The next index of an enumeration goes on from the row before it (a walk along the
             // row ids: "+key" keeps SQLite from the name index, which would sort the whole key for
-            // every row); any other index counts from the start.
+            // every row); any other index counts from the start. The walk ends at the key's last
+            // row: past it, it would read every later row of the file (every other device's
+            // values) only to find none of this key.
             const bool next = g_valueCursor.continues(k, dwIndex);
-            Query q(
-                next ? "SELECT name, type, data, id FROM vals WHERE +key = ?1 AND id > ?2 ORDER BY id LIMIT 1"
-                     : "SELECT name, type, data, id FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
+            Query q(next ? "SELECT name, type, data, id FROM vals WHERE +key = ?1 AND id > ?2"
+                           " AND id <= (SELECT max(id) FROM vals WHERE key = ?1) ORDER BY id LIMIT 1"
+                         : "SELECT name, type, data, id FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
             q.bind(1, *key).bind(2, next ? g_valueCursor.lastId : static_cast<sqlite3_int64>(dwIndex));
             if (!q.row())
                 return ERROR_NO_MORE_ITEMS;

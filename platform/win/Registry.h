@@ -2,6 +2,10 @@
 // Keys are backslash paths below HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER, compared ignoring case.
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "win32.h"
 
 LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
@@ -28,3 +32,12 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LP
 LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey);
 // Deletes the key and all its subkeys and values.
 LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey);
+// Beyond Win32: the path of an open key below its root as the registry keeps it (the spelling it
+// was made with, whatever case it was opened by), so that one open tells a key's own name.
+LONG K4RegQueryKeyPath(HKEY hKey, std::string& path);
+// Beyond Win32: the subkeys of a key in RegEnumKeyExA's order, each with the text (REG_SZ) data of
+// the named values (empty where a value is missing or of another type), read in one pass.
+// `visit` is called after the read, with the registry free for other calls.
+LONG K4RegEnumSubKeysWithValues(
+    HKEY hKey, LPCSTR lpSubKey, const std::vector<std::string>& valueNames,
+    const std::function<void(const std::string& name, const std::vector<std::string>& values)>& visit);

@@ -52,6 +52,7 @@ public:
         }
     }
     sqlite3_int64 integer(int c) const { return sqlite3_column_int64(st_, c); }
+    bool isNull(int c) const { return sqlite3_column_type(st_, c) == SQLITE_NULL; }
     std::string text(int c) const {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_blob(st_, c));
         return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, c))) : std::string();
