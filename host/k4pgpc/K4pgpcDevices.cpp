@@ -50,10 +50,22 @@ std::vector<std::string> K4PgpcDeviceNames() {
 }
 
 bool K4PgpcDeviceExists(const std::string& device) {
-    for (const std::string& name : K4PgpcDeviceNames())
-        if (strcasecmp(name.c_str(), device.c_str()) == 0)
-            return true;
-    return false;
+    return !K4PgpcStoredDeviceName(device).empty();
+}
+
+std::string K4PgpcStoredDeviceName(const std::string& device) {
+    // One key name: a backslash would reach below another device's key.
+    if (device.empty() || device.find('\\') != std::string::npos)
+        return std::string();
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kLogDevicesKey) + "\\" + device).c_str(), 0, KEY_READ,
+                      &hKey) != ERROR_SUCCESS)
+        return std::string();
+    std::string path;
+    const LONG st = K4RegQueryKeyPath(hKey, path);
+    RegCloseKey(hKey);
+    const std::size_t slash = path.find_last_of('\\');
+    return st == ERROR_SUCCESS && slash != std::string::npos ? path.substr(slash + 1) : std::string();
 }
 
 void K4PgpcSayNoPages(const std::string& device) {

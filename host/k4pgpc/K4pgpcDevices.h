@@ -17,6 +17,9 @@ bool K4PgpcStoreReady();
 std::vector<std::string> K4PgpcDeviceNames();
 // A logical device of that name is there (the registry's names are not case-sensitive).
 bool K4PgpcDeviceExists(const std::string& device);
+// The name of that logical device as the registry keeps it, empty when there is none; one look
+// at its key, however many devices there are.
+std::string K4PgpcStoredDeviceName(const std::string& device);
 // The same, with the status of reading them: 0, or why the registry could not be read (a registry
 // without any logical devices gives 0 and no names).
 LONG K4PgpcReadDeviceNames(std::vector<std::string>& names);

@@ -225,10 +225,7 @@ std::string K4PgpcTransfer::NameFault(const std::string& name) {
 }
 
 std::string K4PgpcTransfer::ExistingName(const std::string& device) {
-    for (const std::string& name : K4PgpcDeviceNames())
-        if (strcasecmp(name.c_str(), device.c_str()) == 0)
-            return name;
-    return std::string();
+    return K4PgpcStoredDeviceName(device);
 }
 
 std::string K4PgpcTransfer::FreeName(const std::string& base) {
