@@ -5,6 +5,7 @@
 #include "host/k4pgpc/K4pgpcDevices.h"
 #include "host/k4pgpc/K4pgpcCheckCommand.h"
 #include "host/k4pgpc/K4pgpcEditCommands.h"
+#include "host/k4pgpc/K4pgpcListCommand.h"
 #include "host/k4pgpc/K4pgpcListenCommands.h"
 #include "host/k4pgpc/K4pgpcTransferCommands.h"
 
@@ -82,20 +83,7 @@ int NoSuchDevice(const std::string& device) {
 }
 
 int CmdList(const std::vector<std::string>& args) {
-    if (!args.empty())
-        return kUsageError;
-    if (!StoreReady())
-        return K4PGPC_FAILURE;
-    std::vector<std::string> devices;
-    if (const LONG status = K4PgpcReadDeviceNames(devices); status != ERROR_SUCCESS) {
-        std::cerr << "k4pgpc: the logical devices cannot be read from the registry (status " << status
-                  << ")\n";
-        return K4PGPC_FAILURE;
-    }
-    for (const std::string& device : devices)
-        std::cout << device << "\t" << K4PgpcValueOf(device, "CP_TYPE") << "\t"
-                  << K4PgpcValueOf(device, "DeviceID") << "\n";
-    return K4PGPC_OK;
+    return K4PgpcCmdList(args);
 }
 
 // Calls `visit(name, value)` for each pair that `get(index, name, nameLength, value, valueLength)`
@@ -313,7 +301,10 @@ int CmdRun(const std::vector<std::string>& args) {
 }
 
 const Command kCommands[] = {
-    {"list", "list", "Lists the logical devices: name, CP_TYPE and DeviceID, separated by tabs.", CmdList},
+    {"list", "list [--json]",
+     "Lists the logical devices: name, CP_TYPE and DeviceID, separated by tabs (a field with a control\n"
+     "character written quoted and escaped), or with --json as one JSON array.",
+     CmdList},
     {"show", "show DEVICE",
      "Shows the values (\"value NAME \\\"TEXT\\\"\") and device entries (\"ndi ...\") of a device.", CmdShow},
     {"set", "set DEVICE NAME VALUE [--force]",

@@ -4,12 +4,15 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/win/Registry.h"
+#include "platform/win/SystemKeys.h"
 #include "tests/panel/k4epmpix/ModuleFixture.h"
 
 namespace fs = std::filesystem;
@@ -76,6 +79,50 @@ TEST_F(K4pgpcTest, AddSetShowAndRemoveADevice) {
     EXPECT_EQ(Pgpc({"remove", device, "--force"}).exitCode, 0);
     EXPECT_EQ(Value(device, "CP_TYPE"), "(none)");
     EXPECT_FALSE(Pgpc({"list"}).HasPrefix("My PPI\t"));
+}
+
+// Names made through the registry itself may hold a tab or a line end: the list writes such a
+// field quoted and escaped, so every device stays one line of three fields; --json gives the
+// same devices as one array.
+TEST_F(K4pgpcTest, ListKeepsOneLinePerDeviceAndGivesJson) {
+    ASSERT_EQ(Pgpc({"list"}).exitCode, 0);
+    for (const char* name : {"Tab\there", "Zwei\nZeilen", "\"Anf\u00fchrung"}) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(kLogDevicesKey) + "\\" + name).c_str(), 0,
+                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExA(key, "CP_TYPE", 0, REG_SZ, reinterpret_cast<const BYTE*>("MPI"), 4),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+    const RunResult list = Pgpc({"list"});
+    EXPECT_EQ(list.exitCode, 0) << list.Text();
+    EXPECT_TRUE(list.Has("\"Tab\\there\"\tMPI\t")) << list.Text();
+    EXPECT_TRUE(list.Has("\"Zwei\\nZeilen\"\tMPI\t")) << list.Text();
+    EXPECT_TRUE(list.Has("\"\\\"Anf\u00fchrung\"\tMPI\t")) << list.Text();
+    EXPECT_TRUE(list.Has("PC Adapter(PPI)\tPPI\t*KVRB140")) << list.Text();
+    for (const std::string& line : list.lines)
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 2) << line;
+
+    const RunResult json = Pgpc({"list", "--json"});
+    EXPECT_EQ(json.exitCode, 0) << json.Text();
+    EXPECT_TRUE(json.Has("    \"name\": \"Tab\\there\",")) << json.Text();
+    EXPECT_TRUE(json.Has("    \"name\": \"Zwei\\nZeilen\",")) << json.Text();
+    EXPECT_TRUE(json.Has("    \"name\": \"PC Adapter(PPI)\",")) << json.Text();
+    EXPECT_TRUE(json.Has("    \"DeviceID\": \"*KVRB140\"")) << json.Text();
+}
+
+// The commands of one device find it by its key, in any case as the registry's names are; a
+// name that would reach below another device's key finds nothing.
+TEST_F(K4pgpcTest, OneDeviceIsFoundByItsKeyInAnyCase) {
+    const RunResult show = Pgpc({"show", "pc adapter(ppi)"});
+    EXPECT_EQ(show.exitCode, 0) << show.Text();
+    EXPECT_TRUE(show.Has("value CP_TYPE \"PPI\"")) << show.Text();
+    const RunResult exported = Pgpc({"export", "PC ADAPTER(PPI)", "-"});
+    EXPECT_EQ(exported.exitCode, 0) << exported.Text();
+    EXPECT_NE(exported.Text().find("\"PC Adapter(PPI)\""), std::string::npos) << exported.Text();
+    EXPECT_EQ(Pgpc({"show", "PC Adapter(PPI)\\Ndi"}).exitCode, 1);
+    EXPECT_EQ(Pgpc({"set", "PC Adapter(PPI)\\Ndi", "ts_adr", "3"}).exitCode, 1);
 }
 
 TEST_F(K4pgpcTest, WrongInputIsRefusedWithItsExitCode) {
@@ -163,7 +210,7 @@ TEST_F(K4pgpcTest, AKeyNameTooLongForADeviceHidesNoDeviceAfterIt) {
 
 TEST_F(K4pgpcTest, EveryCommandExplainsItself) {
     const std::pair<const char*, const char*> commands[] = {
-        {"list", "usage: k4pgpc list"},
+        {"list", "usage: k4pgpc list [--json]"},
         {"show", "usage: k4pgpc show DEVICE"},
         {"set", "usage: k4pgpc set DEVICE NAME VALUE [--force]"},
         {"setndi", "usage: k4pgpc setndi DEVICE NAME VALUE"},

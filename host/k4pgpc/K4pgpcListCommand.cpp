@@ -1,0 +1,58 @@
+// The command list of k4pgpc: the logical devices and the two values that tell what they are,
+// read from the registry in one pass, as lines or as JSON.
+#include "host/k4pgpc/K4pgpcListCommand.h"
+
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "host/k4pgpc/K4pgpcCli.h"
+#include "host/k4pgpc/K4pgpcDevices.h"
+#include "platform/afx/scenario/ScenarioRunner.h"
+#include "platform/win/Registry.h"
+#include "platform/win/SystemKeys.h"
+
+namespace {
+
+constexpr const char* kCpType = "CP_TYPE";
+constexpr const char* kDeviceId = "DeviceID";
+
+} // namespace
+
+std::string K4PgpcListField(const std::string& text) {
+    bool plain = text.empty() || text[0] != '"';
+    for (const unsigned char c : text)
+        plain = plain && c >= 0x20 && c != 0x7f;
+    return plain ? text : afx::scenario::ScenarioRunner::Quote(text);
+}
+
+int K4PgpcCmdList(const std::vector<std::string>& args) {
+    const bool json = args.size() == 1 && args[0] == "--json";
+    if (!args.empty() && !json)
+        return K4PGPC_USAGE;
+    if (!K4PgpcStoreReady())
+        return K4PGPC_FAILURE;
+    nlohmann::ordered_json devices = nlohmann::ordered_json::array();
+    std::string lines;
+    const LONG status = K4RegEnumSubKeysWithValues(
+        HKEY_LOCAL_MACHINE, kLogDevicesKey, {kCpType, kDeviceId},
+        [&](const std::string& name, const std::vector<std::string>& values) {
+            if (json) {
+                devices.push_back({{"name", name}, {kCpType, values[0]}, {kDeviceId, values[1]}});
+                return;
+            }
+            lines += K4PgpcListField(name) + "\t" + K4PgpcListField(values[0]) + "\t" +
+                     K4PgpcListField(values[1]) + "\n";
+        });
+    // No devices key yet is an empty list, as a registry without devices is.
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
+        std::cerr << "k4pgpc: the logical devices cannot be read from the registry (status " << status
+                  << ")\n";
+        return K4PGPC_FAILURE;
+    }
+    if (json)
+        std::cout << devices.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+    else
+        std::cout << lines;
+    return K4PGPC_OK;
+}
