@@ -1,0 +1,185 @@
+// The k4pgpc commands at 10, 1 000 and 10 000 logical devices: show, set, check and export of one
+// device, each run as the program is run (a process of its own on a registry file of that many
+// devices), and list, whose time goes with the number of devices. The goals: one device's
+// commands at 10 000 devices at most 1.2 times their time at 10; list at most 5 µs a device.
+#include "platform/k4epaapi/K4EPAAPI.h"
+#include "platform/k4epaapi/K4StoreHooks.h"
+#include "platform/win/Registry.h"
+#include "platform/win/RegistryFile.h"
+#include "platform/win/RegistryTransaction.h"
+#include "platform/win/SystemKeys.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The device every registry is seeded with (the catalog's default) and whose values each made
+// device copies.
+constexpr const char* kModel = "PC Adapter(PROFIBUS)";
+
+std::string deviceName(long i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Zugang %05ld", i);
+    return name;
+}
+
+// A registry file with `devices` logical devices besides the seeded ones, made once per size.
+class Registries {
+public:
+    Registries() {
+        char tmpl[] = "/tmp/k4pgpc-bench-XXXXXX";
+        dir_ = ::mkdtemp(tmpl);
+        ::setenv("K4_CATALOG", K4_SOURCE_DIR "/catalog", 1);
+    }
+    ~Registries() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    const std::string& file(long devices) {
+        auto it = files_.find(devices);
+        if (it != files_.end())
+            return it->second;
+        const std::string path = dir_ + "/registry-" + std::to_string(devices) + ".db";
+        ::setenv("K4_REGISTRY", path.c_str(), 1);
+        K4StoreShutdown();
+        K4RegistryReset();
+        if (K4StoreStart() != 0)
+            std::abort();
+        std::vector<std::pair<std::string, std::string>> values;
+        for (unsigned long index = 0;; ++index) {
+            char name[260], data[260];
+            unsigned long nameLength = sizeof name, dataLength = sizeof data;
+            if (KVCF_LogDeviceGetEnumValue(kModel, nullptr, index, name, &nameLength, data, &dataLength) != 0)
+                break;
+            values.emplace_back(name, data);
+        }
+        if (values.empty())
+            std::abort();
+        // Written straight into the registry in one transaction, as a store holds them: the
+        // values in the device's key, the entry in its Ndi key.
+        K4StoreShutdown();
+        K4RegistryTransaction transaction;
+        if (transaction.status() != 0)
+            std::abort();
+        for (long i = 0; i < devices; ++i) {
+            const std::string key = std::string(kLogDevicesKey) + "\\" + deviceName(i);
+            HKEY h = nullptr;
+            if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h,
+                                nullptr) != 0)
+                std::abort();
+            for (const auto& [name, data] : values)
+                RegSetValueExA(h, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                               static_cast<DWORD>(data.size() + 1));
+            RegCloseKey(h);
+            RegSetKeyValueA(HKEY_LOCAL_MACHINE, (key + "\\Ndi").c_str(), "DefLogDevice", REG_SZ, kModel,
+                            static_cast<DWORD>(std::strlen(kModel) + 1));
+        }
+        if (transaction.commit() != 0)
+            std::abort();
+        K4StoreShutdown();
+        K4RegistryReset();
+        return files_.emplace(devices, path).first->second;
+    }
+    const std::string& dir() const { return dir_; }
+
+private:
+    std::string dir_;
+    std::map<long, std::string> files_;
+};
+
+Registries& registries() {
+    static Registries r;
+    return r;
+}
+
+// Runs k4pgpc with `args` on the registry file, its output to /dev/null; the seconds it took.
+double run(const std::string& registry, const std::vector<std::string>& args) {
+    ::setenv("K4_REGISTRY", registry.c_str(), 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(K4PGPC_PROGRAM));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, K4PGPC_PROGRAM, &actions, nullptr, argv.data(), environ) != 0)
+        std::abort();
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const auto t1 = std::chrono::steady_clock::now();
+    posix_spawn_file_actions_destroy(&actions);
+    // check exits 1 when it finds something; anything else is a failure of the command.
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        std::abort();
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
+void command(benchmark::State& state, const std::vector<std::string>& args) {
+    const long devices = state.range(0);
+    const std::string& registry = registries().file(devices);
+    for (auto _ : state)
+        state.SetIterationTime(run(registry, args));
+    state.counters["devices"] = static_cast<double>(devices);
+}
+
+// One device in the middle of the registry's order.
+std::string middle(benchmark::State& state) {
+    return deviceName(state.range(0) / 2);
+}
+
+void Show(benchmark::State& state) {
+    command(state, {"show", middle(state)});
+}
+void Set(benchmark::State& state) {
+    const std::string device = middle(state);
+    const long devices = state.range(0);
+    const std::string& registry = registries().file(devices);
+    int i = 0;
+    for (auto _ : state)
+        state.SetIterationTime(run(registry, {"set", device, "ts_adr", std::to_string(1 + (++i % 2))}));
+    state.counters["devices"] = static_cast<double>(devices);
+}
+void Check(benchmark::State& state) {
+    command(state, {"check", middle(state)});
+}
+void Export(benchmark::State& state) {
+    command(state, {"export", middle(state), registries().dir() + "/export.json"});
+}
+void List(benchmark::State& state) {
+    command(state, {"list"});
+    state.counters["per_device"] =
+        benchmark::Counter(static_cast<double>(state.range(0)),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+#define K4PGPC_SIZES ->Arg(10)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)
+BENCHMARK(Show) K4PGPC_SIZES;
+BENCHMARK(Set) K4PGPC_SIZES;
+BENCHMARK(Check) K4PGPC_SIZES;
+BENCHMARK(Export) K4PGPC_SIZES;
+BENCHMARK(List) K4PGPC_SIZES;
+
+} // namespace
+
+BENCHMARK_MAIN();
