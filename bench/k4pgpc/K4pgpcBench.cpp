@@ -44,20 +44,31 @@ std::string deviceName(long i) {
 // A registry file with `devices` logical devices besides the seeded ones, made once per size.
 class Registries {
 public:
+    // K4_BENCH_REGISTRIES names a folder that keeps the registry files for the next run (and for
+    // looking at one command on its own); otherwise they are made in a temporary one.
     Registries() {
+        ::setenv("K4_CATALOG", K4_SOURCE_DIR "/catalog", 1);
+        if (const char* kept = std::getenv("K4_BENCH_REGISTRIES"); kept != nullptr && *kept != '\0') {
+            dir_ = kept;
+            keep_ = true;
+            fs::create_directories(dir_);
+            return;
+        }
         char tmpl[] = "/tmp/k4pgpc-bench-XXXXXX";
         dir_ = ::mkdtemp(tmpl);
-        ::setenv("K4_CATALOG", K4_SOURCE_DIR "/catalog", 1);
     }
     ~Registries() {
         std::error_code ec;
-        fs::remove_all(dir_, ec);
+        if (!keep_)
+            fs::remove_all(dir_, ec);
     }
     const std::string& file(long devices) {
         auto it = files_.find(devices);
         if (it != files_.end())
             return it->second;
         const std::string path = dir_ + "/registry-" + std::to_string(devices) + ".db";
+        if (keep_ && fs::exists(path))
+            return files_.emplace(devices, path).first->second;
         ::setenv("K4_REGISTRY", path.c_str(), 1);
         K4StoreShutdown();
         K4RegistryReset();
@@ -102,6 +113,7 @@ public:
 
 private:
     std::string dir_;
+    bool keep_ = false;
     std::map<long, std::string> files_;
 };
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <pwd.h>
 #include <string>
@@ -287,22 +288,37 @@ LONG K4RegQueryKeyPath(HKEY hKey, std::string& path) {
     return ERROR_SUCCESS;
 }
 
+namespace {
+
+// The query of K4RegEnumSubKeysWithValues for `count` values: one row per subkey, with each value
+// found through the key's name index. The texts are kept for the process, since the connection
+// keeps its statements by the text's address.
+const char* subKeysWithValuesQuery(std::size_t count) {
+    static std::map<std::size_t, std::string> s_queries;
+    std::string& sql = s_queries[count];
+    if (sql.empty()) {
+        sql = "SELECT k.name";
+        std::string joins;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string v = "v" + std::to_string(i);
+            const std::string param = "?" + std::to_string(i + 3);
+            sql += ", " + v + ".type, " + v + ".data";
+            joins += " LEFT JOIN vals " + v + " ON " + v + ".key = k.id AND " + v + ".lname = " + param;
+        }
+        sql += " FROM keys k" + joins +
+               " WHERE k.root = ?1 AND k.lparent = ?2 AND k.lpath <> '' ORDER BY k.lpath";
+    }
+    return sql.c_str();
+}
+
+} // namespace
+
 LONG K4RegEnumSubKeysWithValues(
     HKEY hKey, LPCSTR lpSubKey, const std::vector<std::string>& valueNames,
     const std::function<void(const std::string& name, const std::vector<std::string>& values)>& visit) {
-    std::string wanted = "[";
-    for (const std::string& n : valueNames) {
-        if (wanted.size() > 1)
-            wanted += ",";
-        wanted += "\"";
-        for (const char c : lowerAscii(n)) {
-            if (c == '"' || c == '\\')
-                wanted += '\\';
-            wanted += c;
-        }
-        wanted += "\"";
-    }
-    wanted += "]";
+    std::vector<std::string> lnames;
+    for (const std::string& n : valueNames)
+        lnames.push_back(lowerAscii(n));
     std::vector<std::pair<std::string, std::vector<std::string>>> keys;
     const LONG st = withDb(false, [&]() -> LONG {
         keys.clear();
@@ -313,27 +329,22 @@ LONG K4RegEnumSubKeysWithValues(
             return ERROR_INVALID_PARAMETER; // computed keys are enumerated one by one
         if (!findKey(k.root, k.lpath))
             return ERROR_FILE_NOT_FOUND;
-        // One row per subkey and wanted value, in the order of the subkeys.
-        Query q("SELECT k.id, k.name, v.lname, v.type, v.data FROM keys k"
-                " LEFT JOIN vals v ON v.key = k.id AND v.lname IN (SELECT value FROM json_each(?3))"
-                " WHERE k.root = ?1 AND k.lparent = ?2 AND k.lpath <> '' ORDER BY k.lpath");
-        q.bind(1, k.root).bind(2, k.lpath).bind(3, wanted);
-        sqlite3_int64 last = -1;
+        Query q(subKeysWithValuesQuery(lnames.size()));
+        q.bind(1, k.root).bind(2, k.lpath);
+        for (std::size_t i = 0; i < lnames.size(); ++i)
+            q.bindKept(static_cast<int>(i + 3), lnames[i]);
         while (q.row()) {
-            if (q.integer(0) != last) {
-                last = q.integer(0);
-                keys.emplace_back(q.text(1), std::vector<std::string>(valueNames.size()));
+            std::vector<std::string> values(lnames.size());
+            for (std::size_t i = 0; i < lnames.size(); ++i) {
+                const int type = static_cast<int>(2 * i + 1);
+                if (q.isNull(type) || static_cast<DWORD>(q.integer(type)) != REG_SZ)
+                    continue;
+                // As a read of the text gives it: up to its terminator.
+                std::string data = q.text(type + 1);
+                data.resize(std::strlen(data.c_str()));
+                values[i] = std::move(data);
             }
-            if (q.isNull(2) || static_cast<DWORD>(q.integer(3)) != REG_SZ)
-                continue;
-            const std::string lname = q.text(2);
-            for (std::size_t i = 0; i < valueNames.size(); ++i)
-                if (lowerAscii(valueNames[i]) == lname) {
-                    // As a read of the text gives it: up to its terminator.
-                    std::string data = q.text(4);
-                    data.resize(std::strlen(data.c_str()));
-                    keys.back().second[i] = std::move(data);
-                }
+            keys.emplace_back(q.text(0), std::move(values));
         }
         return ERROR_SUCCESS;
     });
@@ -569,9 +580,10 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchVal
             // row: past it, it would read every later row of the file (every other device's
             // values) only to find none of this key.
             const bool next = g_valueCursor.continues(k, dwIndex);
-            Query q(next ? "SELECT name, type, data, id FROM vals WHERE +key = ?1 AND id > ?2"
-                           " AND id <= (SELECT max(id) FROM vals WHERE key = ?1) ORDER BY id LIMIT 1"
-                         : "SELECT name, type, data, id FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
+            Query q(
+                next ? "SELECT name, type, data, id FROM vals WHERE +key = ?1 AND id > ?2"
+                       " AND id <= (SELECT max(id) FROM vals WHERE key = ?1) ORDER BY id LIMIT 1"
+                     : "SELECT name, type, data, id FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
             q.bind(1, *key).bind(2, next ? g_valueCursor.lastId : static_cast<sqlite3_int64>(dwIndex));
             if (!q.row())
                 return ERROR_NO_MORE_ITEMS;
