@@ -193,7 +193,10 @@ void bindSpinEdit(const char* name) {
     readValue(name);
 }
 
-// The reads of the main sheet and the PROFIBUS page from construction to the end of OnInitDialog.
+// The store reads of the main sheet and the PROFIBUS page from construction to the end of
+// OnInitDialog, as a list kept by hand: the store's share of the set-up alone. The real page is
+// measured in bench/sheet (BM_ProfibusPageSetUp, OnInitDialog of the page in an open sheet); when
+// the page's reads change, this list must follow them.
 void profibusPageSetUp() {
     std::string text;
     readValue("DeviceID");
@@ -243,17 +246,20 @@ void profibusPageSetUp() {
     readValue("DP_MODE");
 }
 
-void BM_ProfibusPageSetUp(benchmark::State& state) {
+void BM_StoreReadsOfAPageSetUp(benchmark::State& state) {
     env();
     profibusPageSetUp();
     for (auto _ : state)
         profibusPageSetUp();
 }
-BENCHMARK(BM_ProfibusPageSetUp)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StoreReadsOfAPageSetUp)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // A page that stores one value and sets itself up again: the reads after this process's own
 // write.
-void BM_ProfibusPageSetUpAfterAWrite(benchmark::State& state) {
+void BM_StoreReadsOfAPageSetUpAfterAWrite(benchmark::State& state) {
     env();
     int i = 0;
     for (auto _ : state) {
@@ -261,7 +267,7 @@ void BM_ProfibusPageSetUpAfterAWrite(benchmark::State& state) {
         profibusPageSetUp();
     }
 }
-BENCHMARK(BM_ProfibusPageSetUpAfterAWrite)
+BENCHMARK(BM_StoreReadsOfAPageSetUpAfterAWrite)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
