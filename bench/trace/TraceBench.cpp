@@ -6,8 +6,9 @@
 //     SpdlogFileFlushed writes fewer, its source columns empty)
 //     (StdioAppendPerLine: fopen "a", fputs, fclose for every line, as the file output of the
 //     settings describes it; OpenAppendClosePerLine is the cheaper raw form, for comparison;
-//     WriteAndAskKeptDescriptor is the floor of a kept file that loses no line: the write and one
-//     question whether the file's name was removed or moved, with nothing formatted)
+//     WriteKeptDescriptor is the bare write() the record makes; WriteAndAskKeptDescriptor the
+//     write with the question the record asked its file's inotify watch before every line until
+//     it looked only every 64 lines, with nothing formatted)
 //   RingFourProcesses / RingOneProcess (items/s)  at least 1, unpinned and pinned to cores of
 //     different groups (K4_BENCH_RING_CPUS, the groups from bench_core_groups; bench/README.md)
 //   RingLines at 5 000, 80 000 and 640 000 lines  the same time per line (k4trace ring's scan)
@@ -221,8 +222,8 @@ void WriteKeptDescriptor(benchmark::State& state) {
 }
 BENCHMARK(WriteKeptDescriptor);
 
-// The two system calls a record to a kept file cannot do without: the file's inotify watch asked
-// whether anything is queued, then the write.
+// The two system calls a record to a kept file made before it looked at its file only now and
+// then: the file's inotify watch asked whether anything is queued, then the write.
 void WriteAndAskKeptDescriptor(benchmark::State& state) {
     const std::string path = world().file("asked.TRC");
     const std::string line = formattedLine();
