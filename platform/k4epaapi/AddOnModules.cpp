@@ -4,10 +4,7 @@
 #include "platform/k4epaapi/Definitions.h"
 #include "platform/k4epaapi/StoreCore.h"
 
-#if __has_include("platform/win/Library.h")
 #include "platform/win/Library.h"
-#define K4STORE_HAVE_LIBRARY 1
-#endif
 
 #include <string>
 
@@ -33,7 +30,6 @@ K4STATUS KVCF_DLL_AddPage(const char* module, const char* page, void* sheet) {
         return st;
     if (!addOnModuleName(module))
         return K4_STORE_INVALID_PARAMETER;
-#ifdef K4STORE_HAVE_LIBRARY
     HMODULE h = LoadLibraryA(module);
     if (h == nullptr)
         return K4_STORE_MOD_NOT_FOUND;
@@ -46,7 +42,4 @@ K4STATUS KVCF_DLL_AddPage(const char* module, const char* page, void* sheet) {
     // The page belongs to the module: it stays loaded until the store shuts down.
     keepModule(h);
     return add(page != nullptr ? page : "", sheet);
-#else
-    return K4_STORE_NOT_SUPPORTED;
-#endif
 }

@@ -9,10 +9,7 @@
 #include "platform/win/Registry.h"
 #include "platform/win/RegistryTransaction.h"
 
-#if __has_include("platform/win/Library.h")
 #include "platform/win/Library.h"
-#define K4STORE_HAVE_LIBRARY 1
-#endif
 
 #include <dlfcn.h>
 
@@ -515,10 +512,8 @@ void K4StoreShutdown() {
         s.defaultsReport.clear();
     }
     resetReadCache();
-#ifdef K4STORE_HAVE_LIBRARY
     for (auto it = modules.rbegin(); it != modules.rend(); ++it)
         FreeLibrary(*it);
-#endif
 }
 
 K4STATUS K4StoreTransaction(const std::function<K4STATUS()>& body) {
