@@ -25,13 +25,29 @@ std::optional<long> wholeNumber(const std::string& text) {
     return v;
 }
 
+// The display text of a choice in `lang`. A board's own list often names its choices once, in
+// English ("7/1.5 Mbit/s"); the network's list of the same choice has the other languages, so a
+// text in the language itself is taken from there, and the English one only when no layer has it
+// (otherwise a German window shows "1.5" beside "1,5").
+std::string choiceText(const Catalog::Resolved& r, const EnumEntry& e, const std::string& lang) {
+    if (e.text.byLang.count(lang) != 0)
+        return e.text.get(lang);
+    for (const ParamDef* d : r.layers) {
+        if (d == nullptr || !d->hasEnum)
+            continue;
+        if (const EnumEntry* other = d->findEntry(e.value); other && other->text.byLang.count(lang) != 0)
+            return other->text.get(lang);
+    }
+    return e.text.get(lang);
+}
+
 void fillList(const Catalog::Resolved& r, const ParamDef* def, std::vector<std::string>& list) {
     if (def == nullptr)
         return;
     const std::string lang = languageCode();
     for (const EnumEntry& e : def->entries)
         if (allowed(r, e.value))
-            list.push_back(e.entry(lang));
+            list.push_back(e.value + "/" + choiceText(r, e, lang));
 }
 
 } // namespace
@@ -92,7 +108,7 @@ K4STATUS KVCF_LogDeviceGetEnumStringLang(const char* device, const char* paramet
         if (d == nullptr || !d->hasEnum)
             continue;
         if (const EnumEntry* e = d->findEntry(value)) {
-            text = e->text.get(languageCode());
+            text = choiceText(r, *e, languageCode());
             return K4_STORE_OK;
         }
     }

@@ -378,6 +378,18 @@ TEST_F(StoreTest, EnumStringInTheUsersLanguage) {
     set("Bus", "baudrate", "9");
     EXPECT_NE(KVCF_LogDeviceGetEnumStringLang("Bus", "baudrate", text), 0);
 
+    // A board whose own list names its rates in English only: the network's German text, one
+    // decimal sign in the German window, in the choice's name and in the page's list alike.
+    makeDevice("Adapter", "L2", "*KVRB140");
+    set("Adapter", "baudrate", "7");
+    ASSERT_EQ(KVCF_LogDeviceGetEnumStringLang("Adapter", "baudrate", text), 0);
+    EXPECT_EQ(text, "1,5 Mbit/s");
+    std::vector<std::string> list;
+    KVCF_LogDeviceGetMostSpecializedEnumList("Adapter", "baudrate", list);
+    EXPECT_NE(std::find(list.begin(), list.end(), "7/1,5 Mbit/s"), list.end());
+    for (const std::string& entry : list)
+        EXPECT_EQ(entry.find('.'), std::string::npos) << entry;
+
     // Detection writes what it found into a device of another network type.
     makeDevice("Auto", "AUTO_PRO", "*KVRB140");
     set("Auto", "busparam", "2");
