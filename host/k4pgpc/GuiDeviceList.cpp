@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -35,6 +36,7 @@
 #include "host/k4pgpc/K4pgpcDevices.h"
 #include "platform/afx/WindowModel.h"
 #include "platform/k4epaapi/Catalog.h"
+#include "platform/k4epaapi/K4ConnectionMark.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/qt/QtUiHost.h"
@@ -55,7 +57,8 @@ constexpr std::size_t kMaxNameLength = 255;
 constexpr int kPollMs = 1000;
 constexpr int kSheetNotShown = -1; // the entry's result when the sheet had no page to show
 constexpr int kColumnGap = 16;     // the columns' texts do not run into each other
-constexpr int kColumns = 3;
+constexpr int kColumns = 7;        // name, network, board, address, rate, profile, read-only reason
+constexpr int kAddressColumn = 3;
 
 // The catalog as the store reads it, for the names of network types and boards.
 const k4store::Catalog* TheCatalog() {
@@ -93,20 +96,51 @@ std::string RegistryStamp() {
 }
 
 struct Row {
-    std::string device, cpType, board;
+    std::string device, cpType, board, address, rate, profile;
+    GuiText readOnly = GuiText::Ok; // Ok: the device can be edited
 };
+
+// A value by the name the page gives its choice (in the store's language), else as stored.
+std::string ChoiceText(const std::string& device, const char* parameter) {
+    std::string text;
+    if (KVCF_LogDeviceGetEnumStringLang(device.c_str(), parameter, text) == K4_STORE_OK && !text.empty())
+        return text;
+    return K4PgpcValueOf(device, parameter);
+}
+
+// Why the device's sheet only shows it, the first reason of several.
+GuiText ReadOnlyReason(const std::string& device) {
+    const K4ReadOnlyState state = K4StoreReadOnlyState(device.c_str());
+    switch (state.mark) {
+    case K4ConnectionMark::Held:
+    case K4ConnectionMark::Foreign:
+        return GuiText::ReadOnlyConnection;
+    case K4ConnectionMark::Stale:
+        return GuiText::ReadOnlyStaleConnection;
+    case K4ConnectionMark::None:
+        break;
+    }
+    if (state.configuredByXdb)
+        return GuiText::ReadOnlyXdb;
+    if (state.storeWriteProtected)
+        return GuiText::ReadOnlyWriteProtected;
+    return GuiText::Ok;
+}
 
 std::vector<Row> ReadRows() {
     std::vector<Row> rows;
     for (const std::string& device : K4PgpcDeviceNames())
-        rows.push_back({device, K4PgpcValueOf(device, "CP_TYPE"), K4PgpcValueOf(device, "DeviceID")});
+        rows.push_back({device, K4PgpcValueOf(device, "CP_TYPE"), K4PgpcValueOf(device, "DeviceID"),
+                        K4PgpcValueOf(device, "ts_adr"), ChoiceText(device, "baudrate"),
+                        ChoiceText(device, "busparam"), ReadOnlyReason(device)});
     return rows;
 }
 
 std::string Signature(const std::vector<Row>& rows) {
     std::string s;
     for (const Row& r : rows)
-        s += r.device + '\t' + r.cpType + '\t' + r.board + '\n';
+        s += r.device + '\t' + r.cpType + '\t' + r.board + '\t' + r.address + '\t' + r.rate + '\t' +
+             r.profile + '\t' + std::to_string(static_cast<int>(r.readOnly)) + '\n';
     return s;
 }
 
@@ -126,12 +160,22 @@ GuiText RefusedName(const std::string& name) {
 
 GuiDeviceList::GuiDeviceList(qthost::QtUiHost& host, std::function<int(HWND, const std::string&)> openSheet)
     : m_host(host), m_openSheet(std::move(openSheet)), m_list(new QTreeWidget), m_buttonColumn(new QWidget),
-      m_close(new QPushButton), m_language(new QLabel), m_context(new QMenu(this)),
-      m_languages(new QActionGroup(this)), m_poll(new QTimer(this)) {
+      m_close(new QPushButton), m_language(new QLabel), m_filter(new QLineEdit), m_filterLabel(new QLabel),
+      m_context(new QMenu(this)), m_languages(new QActionGroup(this)), m_poll(new QTimer(this)) {
     m_letter = GuiTexts::StoreLetter();
     m_host.SetUserLanguage(GuiTexts::LanguageId(m_letter));
     auto* central = new QWidget(this);
-    auto* layout = new QHBoxLayout(central);
+    auto* outer = new QVBoxLayout(central);
+    auto* filterRow = new QHBoxLayout;
+    m_filter->setObjectName("filter");
+    m_filter->setClearButtonEnabled(true);
+    m_filterLabel->setBuddy(m_filter);
+    filterRow->addWidget(m_filterLabel);
+    filterRow->addWidget(m_filter, 1);
+    outer->addLayout(filterRow);
+    auto* layout = new QHBoxLayout;
+    outer->addLayout(layout, 1);
+    connect(m_filter, &QLineEdit::textChanged, this, [this] { applyFilter(); });
     m_list->setObjectName("devices");
     m_list->setColumnCount(kColumns);
     m_list->setRootIsDecorated(false);
@@ -286,8 +330,12 @@ void GuiDeviceList::buildMenus() {
 
 void GuiDeviceList::retranslate() {
     setWindowTitle(text(GuiText::WindowTitle));
-    m_list->setHeaderLabels(
-        {text(GuiText::ColumnName), text(GuiText::ColumnNetwork), text(GuiText::ColumnBoard)});
+    m_list->setHeaderLabels({text(GuiText::ColumnName), text(GuiText::ColumnNetwork),
+                             text(GuiText::ColumnBoard), text(GuiText::ColumnAddress),
+                             text(GuiText::ColumnRate), text(GuiText::ColumnProfile),
+                             text(GuiText::ColumnReadOnly)});
+    m_filterLabel->setText(text(GuiText::Filter));
+    m_filter->setPlaceholderText(text(GuiText::FilterHint));
     for (Entry& e : m_actions) {
         e.qaction->setText(text(e.action.text));
         if (e.button)
@@ -362,7 +410,12 @@ void GuiDeviceList::Refresh() {
                     boardText = QString("%1 (%2)").arg(QString::fromStdString(name), boardText);
             }
         }
-        m_list->addTopLevelItem(new QTreeWidgetItem({QString::fromStdString(r.device), network, boardText}));
+        auto* item = new QTreeWidgetItem({QString::fromStdString(r.device), network, boardText,
+                                          QString::fromStdString(r.address), QString::fromStdString(r.rate),
+                                          QString::fromStdString(r.profile),
+                                          r.readOnly == GuiText::Ok ? QString() : text(r.readOnly)});
+        item->setTextAlignment(kAddressColumn, Qt::AlignRight | Qt::AlignVCenter);
+        m_list->addTopLevelItem(item);
     }
     m_list->setSortingEnabled(true);
     m_contentWidths.clear();
@@ -371,9 +424,34 @@ void GuiDeviceList::Refresh() {
         m_contentWidths.push_back(m_list->columnWidth(c) + kColumnGap);
     }
     fitColumns();
+    applyFilter();
     Select(keep);
     if (!m_list->currentItem() && m_list->topLevelItemCount() > 0)
         m_list->setCurrentItem(m_list->topLevelItem(0));
+    updateActions();
+}
+
+void GuiDeviceList::applyFilter() {
+    // A row stays when any of its texts holds the filter's words, each of them, in any case.
+    const QStringList words = m_filter->text().split(' ', Qt::SkipEmptyParts);
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = m_list->topLevelItem(i);
+        QString all;
+        for (int c = 0; c < kColumns; ++c)
+            all += item->text(c) + '\t';
+        bool shown = true;
+        for (const QString& w : words)
+            shown = shown && all.contains(w, Qt::CaseInsensitive);
+        item->setHidden(!shown);
+    }
+    if (QTreeWidgetItem* current = m_list->currentItem(); current && current->isHidden()) {
+        m_list->setCurrentItem(nullptr);
+        for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+            if (!m_list->topLevelItem(i)->isHidden()) {
+                m_list->setCurrentItem(m_list->topLevelItem(i));
+                break;
+            }
+    }
     updateActions();
 }
 

@@ -16,6 +16,7 @@
 class QAction;
 class QActionGroup;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTimer;
@@ -57,6 +58,7 @@ public:
     void ShowContents();
 
     QTreeWidget* List() const { return m_list; }
+    QLineEdit* Filter() const { return m_filter; }
     HWND OwnerHwnd() const { return m_owner; }
     // The context menu as it is offered for the selected row.
     QMenu* ContextMenu() const { return m_context; }
@@ -81,6 +83,7 @@ private:
     void updateActions();
     void pollRegistry();
     void fitColumns();
+    void applyFilter();
     bool ask(const QString& question);
     void tell(const QString& message);
     QString text(GuiText id) const { return GuiTexts::Get(id, m_letter); }
@@ -93,6 +96,8 @@ private:
     QWidget* m_buttonColumn;
     QPushButton* m_close;
     QLabel* m_language;
+    QLineEdit* m_filter;
+    QLabel* m_filterLabel;
     QMenu* m_context;
     QActionGroup* m_languages;
     std::vector<Entry> m_actions;

@@ -4,6 +4,7 @@
 // in the dialog, and both languages for the window and the next sheet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -403,6 +404,55 @@ TEST_F(GuiDeviceListTest, AddAndRenameShowTheirWholeTitleAndAddProposesAsDuplica
     EXPECT_EQ(proposed.toStdString(), std::string(kProfibus) + " (2)") << "the template's device exists";
     EXPECT_GT(addWidth, addTitle + 100);
     EXPECT_GT(renameWidth, renameTitle + 100) << "room for the title beside the title bar's buttons";
+}
+
+TEST_F(GuiDeviceListTest, ColumnsShowAddressRateProfileAndWhyReadOnlyAndTheFilterKeepsMatchingRows) {
+    ASSERT_EQ(KVCF_LogDeviceSetNdi("PC Adapter(MPI)", "OpenConnection", "true"), 0);
+    ASSERT_EQ(KVCF_LogDeviceSetNdi("PC Adapter(PPI)", "ConfiguredByXdb", "true"), 0);
+    struct Expected {
+        const char* letter;
+        const char* rateHeader;
+        const char* rate;
+        const char* profile;
+        const char* connection;
+        const char* xdb;
+    };
+    for (const Expected& e :
+         {Expected{"B", "Transmission rate", "187.5 kbit/s", "DP", "open connection", "configured by XDB"},
+          Expected{"A", "Übertragungsgeschwindigkeit", "187,5 kbit/s", "DP", "offene Verbindung",
+                   "über XDB konfiguriert"}}) {
+        SCOPED_TRACE(e.letter);
+        SetLanguageSetting(e.letter);
+        GuiDeviceList window(m_host, Opener());
+        window.show();
+        QTreeWidget* list = window.List();
+        ASSERT_EQ(list->columnCount(), 7);
+        EXPECT_EQ(list->headerItem()->text(4).toStdString(), e.rateHeader);
+        QTreeWidgetItem* profibus = Row(list, kProfibus);
+        ASSERT_NE(profibus, nullptr);
+        EXPECT_EQ(profibus->text(3).toStdString(), "0");
+        EXPECT_EQ(profibus->text(4).toStdString(), e.rate);
+        EXPECT_EQ(profibus->text(5).toStdString(), e.profile);
+        EXPECT_EQ(profibus->text(6).toStdString(), "");
+        EXPECT_EQ(Row(list, "PC Adapter(MPI)")->text(6).toStdString(), e.connection);
+        EXPECT_EQ(Row(list, "PC Adapter(PPI)")->text(6).toStdString(), e.xdb);
+
+        // Words of any column, in any case, each of them; the selection moves to a shown row.
+        window.Select("PC Adapter(MPI)");
+        window.Filter()->setText("profibus dp");
+        std::vector<std::string> shown;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (!list->topLevelItem(i)->isHidden())
+                shown.push_back(list->topLevelItem(i)->text(0).toStdString());
+        EXPECT_NE(std::find(shown.begin(), shown.end(), kProfibus), shown.end());
+        EXPECT_EQ(std::find(shown.begin(), shown.end(), "PC Adapter(MPI)"), shown.end());
+        EXPECT_FALSE(window.Selected().empty());
+        EXPECT_FALSE(list->currentItem()->isHidden());
+        window.Filter()->setText("no such access point");
+        EXPECT_FALSE(window.Action(GuiText::Remove)->isEnabled()) << "nothing shown, nothing to act on";
+        window.Filter()->clear();
+        EXPECT_FALSE(Row(list, "PC Adapter(MPI)")->isHidden());
+    }
 }
 
 TEST_F(GuiDeviceListTest, AnAccessPointWithoutPagesSaysSo) {
