@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include "host/k4pgpc/GuiAddDialog.h"
+#include "host/k4pgpc/GuiBusMonitor.h"
 #include "host/k4pgpc/GuiTransferActions.h"
 #include "host/k4pgpc/K4pgpcCli.h"
 #include "host/k4pgpc/K4pgpcDevices.h"
@@ -288,6 +289,7 @@ void GuiDeviceList::addActions() {
     AddDeviceAction(
         {GuiText::Remove, QKeySequence(QKeySequence::Delete), true, true, [this] { removeSelected(); }});
     GuiTransferActions::Add(*this);
+    GuiBusMonitor::Add(*this);
 }
 
 void GuiDeviceList::buildMenus() {

@@ -47,6 +47,7 @@ constexpr Row kRows[] = {
     {GuiText::Duplicate, "&Duplicate...", "&Duplizieren..."},
     {GuiText::Rename, "Re&name...", "&Umbenennen..."},
     {GuiText::Check, "Chec&k...", "&Prüfen..."},
+    {GuiText::BusMonitor, "&Bus monitor...", "&Busmonitor..."},
     {GuiText::Close, "&Close", "&Schließen"},
     {GuiText::HelpContents, "&Contents", "&Inhalt"},
     {GuiText::LanguageStatus, "Interface language: %1", "Sprache der Oberfläche: %1"},

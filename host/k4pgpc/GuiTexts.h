@@ -34,6 +34,7 @@ enum class GuiText {
     Duplicate,
     Rename,
     Check,
+    BusMonitor,
     Close,
     HelpContents,
     LanguageStatus,
