@@ -98,7 +98,7 @@ TEST_F(LockedRegistryTest, ALockAtStartLeavesTheUsersDevicesAlone) {
     ASSERT_TRUE(other.unlockAfter(500));
     std::string v;
     const K4STATUS during = LogDeviceGetValue(kMpi, "ts_adr", v);
-    ::usleep(400 * 1000);
+    ASSERT_TRUE(other.released());
     // The call itself waits like any call and may get through once the lock is gone.
     if (during == 0)
         EXPECT_EQ(v, "5");

@@ -119,13 +119,20 @@ public:
     bool lock() { return command('L') == 'l'; }
     // Commits (a write that changes nothing) and gives the lock back.
     bool unlock() { return command('U') == 'u'; }
-    // Answers at once and gives the lock back after `ms` milliseconds.
+    // Answers at once and gives the lock back after `ms` milliseconds; released() then waits for
+    // the holder to say that it has let go.
     bool unlockAfter(int ms) {
         char buf[1 + sizeof ms] = {'D'};
         std::memcpy(buf + 1, &ms, sizeof ms);
         char reply = 0;
         return ::write(m_toChild[1], buf, sizeof buf) == static_cast<ssize_t>(sizeof buf) &&
                ::read(m_toParent[0], &reply, 1) == 1 && reply == 'd';
+    }
+
+    // After unlockAfter: true once the holder has committed and closed its connection.
+    bool released() {
+        char reply = 0;
+        return ::read(m_toParent[0], &reply, 1) == 1 && reply == 'r';
     }
 
 private:
@@ -162,6 +169,8 @@ private:
                 sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
                 sqlite3_close(db);
                 db = nullptr;
+                if (::write(m_toParent[1], "r", 1) != 1)
+                    break;
                 continue;
             } else if (c == 'Q') {
                 reply = 'q';
