@@ -1,7 +1,10 @@
 // A disabled trace point is an inline test: the function that holds it calls nothing on its way
 // through; the call to the facility sits only in the function's cold part.
+#include "trace/K4otrc.h"
+
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -33,17 +36,31 @@ std::string Body(const std::string& disassembly, const std::string& symbol) {
     return disassembly.substr(from, to == std::string::npos ? std::string::npos : to - from);
 }
 
+// The operand objdump shows for the gate of `level`: its offset in g_trcGates, less the 4 bytes
+// of the displacement itself that an x86-64 PC-relative relocation counts from.
+std::string GateOperand(std::uint32_t level) {
+    const long offset = static_cast<long>(offsetof(TrcGates, expected) +
+                                          __builtin_ctz(level) * sizeof(TrcGates{}.expected[0])) -
+                        4;
+    char text[64];
+    std::snprintf(text, sizeof text, "g_trcGates%s0x%lx", offset < 0 ? "-" : "+",
+                  offset < 0 ? -offset : offset);
+    return text;
+}
+
 } // namespace
 
 TEST(DisabledTracePoint, CallsNothingOnItsWayThrough) {
+#if !(defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__))
+    GTEST_SKIP() << "reads the x86-64 code of GCC, which puts the unlikely path into a .cold part";
+#endif
     const std::string code = Disassembly();
     ASSERT_FALSE(code.empty()) << "objdump gave nothing for " << K4_PROBE_OBJECT;
     const std::string hot = Body(code, "K4DisabledPointProbe");
     ASSERT_FALSE(hot.empty()) << code;
     EXPECT_EQ(hot.find("call"), std::string::npos) << hot;
-    // The level's gate is compared in place (TRC_INFO is bit 6, the gate 8 bytes each: 48 bytes
-    // in, which the PC-relative relocation shows 4 bytes less) ...
-    EXPECT_NE(hot.find("g_trcGates+0x2c"), std::string::npos) << hot;
+    // The level's gate is compared in place ...
+    EXPECT_NE(hot.find(GateOperand(TRC_INFO)), std::string::npos) << GateOperand(TRC_INFO) << "\n" << hot;
     // ... and the record is written from the cold part only.
     const std::string cold = Body(code, "K4DisabledPointProbe.cold");
     EXPECT_NE(cold.find("call"), std::string::npos) << code;
