@@ -22,6 +22,16 @@ fs::path Source() {
     return fs::path(root != nullptr ? root : ".");
 }
 
+// A display that no X server can answer on: neither its socket nor its lock file is there (an
+// Xvfb of another test, started with -a, takes the first free number the same way).
+std::string AbsentDisplay() {
+    for (int n = 93; n < 1000; ++n)
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+            !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+            return ":" + std::to_string(n);
+    return ":999";
+}
+
 struct Outcome {
     int code = -1;
     std::string out;
@@ -120,7 +130,7 @@ TEST_F(K4pgpcWindowTest, ScreenshotOfASheetWithoutADisplay) {
     const fs::path styled = m_dir / "styled.png";
     const Outcome q = K4pgpc("-platform offscreen -style fusion open 'PC Adapter(MPI)' --screenshot '" +
                                  styled.string() + "'",
-                             "DISPLAY=:93", true);
+                             "DISPLAY=" + AbsentDisplay(), true);
     EXPECT_EQ(q.code, 0) << q.out;
     EXPECT_TRUE(fs::file_size(styled) > 1000) << q.out;
 }
@@ -141,6 +151,9 @@ TEST_F(K4pgpcWindowTest, WithoutADisplayTheListIsPrintedAndTheProgramEnds) {
 }
 
 TEST_F(K4pgpcWindowTest, OpenAndHelpOnTheCommandLine) {
+    const std::string absent = AbsentDisplay();
+    const std::string noServer = "DISPLAY=" + absent;
+    const std::string noServerSays = "k4pgpc: the display \"" + absent + "\" (DISPLAY) does not answer";
     struct Case {
         const char* args;
         const char* display;
@@ -152,11 +165,11 @@ TEST_F(K4pgpcWindowTest, OpenAndHelpOnTheCommandLine) {
         {"open --help", "", 0, "open DEVICE shows the property sheet"},
         {"--help", "", 0, "the access point list in a window"},
         {"--help", "", 0, "k4pgpc open [DEVICE]"},
-        {"--help", "", 0, "run DEVICE"}, // and the command line's commands
+        {"--help", "", 0, "run DEVICE"},               // and the command line's commands
         {"-style fusion --help", "", 0, "run DEVICE"}, // Qt's options are not commands
         // A display that names no X server: one clear line, not Qt's abort.
-        {"", "DISPLAY=:93", 1, "k4pgpc: the display \":93\" (DISPLAY) does not answer"},
-        {"open 'PC Adapter(PROFIBUS)'", "DISPLAY=:93", 1, "does not answer"},
+        {"", noServer.c_str(), 1, noServerSays.c_str()},
+        {"open 'PC Adapter(PROFIBUS)'", noServer.c_str(), 1, "does not answer"},
         // An access point that the module has no page for says so.
         {"open Odd", "QT_QPA_PLATFORM=offscreen", 1,
          "\"Odd\" has no property pages: its network type \"TOKENRING\"",
