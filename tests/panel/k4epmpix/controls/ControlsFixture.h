@@ -83,14 +83,20 @@ inline std::vector<std::string> Values(const CStringList& list) {
     return values;
 }
 
+// The source tree: as ctest gives it, else the one this test was built from, so that the test
+// runs from any working folder.
+inline std::string sourceDir() {
+    const char* root = std::getenv("K4_TEST_SOURCE_DIR");
+    return root != nullptr && *root != '\0' ? root : K4_SOURCE_DIR;
+}
+
 class ControlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         char dir[] = "/tmp/k4controls-XXXXXX";
         ASSERT_NE(::mkdtemp(dir), nullptr);
         m_dir = dir;
-        const char* root = std::getenv("K4_TEST_SOURCE_DIR");
-        const std::string source = root != nullptr ? root : ".";
+        const std::string source = sourceDir();
         ::setenv("K4_REGISTRY", (m_dir + "/registry.db").c_str(), 1);
         ::setenv("K4_CATALOG", (source + "/tests/panel/k4epmpix/controls/catalog.json").c_str(), 1);
         ::setenv("K4_DEBUG_OUTPUT", (m_dir + "/debug.txt").c_str(), 1);

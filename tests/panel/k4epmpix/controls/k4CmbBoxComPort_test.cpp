@@ -78,9 +78,8 @@ class PortTest : public ControlsTest {
 protected:
     void SetUp() override {
         ControlsTest::SetUp();
-        const char* root = std::getenv("K4_TEST_SOURCE_DIR");
         K4StoreShutdown();
-        ::setenv("K4_CATALOG", (std::string(root != nullptr ? root : ".") + "/catalog").c_str(), 1);
+        ::setenv("K4_CATALOG", (sourceDir() + "/catalog").c_str(), 1);
         ::setenv("K4_SYSFS_ROOT", (m_dir + "/sys").c_str(), 1);
         ::setenv("K4_DEV_ROOT", (m_dir + "/dev").c_str(), 1);
         fs::create_directories(m_dir + "/sys/class/tty");
