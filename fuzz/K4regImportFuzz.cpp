@@ -1,6 +1,8 @@
 // Fuzz target: "k4reg import FILE" as the program runs it, on a registry file of its own in a
 // temporary folder (in memory where there is /dev/shm). Every input is imported or refused with a
-// message; a crash, a hang or a sanitizer report is a fault.
+// message. What an import wrote must come back through a round trip: its export, imported into an
+// empty registry, is imported and exports the same text. A crash, a hang, a sanitizer report or a
+// round trip that changes the registry is a fault.
 #include "platform/win/RegistryFile.h"
 
 #include <unistd.h>
@@ -12,7 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 int K4regMain(int argc, char** argv); // the program's main, compiled in under this name
 
@@ -36,21 +40,52 @@ struct Folder {
 
 } // namespace
 
+namespace {
+
+// Each run starts from an empty registry, so that a run depends on its input alone.
+void emptyRegistry(const std::string& folder) {
+    K4RegistryReset();
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        std::remove((folder + "/registry.db" + suffix).c_str());
+}
+
+// k4reg with its arguments; standard output is kept, the messages are dropped (they are the
+// program's answer to the input; the fuzzer's own output stays readable).
+int k4reg(std::initializer_list<const char*> args, std::string* out = nullptr) {
+    std::vector<char*> argv{const_cast<char*>("k4reg")};
+    for (const char* a : args)
+        argv.push_back(const_cast<char*>(a));
+    argv.push_back(nullptr);
+    std::ostringstream captured;
+    std::streambuf* err = std::cerr.rdbuf(nullptr);
+    std::streambuf* cout = std::cout.rdbuf(captured.rdbuf());
+    const int code = K4regMain(static_cast<int>(argv.size() - 1), argv.data());
+    std::cout.rdbuf(cout);
+    std::cerr.clear();
+    std::cerr.rdbuf(err);
+    if (out != nullptr)
+        *out = captured.str();
+    return code;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Folder folder;
     const std::string input = folder.path + "/input.json";
     std::ofstream(input, std::ios::binary)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    // Each input starts from an empty registry, so that a run depends on its input alone.
-    K4RegistryReset();
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        std::remove((folder.path + "/registry.db" + suffix).c_str());
-    // The program's messages are its answer to the input; the fuzzer's own output stays readable.
-    std::streambuf* err = std::cerr.rdbuf(nullptr);
-    char arg0[] = "k4reg", arg1[] = "import";
-    char* argv[] = {arg0, arg1, const_cast<char*>(input.c_str()), nullptr};
-    K4regMain(3, argv);
-    std::cerr.clear();
-    std::cerr.rdbuf(err);
+    emptyRegistry(folder.path);
+    if (k4reg({"import", input.c_str()}) != 0)
+        return 0;
+    std::string first;
+    if (k4reg({"export"}, &first) != 0)
+        return 0; // text that JSON cannot carry is refused by the export, with its place
+    const std::string again = folder.path + "/export.json";
+    std::ofstream(again, std::ios::binary) << first;
+    emptyRegistry(folder.path);
+    std::string second;
+    if (k4reg({"import", again.c_str()}) != 0 || k4reg({"export"}, &second) != 0 || second != first)
+        std::abort(); // the round trip lost or changed something
     return 0;
 }
