@@ -9,6 +9,7 @@ namespace fdl {
 namespace {
 constexpr unsigned long long kRateWindowMs = 1000;
 constexpr unsigned long long kFirstRateMs = 200; // a first rate, before the first full window
+constexpr std::uint64_t kConfirmingTokens = 2;
 
 void count(unsigned long long now, unsigned long long& windowStart, std::uint64_t& windowFrames,
            double& rate) {
@@ -65,9 +66,13 @@ void StationTable::OnFrame(const Frame& f) {
         ++m_tokens;
         Heard(f.sa);
         Entry& holder = m_entries[f.sa];
-        holder.master = true;
-        holder.next = f.da;
-        holder.nextSeen = m_now;
+        if (++holder.tokens >= kConfirmingTokens)
+            holder.master = true;
+        if (f.da == holder.pendingNext || f.da == holder.next) {
+            holder.next = f.da;
+            holder.nextSeen = m_now;
+        }
+        holder.pendingNext = f.da;
         return;
     }
     case FrameKind::ShortAck:
@@ -87,6 +92,7 @@ void StationTable::OnFrame(const Frame& f) {
     Entry& sender = m_entries[f.sa];
     if (f.IsRequest()) {
         sender.master = true;
+        sender.requests = true;
         m_lastRequestDa = f.da;
         m_lastRequestSrd = f.IsSrd() && f.dsap < 0 && f.ssap < 0;
         if (f.IsStatusRequest()) {
@@ -116,7 +122,8 @@ BusPicture StationTable::Picture(unsigned long long nowMs) const {
     int highestMaster = -1;
     for (int a = 0; a < kStations; ++a) {
         const Entry& e = m_entries[static_cast<std::size_t>(a)];
-        if (!e.seen)
+        // Heard of only through one token frame: most likely noise, not a station.
+        if (!e.seen || (!e.master && !e.answers && !e.requests && e.frames < kConfirmingTokens))
             continue;
         StationInfo s;
         s.address = a;
@@ -134,22 +141,26 @@ BusPicture StationTable::Picture(unsigned long long nowMs) const {
         if (e.master && s.present)
             highestMaster = a;
     }
-    // The ring: from the lowest master present, along the tokens passed lately, until it closes;
-    // masters the walk does not reach follow in address order.
-    std::array<bool, kStations> inRing{};
+    // The ring: from the master that passed the token most often (surely a real one), along the
+    // successors named lately, until it closes; shown from its lowest address. A master the walk
+    // does not reach is present but not in the ring (joining, or made of noise).
+    int start = -1;
     for (const StationInfo& s : p.stations) {
-        if (!s.master || !s.present || inRing[static_cast<std::size_t>(s.address)])
-            continue;
-        int at = s.address;
-        while (at >= 0 && at < kStations && !inRing[static_cast<std::size_t>(at)]) {
-            const Entry& e = m_entries[static_cast<std::size_t>(at)];
-            if (!e.master || !Present(e, nowMs))
-                break;
-            inRing[static_cast<std::size_t>(at)] = true;
-            p.ring.push_back(at);
-            at = e.next >= 0 && nowMs < e.nextSeen + m_absentAfter ? e.next : -1;
-        }
+        const Entry& e = m_entries[static_cast<std::size_t>(s.address)];
+        if (s.master && s.present &&
+            (start < 0 || e.tokens > m_entries[static_cast<std::size_t>(start)].tokens))
+            start = s.address;
     }
+    std::array<bool, kStations> inRing{};
+    for (int at = start; at >= 0 && at < kStations && !inRing[static_cast<std::size_t>(at)];) {
+        const Entry& e = m_entries[static_cast<std::size_t>(at)];
+        if (!e.master || !Present(e, nowMs))
+            break;
+        inRing[static_cast<std::size_t>(at)] = true;
+        p.ring.push_back(at);
+        at = e.next >= 0 && nowMs < e.nextSeen + m_absentAfter ? e.next : -1;
+    }
+    std::rotate(p.ring.begin(), std::min_element(p.ring.begin(), p.ring.end()), p.ring.end());
     p.highestPolled = m_highestPolled;
     // A master polls its gap up to the highest station address; when the highest master is itself
     // that address, nobody polls it.

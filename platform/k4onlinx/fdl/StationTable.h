@@ -63,8 +63,13 @@ private:
         unsigned long long windowStart = 0;
         std::uint64_t windowFrames = 0;
         double rate = 0;
-        // The master it passed the token to, and when last.
+        // A token frame has no check sum: one spoilt by noise names a station that is none, or
+        // the wrong successor. A station counts as a master once it passed the token twice (or
+        // sent a request, which is checked), and a successor once it was named twice in a row.
+        std::uint64_t tokens = 0;
+        bool requests = false;
         int next = -1;
+        int pendingNext = -1;
         unsigned long long nextSeen = 0;
     };
 

@@ -143,3 +143,20 @@ TEST_F(K4pgpcListenTest, DetectApplyWritesTheRateAndTheHighestAddressOrNothing) 
     EXPECT_EQ(Value("Odd(MPI)", "baudrate"), "3");
     EXPECT_EQ(Value("Odd(MPI)", "highest_adr"), "31");
 }
+
+TEST_F(K4pgpcListenTest, DetectApplyGivesAProfibusAccessPointItsProfilesTimesForTheNewRate) {
+    // The PROFIBUS template holds the DP set of 187.5 kbit/s (tslot 100); the bus runs at 1.5 Mbit/s.
+    BusSimProcess bus({"--rate", "1500000", "--masters", "1", "--slaves", "8,9", "--hsa", "63", "--dp"},
+                      Report());
+    Device("Dp(PROFIBUS)", "PC Adapter(PROFIBUS)", bus);
+    const RunResult r = Pgpc({"detect", "Dp(PROFIBUS)", "--apply"});
+    ASSERT_EQ(r.exitCode, 0) << r.Text();
+    EXPECT_TRUE(r.Has("DP traffic yes")) << r.Text();
+    EXPECT_TRUE(r.Has("written baudrate 7")) << r.Text();
+    EXPECT_TRUE(r.Has("written highest_adr 63")) << r.Text();
+    EXPECT_TRUE(r.Has("written the bus parameters of profile 0 for the new rate")) << r.Text();
+    EXPECT_EQ(Value("Dp(PROFIBUS)", "baudrate"), "7");
+    EXPECT_EQ(Value("Dp(PROFIBUS)", "tslot"), "300");
+    EXPECT_EQ(Value("Dp(PROFIBUS)", "MaxTsdr"), "150");
+    EXPECT_EQ(bus.Stop(), 0);
+}

@@ -109,6 +109,25 @@ TEST(BusListener, EachNetworksRatesAndTheLinesThatGiveNone) {
     }
 }
 
+TEST(BusListener, ANoisyLineStillGivesItsRateAndCountsTheSpoiltFrames) {
+    TempDir dir;
+    BusSimProcess bus({"--rate", "187500", "--masters", "2,5", "--slaves", "20", "--noise", "5"},
+                      dir.file("r.json"));
+    k4onlinx::BusListener listener(quick());
+    std::string error;
+    ASSERT_TRUE(listener.Open(bus.Path(), error)) << error;
+    const fdl::RateSearchResult r = listener.Search(fdl::Network::Profibus);
+    ASSERT_EQ(r.outcome, fdl::RateSearchResult::Outcome::Found) << fdl::OutcomeText(r.outcome);
+    EXPECT_EQ(r.rate.bitsPerSecond, 187500u);
+    ASSERT_TRUE(listener.Listen(1000, nullptr, error)) << error;
+    const fdl::DecoderCounts c = listener.Counts();
+    EXPECT_GT(c.badChecksums + c.strayBytes, 0u);
+    EXPECT_GT(c.Quality(), 0.8);
+    EXPECT_EQ(listener.Picture().ring, (std::vector<int>{2, 5}));
+    listener.Close();
+    EXPECT_EQ(bus.Stop(), 0);
+}
+
 TEST(BusListener, APortThatIsNoneIsNamedInTheError) {
     k4onlinx::BusListener listener;
     std::string error;

@@ -70,9 +70,11 @@ TEST(StationTable, TheRingInTokenOrderAndTheHighestAddressFromTheGapPolls) {
     // Nobody polls the highest address when a master stands there.
     Bus top;
     top.Round({3, 126}, {4, -1});
+    top.Round({3, 126}, {5, -1});
     EXPECT_EQ(top.table.Picture(0).highestAddress, 126);
     // Without a gap poll the highest address is not known.
     Bus quiet;
+    quiet.Round({3, 7}, {});
     quiet.Round({3, 7}, {});
     EXPECT_EQ(quiet.table.Picture(0).highestAddress, -1);
 }
@@ -136,4 +138,22 @@ TEST(StationTable, AStationThatLeavesDropsOutAndOneThatJoinsIsTakenIn) {
     EXPECT_FALSE(slave->present);
     EXPECT_TRUE(bus.Station(p, 12)->present);
     EXPECT_EQ(bus.Station(p, 12)->firstSeenMs, 1100u);
+}
+
+TEST(StationTable, ATokenSpoiltByNoiseNamesNoStationAndLeavesTheRing) {
+    // A token has no check sum: a bit flipped in it names a holder or a successor that is none.
+    Bus bus;
+    for (int round = 0; round < 20; ++round) {
+        bus.At(round * 10);
+        bus.Round({2, 5, 9}, {});
+        if (round == 7)
+            bus.Send(FrameWriter::Token(9, 66)); // 2 with bit 6 flipped, as holder
+        if (round == 11)
+            bus.Send(FrameWriter::Token(13, 5)); // 9 with bit 2 flipped, as successor
+    }
+    bus.Send(FrameWriter::Token(69, 2)); // once more, the very last token
+    const fdl::BusPicture p = bus.table.Picture(200);
+    EXPECT_EQ(p.ring, (std::vector<int>{2, 5, 9}));
+    EXPECT_EQ(bus.Station(p, 66), nullptr);
+    EXPECT_EQ(bus.Station(p, 13), nullptr);
 }
