@@ -302,6 +302,19 @@ bool K4PgpcCheck::Run(const std::string& device, const K4PgpcCheckRules& rules, 
     result.device = existing;
     result.networkType = values.count(kCpType) ? values.at(kCpType) : std::string();
     result.board = values.count(kDeviceId) ? values.at(kDeviceId) : std::string();
+    // Without its network type or board no sheet has pages for it and the store checks none of its
+    // values: the access point is broken whatever its bus values say (one made by a write, say).
+    for (const auto& [identity, what] : {std::pair{kCpType, "network type"}, std::pair{kDeviceId, "board"}}) {
+        if (!values.count(identity) || values.at(identity).empty()) {
+            K4PgpcFinding f;
+            f.rule = "identity";
+            f.parameter = identity;
+            f.relation = "store";
+            f.check = std::string("an access point needs its ") + what + " (" + identity + ")";
+            f.advice = "remove it and add it again from its template, or import it from an exported file";
+            result.findings.push_back(f);
+        }
+    }
     DeviceContext context(existing, values);
     std::set<std::string, NoCase> notNumbers;
     for (const K4PgpcCheckRule& rule : rules.Rules())

@@ -169,6 +169,10 @@ int CmdAdd(const std::vector<std::string>& args) {
         std::cerr << "k4pgpc: no template " << Quote(templ) << " (k4pgpc templates lists them)\n";
         return K4PGPC_FAILURE;
     }
+    if (const K4STATUS status = K4StoreCreateDevice(device.c_str()); status != 0) {
+        std::cerr << "k4pgpc: " << Quote(device) << " not made (status " << status << ")\n";
+        return K4PGPC_FAILURE;
+    }
     const bool bCopied = ForEachPair(
         [&](unsigned long index, char* name, unsigned long* nameLength, char* data,
             unsigned long* dataLength) {

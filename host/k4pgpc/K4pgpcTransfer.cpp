@@ -106,6 +106,10 @@ K4STATUS WriteChecked(const K4PgpcAccessPoint& ap, const std::string& name, cons
             result.message = "\"" + replaced + "\" could not be replaced (status " + std::to_string(st) + ")";
             return st;
         }
+    if (K4STATUS st = K4StoreCreateDevice(name.c_str()); st != K4_STORE_OK) {
+        result.message = "\"" + name + "\" could not be made (status " + std::to_string(st) + ")";
+        return st;
+    }
     for (const char* identity : {kCpType, kDeviceId}) {
         const std::string& value = identity == kCpType ? ap.networkType : ap.board;
         if (K4STATUS st = LogDeviceCheckValue(name.c_str(), identity, value.c_str()); st != K4_STORE_OK) {
@@ -318,6 +322,8 @@ K4PgpcTransferResult K4PgpcTransfer::Rename(const std::string& device, const std
         return Refuse("Rename: ", error);
     K4PgpcTransferResult result = Transact([&](K4PgpcTransferResult& r) -> K4STATUS {
         if (K4STATUS st = DeleteDevice(existing); st != K4_STORE_OK)
+            return st;
+        if (K4STATUS st = K4StoreCreateDevice(newName.c_str()); st != K4_STORE_OK)
             return st;
         for (const auto& [n, v] : values)
             if (K4STATUS st = LogDeviceSetValue(newName.c_str(), n.c_str(), v.c_str()); st != K4_STORE_OK) {

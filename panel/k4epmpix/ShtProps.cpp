@@ -294,7 +294,30 @@ BOOL CPropSheetProperties::OnCommand(WPARAM wParam, LPARAM lParam) {
         OnStandard();
         return TRUE;
     }
+    if (LOWORD(wParam) == IDC_SHEET_OK && HIWORD(wParam) == BN_CLICKED && !m_bReadOnly &&
+        !DeviceStillThere()) {
+        // Another program removed the access point while the sheet was open: the store would
+        // refuse every write, so the user is told and nothing is written.
+        K4TRACE(TRC_ANOMALY, "OnCommand: ", "Gerät '%s' entfernt, Blatt schließt ohne Schreiben",
+                m_sLogDevice.GetString());
+        CString sText;
+        sText.Format(sLoadResString(IDS_DEVICE_GONE), m_sLogDevice.GetString());
+        nMessageBox(this, sText, sLoadResString(IDS_WARNING), MB_OK | MB_ICONEXCLAMATION, IDS_DEVICE_GONE);
+        m_bReadOnly = TRUE;
+        return CPropertySheet::OnCommand(MAKEWPARAM(IDC_SHEET_CANCEL, BN_CLICKED),
+                                         reinterpret_cast<LPARAM>(SheetButton(IDC_SHEET_CANCEL)));
+    }
     return CPropertySheet::OnCommand(wParam, lParam);
+}
+
+BOOL CPropSheetProperties::DeviceStillThere() const {
+    HKEY hKey = nullptr;
+    const LONG nStatus =
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, sKeyConcat(kLogDevicesKey, m_sLogDevice), 0, KEY_READ, &hKey);
+    if (hKey != nullptr)
+        RegCloseKey(hKey);
+    // Only a key that is certainly gone counts: a busy registry is no reason to drop the user's work.
+    return nStatus != ERROR_FILE_NOT_FOUND;
 }
 
 void CPropSheetProperties::OnStandard() {

@@ -50,6 +50,8 @@ public:
 
 protected:
     void OnStandard();
+    // False when the device's key is gone (another program removed it meanwhile).
+    BOOL DeviceStillThere() const;
     afx_msg void OnDestroy();
     afx_msg BOOL OnQueryEndSession();
 

@@ -44,6 +44,8 @@ constexpr unsigned IDS_NO_LOCAL_PORT = 106;
 constexpr unsigned IDS_ADDRESS_IN_USE = 107;
 // Another program changed a value that the user changed too: which one to keep.
 constexpr unsigned IDS_VALUE_CHANGED_ELSEWHERE = 120;
+// Another program removed the access point while its sheet was open.
+constexpr unsigned IDS_DEVICE_GONE = 121;
 
 // Buttons of the property sheets
 constexpr int IDC_SHEET_OK = 1;          // IDOK

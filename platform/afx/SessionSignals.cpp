@@ -95,6 +95,29 @@ bool SessionSignals::WaitForEnd(int output) {
     return true;
 }
 
+bool SessionSignals::WaitForLineOrEnd(int input, int output) {
+    if (!g_installed)
+        return false;
+    while (!Pending()) {
+        pollfd p[3] = {{g_pipe[0], POLLIN, 0}, {output, 0, 0}, {input, POLLIN, 0}};
+        if (::poll(p, 3, -1) < 0 && errno != EINTR)
+            return false;
+        if ((p[1].revents & (POLLERR | POLLHUP)) != 0)
+            RequestEnd();
+        if ((p[2].revents & (POLLIN | POLLHUP)) != 0 && !Pending()) {
+            // One byte at a time: what follows the line stays for the next wait.
+            char c = 0;
+            ssize_t n = 0;
+            while ((n = ::read(input, &c, 1)) == 1 && c != '\n') {
+            }
+            if (n == 1)
+                return true;
+            input = -1; // at its end (or unreadable): nothing more will come
+        }
+    }
+    return false;
+}
+
 void SessionSignals::Drain() {
     char buffer[64];
     while (g_pipe[0] >= 0 && ::read(g_pipe[0], buffer, sizeof buffer) > 0) {

@@ -33,6 +33,10 @@ public:
     // With `output` (a file descriptor the program writes to) a reader that goes away (a closed
     // pipe) ends the session too, as a failed write would.
     static bool WaitForEnd(int output = -1);
+    // For a script that waits for another program: blocks until a line arrives on `input` (read
+    // and dropped; an input at its end is no longer watched) or the session ends as WaitForEnd
+    // says. True for the line, false when the session ends or nothing could end the wait.
+    static bool WaitForLineOrEnd(int input, int output);
     // Empties the pipe (the Qt host after it woke up); Pending() stays true.
     static void Drain();
 

@@ -18,6 +18,9 @@ constexpr K4STATUS K4_STORE_MORE_DATA = 234; // ERROR_MORE_DATA: a buffer that c
 constexpr K4STATUS K4_STORE_NO_MORE_ITEMS = 259;  // ERROR_NO_MORE_ITEMS: end of an enumeration
 constexpr K4STATUS K4_STORE_MOD_NOT_FOUND = 126;  // ERROR_MOD_NOT_FOUND: add-on module missing
 constexpr K4STATUS K4_STORE_PROC_NOT_FOUND = 127; // ERROR_PROC_NOT_FOUND: add-on module without K4PropPageAdd
+// ERROR_DEV_NOT_EXIST: a write to a device that has no key (removed, or never made); nothing is
+// written. Only K4StoreCreateDevice makes a device.
+constexpr K4STATUS K4_STORE_DEVICE_GONE = 55;
 constexpr K4STATUS K4_STORE_CATALOG_BROKEN =
     1009; // ERROR_BADDB: the catalog did not load, the store did not start
 
@@ -62,6 +65,12 @@ K4STATUS K4StoreStart();
 std::string K4StoreStartMessage();
 // The catalog folder or file the store loads when K4_CATALOG is not set.
 std::string K4StoreDefaultCatalogPath();
+
+// Makes the logical device (its key), or leaves it as it is when it exists; 0 either way. The
+// only way to make one: a value or entry written to a device without a key is refused with
+// K4_STORE_DEVICE_GONE, so that a device another program removed does not come back. For the
+// creations from a template, an import and an add; nothing else calls it.
+K4STATUS K4StoreCreateDevice(const char* device);
 
 // Unloads the add-on modules and forgets the catalog; the next call starts the store again
 // (reading K4_CATALOG anew). Observers and failure switches stay.

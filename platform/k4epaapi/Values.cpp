@@ -7,9 +7,31 @@
 
 using namespace k4store;
 
+namespace {
+
+// Whether the device has its key. Asked in the write's own transaction (the write lock is held
+// from the start), so that another program's removal cannot come between the look and the write.
+K4STATUS deviceExists(const std::string& device) {
+    RegKey key;
+    const LONG rc = key.open(HKEY_LOCAL_MACHINE, deviceKey(device), KEY_READ);
+    return rc == ERROR_FILE_NOT_FOUND ? K4_STORE_DEVICE_GONE : rc;
+}
+
+// `key` and `name` of the existing `device` set to `value`: a write never makes a device.
+LONG setOfDevice(const std::string& device, const std::string& key, const char* name,
+                 const std::string& value) {
+    return runStoreTransaction([&]() -> K4STATUS {
+        if (const K4STATUS st = deviceExists(device); st != K4_STORE_OK)
+            return st;
+        return regSet(HKEY_LOCAL_MACHINE, key, name, value);
+    });
+}
+
+} // namespace
+
 K4STATUS k4store::writeValue(const std::string& device, const std::string& key, const std::string& name,
                              const std::string& value) {
-    const LONG rc = regSet(HKEY_LOCAL_MACHINE, key, name.c_str(), value);
+    const LONG rc = setOfDevice(device, key, name.c_str(), value);
     if (rc == ERROR_SUCCESS)
         notify(K4StoreChange::Write, device, name, value);
     return rc;
@@ -57,7 +79,7 @@ K4STATUS writeDeviceText(const char* operation, const DeviceSide& side, const ch
         return st;
     if (!validDeviceName(device) || !readable(name) || !*name || !readable(value))
         return K4_STORE_INVALID_PARAMETER;
-    const LONG rc = regSet(HKEY_LOCAL_MACHINE, side.key(device), name, value);
+    const LONG rc = setOfDevice(device, side.key(device), name, value);
     if (rc == ERROR_SUCCESS)
         notify(side.written, device, name, value);
     return rc;
@@ -160,4 +182,16 @@ K4STATUS KVCF_SpecialSetValue(const char* name, const char* value) {
     if (!readable(name) || !*name || !readable(value))
         return K4_STORE_INVALID_PARAMETER;
     return regSet(HKEY_LOCAL_MACHINE, kSpecialKey, name, value);
+}
+
+K4STATUS K4StoreCreateDevice(const char* device) {
+    CatalogPtr cat;
+    if (K4STATUS st = begin("K4StoreCreateDevice", device, nullptr, cat))
+        return st;
+    if (!validDeviceName(device))
+        return K4_STORE_INVALID_PARAMETER;
+    return runStoreTransaction([&]() -> K4STATUS {
+        RegKey key;
+        return key.create(HKEY_LOCAL_MACHINE, deviceKey(device));
+    });
 }

@@ -220,8 +220,12 @@ bool ScenarioRunner::Execute(const Command& cmd) {
     case Action::Hold:
         // The line tells whoever watches the transcript that the window stands and waits.
         Line("hold");
-        if (!SessionSignals::WaitForEnd(&m_out == &std::cout ? STDOUT_FILENO : -1))
+        // A line on standard input (when the script came from elsewhere) lets the script go on.
+        if (!SessionSignals::Installed())
             fault = "hold: nothing can end this run (no signal handling)";
+        else
+            SessionSignals::WaitForLineOrEnd(&m_script == &std::cin ? -1 : STDIN_FILENO,
+                                             &m_out == &std::cout ? STDOUT_FILENO : -1);
         break;
     case Action::Dump:
         if (Driver::TopModal() == nullptr) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/k4epaapi/K4ConnectionMark.h"
+#include "tests/host/k4pgpc/K4pgpcProcess.h"
 #include "tests/panel/k4epmpix/ModuleFixture.h"
 
 namespace {
@@ -23,96 +24,6 @@ constexpr const char* kAuto = "PC Adapter(Auto)";
 // The driver hears nothing for ten minutes: the search is still running when the signal comes.
 constexpr const char* kSlowScenario =
     R"({"network": "PROFIBUS", "baudrate": 7, "phase1": "all", "delays": {"report1": 600000}})";
-
-// One k4pgpc process with its standard input and output on pipes.
-class Program {
-public:
-    Program(const std::vector<std::string>& args, const std::vector<std::string>& env,
-            const std::string& input) {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(in[0], STDIN_FILENO);
-            ::dup2(out[1], STDOUT_FILENO);
-            ::dup2(out[1], STDERR_FILENO);
-            for (int fd : {in[0], in[1], out[0], out[1]})
-                ::close(fd);
-            for (const std::string& e : env)
-                ::putenv(const_cast<char*>(e.c_str()));
-            std::vector<char*> argv{const_cast<char*>(K4PGPC_PATH)};
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(K4PGPC_PATH, argv.data());
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        [[maybe_unused]] const ssize_t n = ::write(in[1], input.data(), input.size());
-        ::close(in[1]);
-        m_out = ::fdopen(out[0], "r");
-    }
-    ~Program() {
-        CloseOutput();
-        if (m_pid > 0 && !m_waited) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    // Reads lines until one equals `line`; false at the end of the output.
-    bool WaitFor(const std::string& line) {
-        for (std::string l; ReadLine(l);)
-            if (l == line)
-                return true;
-        return false;
-    }
-    void Signal(int sig) const { ::kill(m_pid, sig); }
-    void CloseOutput() {
-        if (m_out != nullptr)
-            std::fclose(m_out);
-        m_out = nullptr;
-    }
-    // Reads the rest of the output and the exit status.
-    int Finish() {
-        for (std::string l; m_out != nullptr && ReadLine(l);) {
-        }
-        ::waitpid(m_pid, &m_status, 0);
-        m_waited = true;
-        return m_status;
-    }
-    const std::vector<std::string>& Lines() const { return m_lines; }
-    bool Has(const std::string& line) const {
-        for (const std::string& l : m_lines)
-            if (l == line)
-                return true;
-        return false;
-    }
-    std::string Text() const {
-        std::string all;
-        for (const std::string& l : m_lines)
-            all += l + "\n";
-        return all;
-    }
-
-private:
-    bool ReadLine(std::string& line) {
-        char buffer[4096];
-        if (m_out == nullptr || std::fgets(buffer, sizeof buffer, m_out) == nullptr)
-            return false;
-        line = buffer;
-        if (!line.empty() && line.back() == '\n')
-            line.pop_back();
-        m_lines.push_back(line);
-        return true;
-    }
-    pid_t m_pid = -1;
-    FILE* m_out = nullptr;
-    std::vector<std::string> m_lines;
-    int m_status = -1;
-    bool m_waited = false;
-};
 
 class K4pgpcSessionEndTest : public ModuleFixture {
 protected:

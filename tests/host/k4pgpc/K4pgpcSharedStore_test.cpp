@@ -1,6 +1,7 @@
 // k4pgpc beside other programs on one registry file: set checks each value as import does (unless
-// forced), remove keeps an access point whose connection is open, and a mark that a killed run
-// left behind is cleared by the next program that finds it.
+// forced), remove keeps an access point whose connection is open, a mark that a killed run left
+// behind is cleared by the next program that finds it, a sheet whose access point another program
+// removed says so and writes nothing, and check names an access point that lost its identity.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/k4epaapi/K4ConnectionMark.h"
+#include "tests/host/k4pgpc/K4pgpcProcess.h"
 #include "tests/panel/k4epmpix/ModuleFixture.h"
 
 namespace {
@@ -132,6 +134,48 @@ TEST_F(K4pgpcSharedStoreTest, ASheetThatFindsAStaleMarkClearsItAndOpensForEditin
     const RunResult shown = Pgpc({"run", kDevice, "--script", "-"}, "dump 1\\n");
     EXPECT_NE(shown.Find("ctl 1 ").find("visible=0"), std::string::npos) << shown.Text();
     EXPECT_EQ(Ndi(K4_NDI_OPEN_CONNECTION), "true");
+}
+
+TEST_F(K4pgpcSharedStoreTest, ASheetWhoseAccessPointWasRemovedMeanwhileSaysSoAndWritesNothing) {
+    const std::string script = (m_dir / "edit.k4s").string();
+    std::ofstream(script) << "type 1044 5\nhold\nok\n";
+    Program sheet({"run", kDevice, "--script", script}, {"K4_REGISTRY=" + (m_dir / "registry.db").string()},
+                  "", true);
+    ASSERT_TRUE(sheet.WaitFor("hold")) << sheet.Text();
+    ASSERT_EQ(Pgpc({"remove", kDevice}).exitCode, 0);
+    sheet.Send("");
+    const int status = sheet.Finish();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << sheet.Text();
+    EXPECT_NE(
+        sheet.Text().find("msgbox caption=\"Warning\" text=\"The access point 'PC Adapter(PROFIBUS)' no "
+                          "longer exists"),
+        std::string::npos)
+        << sheet.Text();
+    EXPECT_EQ(sheet.Lines().back(), "result 2") << sheet.Text();
+    EXPECT_EQ(sheet.Text().find("\nwrite"), std::string::npos) << sheet.Text();
+    // Not back, not even with the one value the user typed.
+    EXPECT_FALSE(Pgpc({"list"}).HasPrefix("PC Adapter(PROFIBUS)\t"));
+    EXPECT_EQ(Value("ts_adr"), "(none)");
+}
+
+TEST_F(K4pgpcSharedStoreTest, CheckNamesAnAccessPointWithoutNetworkTypeOrBoard) {
+    ASSERT_EQ(K4StoreCreateDevice("Bare"), 0);
+    ASSERT_EQ(LogDeviceSetValue("Bare", "ts_adr", "3"), 0);
+    ASSERT_EQ(LogDeviceDelValue(kDevice, "DeviceID"), 0);
+    struct Case {
+        const char* device;
+        std::vector<std::string> missing;
+    };
+    const Case cases[] = {{"Bare", {"CP_TYPE", "DeviceID"}}, {kDevice, {"DeviceID"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        const RunResult check = Pgpc({"check", c.device});
+        EXPECT_EQ(check.exitCode, 1) << check.Text();
+        for (const std::string& name : c.missing)
+            EXPECT_TRUE(check.HasPrefix(name + " \"\": an access point needs its")) << check.Text();
+        EXPECT_EQ(check.HasPrefix("CP_TYPE"), c.missing.size() == 2) << check.Text();
+    }
 }
 
 } // namespace

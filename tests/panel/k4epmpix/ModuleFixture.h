@@ -106,6 +106,7 @@ protected:
     // A device made from a template, with its network type and board replaced when given.
     static void AddDevice(const std::string& device, const char* templ, const char* cpType = nullptr,
                           const char* deviceId = nullptr) {
+        ASSERT_EQ(K4StoreCreateDevice(device.c_str()), 0);
         for (unsigned long i = 0;; ++i) {
             char name[260] = {}, data[260] = {};
             unsigned long nl = 260, dl = 260;

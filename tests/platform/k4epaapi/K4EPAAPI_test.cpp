@@ -66,6 +66,8 @@ TEST_F(StoreTest, TwoProcessesWritingDifferentDevicesLoseNothing) {
     constexpr int kValues = 150;
     auto writer = [](const char* device) {
         return [device] {
+            if (K4StoreCreateDevice(device) != 0)
+                return 1;
             for (int i = 0; i < kValues; ++i)
                 if (LogDeviceSetValue(device, ("v" + std::to_string(i)).c_str(),
                                       std::to_string(i * 7).c_str()) != 0)
@@ -154,13 +156,16 @@ class DeviceNames : public StoreTest, public ::testing::WithParamInterface<NameC
 TEST_P(DeviceNames, RefusedNamesTouchNothing) {
     const std::string& name = GetParam().name;
     ChangeLog log;
+    const K4STATUS created = K4StoreCreateDevice(name.c_str());
     const K4STATUS st = LogDeviceSetValue(name.c_str(), "ts_adr", "1");
     std::string v;
     if (GetParam().accepted) {
+        EXPECT_EQ(created, 0);
         EXPECT_EQ(st, 0);
         EXPECT_EQ(LogDeviceGetValue(name.c_str(), "ts_adr", v), 0);
         return;
     }
+    EXPECT_EQ(created, K4_STORE_INVALID_PARAMETER);
     EXPECT_EQ(st, K4_STORE_INVALID_PARAMETER);
     EXPECT_EQ(KVCF_LogDeviceSetNdi(name.c_str(), "x", "1"), K4_STORE_INVALID_PARAMETER);
     EXPECT_EQ(LogDeviceGetValue(name.c_str(), "ts_adr", v), K4_STORE_INVALID_PARAMETER);

@@ -83,7 +83,9 @@ protected:
         std::string v;
         return LogDeviceGetValue(device.c_str(), name.c_str(), v) == 0 ? v : "<none>";
     }
+    // Makes the device when it has no key yet, as an import does: a plain write would be refused.
     static void set(const std::string& device, const std::string& name, const std::string& value) {
+        ASSERT_EQ(K4StoreCreateDevice(device.c_str()), 0);
         ASSERT_EQ(LogDeviceSetValue(device.c_str(), name.c_str(), value.c_str()), 0);
     }
     // A device of the given network type and board, as the host creates one.

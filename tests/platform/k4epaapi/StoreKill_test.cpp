@@ -96,6 +96,8 @@ protected:
 TEST_F(StoreKillTest, AWriterKilledAnywhereLosesNothingReportedAndLeavesNothingHalfDone) {
     makeDevice("Bus", "L2", "*KVRB150");
     set("Bus", "baudrate", "4");
+    for (const char* device : {"Single", "Multi"})
+        ASSERT_EQ(K4StoreCreateDevice(device), 0);
     ASSERT_EQ(KVCF_LogDeviceEnumSetProfile("Bus", "busparam", "0"), 0);
     std::mt19937 random(4711);
     std::uniform_int_distribution<int> delayUs(0, 30000);
@@ -146,6 +148,8 @@ TEST_F(StoreKillTest, AWriterKilledAnywhereLosesNothingReportedAndLeavesNothingH
 TEST_F(StoreKillTest, WritersSideBySideLoseNoReportedWrite) {
     makeDevice("Bus", "L2", "*KVRB150");
     set("Bus", "baudrate", "4");
+    for (const char* device : {"Single", "Multi"})
+        ASSERT_EQ(K4StoreCreateDevice(device), 0);
     ASSERT_EQ(KVCF_LogDeviceEnumSetProfile("Bus", "busparam", "0"), 0);
     K4StoreShutdown();
     K4RegistryReset();

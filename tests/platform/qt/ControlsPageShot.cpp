@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         const char* device = "TEST(L2)";
+        K4StoreCreateDevice(device);
         for (auto [name, value] : {std::pair{"CP_TYPE", "L2"},
                                    {"flag", "true"},
                                    {"choice", "2"},

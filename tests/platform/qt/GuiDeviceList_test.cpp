@@ -457,6 +457,7 @@ TEST_F(GuiDeviceListTest, ColumnsShowAddressRateProfileAndWhyReadOnlyAndTheFilte
 }
 
 TEST_F(GuiDeviceListTest, AnAccessPointWithoutPagesSaysSo) {
+    K4StoreCreateDevice("Odd");
     LogDeviceSetValue("Odd", "CP_TYPE", "TOKENRING");
     LogDeviceSetValue("Odd", "DeviceID", "*NONE");
     GuiDeviceList window(m_host, Opener());

@@ -121,6 +121,7 @@ protected:
     // A device of a network type and board; further values as name/value pairs.
     static void MakeDevice(const std::string& cpType, const std::string& board,
                            const std::vector<std::pair<std::string, std::string>>& values = {}) {
+        ASSERT_EQ(K4StoreCreateDevice(kDevice), 0);
         Set("CP_TYPE", cpType);
         if (!board.empty())
             Set("DeviceID", board);

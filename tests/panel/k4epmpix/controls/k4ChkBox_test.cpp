@@ -155,6 +155,7 @@ TEST_F(ControlsTest, AddressCheckBoxFollowsTheBoardAndSoftEntry) {
                      (c.stored ? c.stored : "(missing)"));
         // A fresh device per case: the board and soft_entry come and go.
         const std::string device = "ADDR" + std::to_string(++nDevice);
+        ASSERT_EQ(K4StoreCreateDevice(device.c_str()), 0);
         auto set = [&](const char* name, const char* value) {
             if (value) {
                 ASSERT_EQ(LogDeviceSetValue(device.c_str(), name, value), 0);

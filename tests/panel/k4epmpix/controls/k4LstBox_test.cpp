@@ -77,6 +77,7 @@ TEST_F(ControlsTest, BusProfileListOffersTheProfilesOfTheStoredRate) {
         SCOPED_TRACE(std::string(c.cpType) + ", baudrate " + (c.baudrate ? c.baudrate : "(missing)") +
                      ", busparam " + c.busparam);
         const std::string device = "PROFILE" + std::to_string(++nDevice);
+        ASSERT_EQ(K4StoreCreateDevice(device.c_str()), 0);
         ASSERT_EQ(LogDeviceSetValue(device.c_str(), "CP_TYPE", c.cpType), 0);
         if (c.baudrate) {
             ASSERT_EQ(LogDeviceSetValue(device.c_str(), "baudrate", c.baudrate), 0);

@@ -120,6 +120,7 @@ protected:
     static void MakeDevice(const char* templ,
                            std::initializer_list<std::pair<const char*, const char*>> values = {}) {
         K4RegDelKey((std::string("SOFTWARE\\Korvant\\Norix\\LogDevices\\") + kDevice).c_str());
+        ASSERT_EQ(K4StoreCreateDevice(kDevice), 0);
         for (unsigned long i = 0;; ++i) {
             char name[260] = {}, data[260] = {};
             unsigned long nl = 260, dl = 260;

@@ -21,7 +21,10 @@ protected:
             return static_cast<int>(sheet.DoModal());
         });
     }
-    static void MakeReplicationDevice() { ASSERT_EQ(LogDeviceSetValue(kReplication, "CP_TYPE", "MPI"), 0); }
+    static void MakeReplicationDevice() {
+        ASSERT_EQ(K4StoreCreateDevice(kReplication), 0);
+        ASSERT_EQ(LogDeviceSetValue(kReplication, "CP_TYPE", "MPI"), 0);
+    }
     static bool ReplicationDeviceExists() {
         std::string value;
         return LogDeviceGetValue(kReplication, "CP_TYPE", value) == 0;
