@@ -290,6 +290,7 @@ TEST_F(K4pgpcTransferTest, RenameAndDuplicateOnTheCommandLineWithTheWindowsNamin
 }
 
 TEST_F(K4pgpcTransferTest, RunOfADeviceWithoutPagesFails) {
+    ASSERT_EQ(K4StoreCreateDevice("Odd"), 0);
     ASSERT_EQ(LogDeviceSetValue("Odd", "CP_TYPE", "TOKENRING"), 0);
     ASSERT_EQ(LogDeviceSetValue("Odd", "DeviceID", "*NONE"), 0);
     const RunResult run = Pgpc({"run", "Odd"});
