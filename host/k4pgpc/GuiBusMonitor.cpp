@@ -17,7 +17,6 @@
 #include "host/k4pgpc/GuiWindowLook.h"
 #include "host/k4pgpc/K4pgpcBusTable.h"
 #include "host/k4pgpc/K4pgpcDetection.h"
-#include "host/k4pgpc/K4pgpcDevices.h"
 
 namespace {
 
@@ -51,11 +50,6 @@ constexpr int kRefreshMs = 500;
 
 QString Of(const std::string& s) {
     return QString::fromStdString(s);
-}
-
-fdl::Network networkOf(const std::string& device) {
-    const std::string type = K4PgpcValueOf(device, "CP_TYPE");
-    return type == "MPI" ? fdl::Network::Mpi : type == "PPI" ? fdl::Network::Ppi : fdl::Network::Profibus;
 }
 
 } // namespace
@@ -113,7 +107,7 @@ GuiBusMonitor::GuiBusMonitor(QWidget* parent, const std::string& device, char la
     connect(m_take, &QPushButton::clicked, this, [this] { TakeFindings(); });
     connect(m_timer, &QTimer::timeout, this, [this] { Refresh(); });
 
-    m_network = networkOf(device);
+    m_network = k4onlinx::DeviceNetwork(device);
     std::string error;
     const std::string path = k4onlinx::DevicePortPath(device, error);
     if (path.empty() || !m_listener.Open(path, error)) {

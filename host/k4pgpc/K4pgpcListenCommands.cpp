@@ -65,11 +65,6 @@ bool looksLikePort(const std::string& name) {
             name.find_first_not_of("0123456789", 3) == std::string::npos);
 }
 
-fdl::Network networkOf(const std::string& device) {
-    const std::string type = K4PgpcValueOf(device, "CP_TYPE");
-    return type == "MPI" ? fdl::Network::Mpi : type == "PPI" ? fdl::Network::Ppi : fdl::Network::Profibus;
-}
-
 // The port of a device (its ComPort, ComDriverName) or a port as named; false with the reason said.
 bool resolve(const std::string& name, bool portAllowed, Target& t) {
     std::string error;
@@ -83,7 +78,7 @@ bool resolve(const std::string& name, bool portAllowed, Target& t) {
             return false;
         }
         t.device = name;
-        t.network = networkOf(name);
+        t.network = k4onlinx::DeviceNetwork(name);
         t.path = k4onlinx::DevicePortPath(name, error);
     }
     if (t.path.empty()) {

@@ -25,6 +25,13 @@ unsigned number(const char* env, const char* setting, unsigned fallback) {
 
 } // namespace
 
+fdl::Network DeviceNetwork(const std::string& device, bool* automatic) {
+    const std::string type = DeviceValue(device, "CP_TYPE");
+    if (automatic != nullptr)
+        *automatic = type == "AUTO_PRO";
+    return type == "MPI" ? fdl::Network::Mpi : type == "PPI" ? fdl::Network::Ppi : fdl::Network::Profibus;
+}
+
 BusListener::Settings BusListener::ConfiguredSettings() {
     Settings s;
     s.dwellMs = number("K4_LISTEN_DWELL_MS", "ListenDwellMs", s.dwellMs);

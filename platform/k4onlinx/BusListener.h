@@ -26,6 +26,10 @@ struct BusFindings {
     bool dp = false;
 };
 
+// The network a logical device is for, from its CP_TYPE: MPI, PPI, else PROFIBUS (L2, and a device
+// that finds PROFIBUS or MPI, AUTO_PRO, which *automatic tells).
+fdl::Network DeviceNetwork(const std::string& device, bool* automatic = nullptr);
+
 class BusListener {
 public:
     struct Settings {

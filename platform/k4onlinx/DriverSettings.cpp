@@ -57,6 +57,11 @@ std::string Setting(const char* name) {
     return readValue(kSettingsKey, name);
 }
 
+int DetectionPhase(const std::string& device) {
+    const std::string softEntry = DeviceValue(device, "soft_entry");
+    return softEntry == "4" ? 1 : softEntry == "2" ? 2 : 0;
+}
+
 std::string BackendName(const std::string& device) {
     std::string name = DeviceEntry(device, kEntryBackend);
     if (name.empty())

@@ -25,6 +25,10 @@ std::string DeviceEntry(const std::string& device, const char* name);
 // A value of the driver's settings key; empty when it is not there.
 std::string Setting(const char* name);
 
+// The detection phase the device is opened for, from its soft_entry as a real driver reads it:
+// "4" phase 1 (the rate), "2" phase 2 (the bus parameters), 0 for none.
+int DetectionPhase(const std::string& device);
+
 // The backend the device uses: its entry, else the environment's for all devices, else the
 // setting, else the simulated driver.
 std::string BackendName(const std::string& device);

@@ -12,8 +12,6 @@
 namespace k4onlinx {
 
 namespace {
-constexpr char kSoftEntryPhase1[] = "4";
-constexpr char kSoftEntryPhase2[] = "2";
 constexpr std::uint8_t kProfileDp = 0;
 } // namespace
 
@@ -32,13 +30,8 @@ void ListenerDriver::Say(const std::string& text) const {
 
 std::int32_t ListenerDriver::Open(const std::string& device, bool async) {
     m_device = device;
-    const std::string softEntry = DeviceValue(device, "soft_entry");
-    m_phase = softEntry == kSoftEntryPhase1 ? 1 : softEntry == kSoftEntryPhase2 ? 2 : 0;
-    const std::string type = DeviceValue(device, "CP_TYPE");
-    m_network = type == "MPI"   ? fdl::Network::Mpi
-                : type == "PPI" ? fdl::Network::Ppi
-                                : fdl::Network::Profibus;
-    m_auto = type == "AUTO_PRO";
+    m_phase = DetectionPhase(device);
+    m_network = DeviceNetwork(device, &m_auto);
     const std::string rate = DeviceValue(device, "baudrate");
     m_rateKey = rate.empty() ? -1 : std::atoi(rate.c_str());
 

@@ -17,8 +17,6 @@ constexpr std::uint8_t kWrongOpcode = 2;
 constexpr std::uint8_t kWrongSubsystem = 0x23;
 constexpr std::size_t kShortLength = 40;
 constexpr std::uint16_t kOffsetOutside = 330; // report data far behind the end of the block
-constexpr char kSoftEntryPhase1[] = "4";
-constexpr char kSoftEntryPhase2[] = "2";
 
 } // namespace
 
@@ -35,8 +33,7 @@ std::int32_t SimDriver::Open(const std::string& device, bool async) {
     if (async && !m_scenario.asyncEntry)
         return K4ONLINX_ERR_NO_ASYNC_OPEN;
     // Like a real driver it takes its mode and its own address from the device's parameters.
-    const std::string softEntry = DeviceValue(device, "soft_entry");
-    m_phase = softEntry == kSoftEntryPhase1 ? 1 : softEntry == kSoftEntryPhase2 ? 2 : 0;
+    m_phase = DetectionPhase(device);
     const std::string address = DeviceValue(device, "ts_adr");
     m_addressInUse = !address.empty() && m_scenario.stations.count(std::atoi(address.c_str())) > 0;
     m_async = async;

@@ -3,9 +3,6 @@
 // a port that cannot be used said in the window, and nothing sent.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -15,30 +12,14 @@
 
 #include "host/k4pgpc/GuiBusMonitor.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
-#include "platform/k4epaapi/K4StoreHooks.h"
-#include "platform/win/RegistryFile.h"
+#include "tests/panel/k4epmpix/ModuleFixture.h"
 #include "tests/platform/k4onlinx/bussim/BusSimProcess.h"
 #include "tests/platform/qt/WhenModal.h"
 
 namespace {
 
-class GuiBusMonitorTest : public ::testing::Test {
+class GuiBusMonitorTest : public ModuleFixture {
 protected:
-    void SetUp() override {
-        char dir[] = "/tmp/k4busmonitor_XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        m_dir = dir;
-        ::setenv("K4_REGISTRY", (m_dir + "/registry.db").c_str(), 1);
-        ::setenv("K4_DEBUG_OUTPUT", (m_dir + "/debug.txt").c_str(), 1);
-        K4StoreShutdown();
-        K4RegistryReset();
-        ASSERT_EQ(K4StoreStart(), 0) << K4StoreStartMessage();
-    }
-    void TearDown() override {
-        K4StoreShutdown();
-        K4RegistryReset();
-        std::filesystem::remove_all(m_dir);
-    }
     static std::string Value(const char* device, const char* name) {
         char data[260] = {};
         unsigned long length = sizeof data;
@@ -49,14 +30,13 @@ protected:
         s.dwellMs = 300;
         return s;
     }
-    std::string m_dir;
 };
 
 } // namespace
 
 TEST_F(GuiBusMonitorTest, ShowsTheBusLiveAndTakesTheRateAndTheHighestAddress) {
     BusSimProcess bus({"--rate", "187500", "--masters", "2,5", "--slaves", "20", "--hsa", "63"},
-                      m_dir + "/bus.json");
+                      (m_dir / "bus.json").string());
     const char* device = "PC Adapter(MPI)"; // made from its template by the store's first start
     ASSERT_EQ(LogDeviceSetValue(device, "ComDriverName", bus.DriverName().c_str()), 0);
     ASSERT_EQ(LogDeviceSetValue(device, "baudrate", "1"), 0);
