@@ -19,6 +19,7 @@
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/win/Registry.h"
 #include "platform/win/RegistryFile.h"
+#include "tests/K4TestEnvironment.h"
 
 // The output lines and exit code of a program run.
 struct RunResult {
@@ -67,12 +68,10 @@ inline RunResult RunCommand(const std::string& command) {
 class ModuleFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "k4module_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        ::setenv("K4_REGISTRY", (m_dir / "registry.db").c_str(), 1);
-        ::setenv("K4_DEBUG_OUTPUT", (m_dir / "debug.txt").c_str(), 1);
-        ::setenv("K4_SHM_PREFIX", m_dir.filename().c_str(), 1);
+        k4test::Options options;
+        options.shmPrefix = true;
+        ASSERT_TRUE(m_env.enter("k4module", options));
+        m_dir = m_env.dir();
         K4StoreShutdown();
         K4RegistryReset();
         ASSERT_EQ(K4StoreStart(), 0) << K4StoreStartMessage();
@@ -86,7 +85,7 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec))
             if (entry.path().filename().string().rfind(prefix, 0) == 0)
                 std::filesystem::remove(entry.path(), ec);
-        std::filesystem::remove_all(m_dir, ec);
+        m_env.leave();
     }
 
     static void SetRegistryText(HKEY root, const char* key, const char* name, const char* value) {
@@ -123,6 +122,7 @@ protected:
         }
     }
 
+    k4test::Environment m_env;
     std::filesystem::path m_dir;
 };
 

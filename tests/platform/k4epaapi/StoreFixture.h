@@ -4,6 +4,7 @@
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/win/RegistryFile.h"
+#include "tests/K4TestEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -16,10 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
-inline std::string sourceDir() {
-    const char* s = std::getenv("K4_TEST_SOURCE_DIR");
-    return s != nullptr ? s : ".";
-}
+using k4test::sourceDir;
 
 inline std::string fixturePath(const std::string& name) {
     return sourceDir() + "/tests/platform/k4epaapi/fixtures/" + name;
@@ -57,15 +55,12 @@ struct ChangeLog {
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/k4store-XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        m_dir = dir;
-        ::setenv("K4_REGISTRY", (m_dir + "/registry.db").c_str(), 1);
-        ::setenv("K4_CATALOG", catalog().c_str(), 1);
-        ::setenv("K4_DEBUG_OUTPUT", (m_dir + "/debug.txt").c_str(), 1);
-        ::setenv("LANG", "en_US.UTF-8", 1);
-        ::unsetenv("LC_ALL");
-        ::unsetenv("LC_MESSAGES");
+        k4test::Options options;
+        options.catalog = k4test::Options::Catalog::Given;
+        options.catalogPath = catalog();
+        options.english = true;
+        ASSERT_TRUE(m_env.enter("k4store", options));
+        m_dir = m_env.dir().string();
         K4RegistryReset();
         K4StoreShutdown();
         K4StoreClearFailures();
@@ -74,7 +69,7 @@ protected:
         K4StoreShutdown();
         K4StoreClearFailures();
         K4RegistryReset();
-        std::filesystem::remove_all(m_dir);
+        m_env.leave();
     }
     virtual std::string catalog() const { return sourceDir() + "/catalog"; }
 
@@ -94,6 +89,7 @@ protected:
         set(device, "DeviceID", board);
     }
 
+    k4test::Environment m_env;
     std::string m_dir;
 };
 

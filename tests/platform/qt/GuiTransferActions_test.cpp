@@ -32,6 +32,7 @@
 #include "platform/win/Registry.h"
 #include "platform/win/RegistryFile.h"
 #include "tests/platform/qt/WhenModal.h"
+#include "tests/K4TestEnvironment.h"
 
 namespace {
 
@@ -53,13 +54,11 @@ Entries Held(const std::string& device) {
 class GuiTransferActionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/k4guitransfer_XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        m_dir = dir;
-        ::setenv("K4_REGISTRY", (m_dir + "/registry.db").c_str(), 1);
-        ::setenv("K4_DEBUG_OUTPUT", (m_dir + "/debug.txt").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (m_dir + "/config").c_str(), 1);
-        ::unsetenv("K4_CATALOG");
+        k4test::Options options;
+        options.catalog = k4test::Options::Catalog::StoreDefault;
+        options.configHome = true;
+        ASSERT_TRUE(m_env.enter("k4guitransfer", options));
+        m_dir = m_env.dir().string();
         ::unsetenv("K4_CHECK_RULES");
         K4StoreShutdown();
         K4RegistryReset();
@@ -72,7 +71,7 @@ protected:
         AfxSetUiHost(m_previous);
         K4StoreShutdown();
         K4RegistryReset();
-        std::filesystem::remove_all(m_dir);
+        m_env.leave();
     }
     // No sheet is opened by these actions.
     static std::function<int(HWND, const std::string&)> NoSheet() {
@@ -81,6 +80,7 @@ protected:
 
     qthost::QtUiHost m_host;
     UiHost* m_previous = nullptr;
+    k4test::Environment m_env;
     std::string m_dir;
 };
 

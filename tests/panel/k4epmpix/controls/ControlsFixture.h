@@ -18,6 +18,7 @@
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/win/RegistryFile.h"
 #include "tests/panel/k4epmpix/controls/ControlsTestPage.h"
+#include "tests/K4TestEnvironment.h"
 
 namespace controls_test {
 
@@ -83,26 +84,17 @@ inline std::vector<std::string> Values(const CStringList& list) {
     return values;
 }
 
-// The source tree: as ctest gives it, else the one this test was built from, so that the test
-// runs from any working folder.
-inline std::string sourceDir() {
-    const char* root = std::getenv("K4_TEST_SOURCE_DIR");
-    return root != nullptr && *root != '\0' ? root : K4_SOURCE_DIR;
-}
+using k4test::sourceDir;
 
 class ControlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/k4controls-XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        m_dir = dir;
-        const std::string source = sourceDir();
-        ::setenv("K4_REGISTRY", (m_dir + "/registry.db").c_str(), 1);
-        ::setenv("K4_CATALOG", (source + "/tests/panel/k4epmpix/controls/catalog.json").c_str(), 1);
-        ::setenv("K4_DEBUG_OUTPUT", (m_dir + "/debug.txt").c_str(), 1);
-        ::setenv("LANG", "en_US.UTF-8", 1);
-        ::unsetenv("LC_ALL");
-        ::unsetenv("LC_MESSAGES");
+        k4test::Options options;
+        options.catalog = k4test::Options::Catalog::Given;
+        options.catalogPath = sourceDir() + "/tests/panel/k4epmpix/controls/catalog.json";
+        options.english = true;
+        ASSERT_TRUE(m_env.enter("k4controls", options));
+        m_dir = m_env.dir().string();
         K4RegistryReset();
         K4StoreShutdown();
         K4StoreClearFailures();
@@ -115,7 +107,7 @@ protected:
         K4StoreShutdown();
         K4StoreClearFailures();
         K4RegistryReset();
-        std::filesystem::remove_all(m_dir);
+        m_env.leave();
     }
 
     // A device of a network type and board; further values as name/value pairs.
@@ -166,6 +158,7 @@ protected:
 
     afx::HeadlessHost m_host;
     UiHost* m_previousHost = nullptr;
+    k4test::Environment m_env;
     std::string m_dir;
 };
 

@@ -21,6 +21,7 @@
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/win/RegistryFile.h"
 #include "tests/panel/k4epmpix/ModuleFixture.h"
+#include "tests/K4TestEnvironment.h"
 
 namespace pages_test {
 
@@ -93,15 +94,11 @@ inline bool Shows(const std::string& ctlLine, const std::string& attribute) {
 class PageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "k4pages_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        ::setenv("K4_REGISTRY", (m_dir / "registry.db").c_str(), 1);
-        ::setenv("K4_DEBUG_OUTPUT", (m_dir / "debug.txt").c_str(), 1);
-        ::setenv("LANG", "en_US.UTF-8", 1);
-        ::unsetenv("LC_ALL");
-        ::unsetenv("LC_MESSAGES");
-        ::unsetenv("K4_CATALOG");
+        k4test::Options options;
+        options.catalog = k4test::Options::Catalog::StoreDefault;
+        options.english = true;
+        ASSERT_TRUE(m_env.enter("k4pages", options));
+        m_dir = m_env.dir();
         K4StoreShutdown();
         K4RegistryReset();
         K4StoreClearFailures();
@@ -111,8 +108,7 @@ protected:
         K4StoreShutdown();
         K4StoreClearFailures();
         K4RegistryReset();
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
+        m_env.leave();
     }
 
     // The device kDevice made from a template of the catalog, then the given values set (an empty
@@ -161,6 +157,7 @@ protected:
         return t;
     }
 
+    k4test::Environment m_env;
     std::filesystem::path m_dir;
 };
 
