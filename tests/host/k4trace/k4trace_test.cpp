@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "TraceEnv.h"
+#include "tests/trace/TraceEnv.h"
 #include "trace/K4otrc.h"
 #include "trace/K4otrcRingLayout.h"
 

@@ -1,6 +1,6 @@
 // The registry tool run as a program against a temporary registry: every command, the JSON round
 // trip, and the refusals with exit code 1.
-#include "TempDir.h"
+#include "tests/platform/win/TempDir.h"
 
 #include <gtest/gtest.h>
 
