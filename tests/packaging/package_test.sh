@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The Debian package is whole and works on its own: CPack builds it into a temporary folder, its
-# control data declares the shared libraries' packages, it holds every part a user needs, lintian
-# finds no error in it (where lintian is installed), and the programs unpacked from it run on a
-# registry of their own, the check with the rules the package ships.
-# Usage: package_test.sh BUILD_DIR CPACK qt|noqt
+# control data declares the shared libraries' packages, it holds every part a user needs and no
+# maintainer script (its libraries are private), its programs and libraries are built with Debian's
+# hardening flags (bind now, fortified functions), lintian finds neither error nor warning in it,
+# and the programs unpacked from it run on a registry of their own, the check with the rules the
+# package ships.
+# Usage: package_test.sh BUILD_DIR CPACK qt|noqt   (exit 77, a skip, when lintian is not installed:
+# everything else has been checked then)
 set -euo pipefail
 build="$1"
 cpack="$2"
@@ -40,17 +43,34 @@ done
 # Nothing of the build machine: no test program, no benchmark, no static library.
 if grep -E '_test$|bench|\.a$' <<<"$contents"; then fail "the package holds build-only files"; fi
 
+# No ldconfig for the private libraries: the package has no maintainer scripts at all.
+scripts="$(dpkg-deb -I "$deb" | grep -E '^ +[0-9]+ bytes, +[0-9]+ lines +(\*? *)(pre|post)(inst|rm)' || true)"
+[ -z "$scripts" ] || fail "the package has maintainer scripts: $scripts"
+
+lintian_missing=""
 if command -v lintian >/dev/null; then
-  # Errors fail; warnings and notes are shown for the reader of the log.
-  lintian --fail-on error --no-tag-display-limit "$deb" 2>&1 | grep -v 'running with root privileges' \
+  # Errors and warnings fail; every tag is shown for the reader of the log.
+  lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' \
     || true
-  lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
+  lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian reports errors or warnings"
 else
-  echo "lintian is not installed: the package is not checked with it"
+  lintian_missing=yes
 fi
 
 dpkg-deb -x "$deb" "$work/root"
 bin="$work/root/usr/bin"
+# Debian's hardening: relocations resolved at start (bind now) in every program and library, and the
+# C library's checked functions in the programs (fortify).
+for elf in "$bin"/* "$work"/root/usr/lib/k4epmpix/*.so; do
+  # (whole outputs first: grep -q would end the pipe early, and pipefail count that as a failure)
+  dynamic="$(readelf -d "$elf")"
+  grep -qE 'BIND_NOW|FLAGS_1.*NOW' <<<"$dynamic" || fail "$(basename "$elf") is not linked with -z now"
+done
+for program in k4pgpc k4reg k4trace; do
+  symbols="$(readelf --dyn-syms -W "$bin/$program")"
+  grep -qE '__[a-z_]+_chk@' <<<"$symbols" ||
+    fail "$program uses none of the C library's checked functions (_FORTIFY_SOURCE)"
+done
 export K4_REGISTRY="$work/registry.db" K4_DEBUG_OUTPUT="$work/debug.txt"
 unset K4_CATALOG K4_COMMON_FILES DISPLAY WAYLAND_DISPLAY
 # The unpacked programs use the unpacked libraries, not the build tree's.
@@ -70,4 +90,8 @@ grep -q 'at least MaxTsdr + 15 = 75 bit times' <<<"$check" || fail "check: $chec
 for page in k4pgpc k4reg k4trace; do
   zcat "$work/root/usr/share/man/man1/$page.1.gz" | grep -q "^\.TH ${page^^} 1" || fail "$page.1 is not a manual page"
 done
+if [ -n "$lintian_missing" ]; then
+  echo "SKIP: lintian is not installed (scripts/deps.sh): the package works but was not checked with it"
+  exit 77
+fi
 echo "the package works: $(basename "$deb")"

@@ -1,0 +1,40 @@
+# Run by CPack after it made the package (CPACK_POST_BUILD_SCRIPTS): CPack's DEB generator adds
+# postinst and postrm scripts that only call ldconfig whenever a library lies below /usr/lib. Ours
+# lie in a private folder (usr/lib/k4epmpix) that the programs and the module find through their
+# run path, so the loader's cache has nothing to learn from them: the scripts are taken out again
+# and the package is put together anew with dpkg-deb, its files unchanged.
+find_program(K4_DPKG_DEB dpkg-deb REQUIRED)
+foreach(deb IN LISTS CPACK_PACKAGE_FILES)
+  if(NOT deb MATCHES "\\.deb$")
+    continue()
+  endif()
+  set(tree "${deb}.tree")
+  file(REMOVE_RECURSE "${tree}")
+  execute_process(COMMAND ${K4_DPKG_DEB} -R "${deb}" "${tree}" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "dpkg-deb -R ${deb} failed")
+  endif()
+  set(changed FALSE)
+  foreach(script postinst postrm)
+    set(path "${tree}/DEBIAN/${script}")
+    if(EXISTS "${path}")
+      file(READ "${path}" text)
+      # Only the generated script: a shell, set -e, and ldconfig under one condition.
+      string(REGEX REPLACE "#!/bin/sh|set -e|if \\[ \"\\$1\" = \"[a-z]+\" \\]; then|ldconfig|fi|[ \t\n]" "" rest "${text}")
+      if(rest STREQUAL "")
+        file(REMOVE "${path}")
+        set(changed TRUE)
+      else()
+        message(FATAL_ERROR "${script} of ${deb} does more than ldconfig: ${text}")
+      endif()
+    endif()
+  endforeach()
+  if(changed)
+    execute_process(COMMAND ${K4_DPKG_DEB} --root-owner-group -b "${tree}" "${deb}"
+                    RESULT_VARIABLE rc OUTPUT_QUIET)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "dpkg-deb -b ${deb} failed")
+    endif()
+  endif()
+  file(REMOVE_RECURSE "${tree}")
+endforeach()
