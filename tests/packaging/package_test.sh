@@ -66,7 +66,10 @@ for elf in "$bin"/* "$work"/root/usr/lib/k4epmpix/*.so; do
   dynamic="$(readelf -d "$elf")"
   grep -qE 'BIND_NOW|FLAGS_1.*NOW' <<<"$dynamic" || fail "$(basename "$elf") is not linked with -z now"
 done
-for program in k4pgpc k4reg k4trace; do
+# (not in a build without the optimiser or with the sanitizers, which go without them)
+fortified=yes
+grep -qE '^CMAKE_BUILD_TYPE:[A-Z]+=Debug$|^K4_SANITIZE:BOOL=ON$' "$build/CMakeCache.txt" && fortified=""
+for program in ${fortified:+k4pgpc k4reg k4trace}; do
   symbols="$(readelf --dyn-syms -W "$bin/$program")"
   grep -qE '__[a-z_]+_chk@' <<<"$symbols" ||
     fail "$program uses none of the C library's checked functions (_FORTIFY_SOURCE)"
