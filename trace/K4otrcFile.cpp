@@ -100,19 +100,28 @@ void reportRefusedFile(const std::string& name) {
 // only as a regular file of this user with one name.
 HANDLE openTraceFile(int number, std::uint64_t& size) {
     const std::string name = traceFileName(number);
-    const HANDLE file = CreateFileA(
-        name.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return INVALID_HANDLE_VALUE;
-    K4FILE_IDENTITY id;
-    if (!K4GetFileIdentity(file, &id) || !ownFile(id)) {
+    // A file that another program removes between our open and the check has no name left: it
+    // is opened again at the name (a few times at most), not taken for a file that is not ours.
+    constexpr int kTries = 8;
+    for (int attempt = 1;; ++attempt) {
+        const HANDLE file =
+            CreateFileA(name.c_str(), GENERIC_READ | FILE_APPEND_DATA,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return INVALID_HANDLE_VALUE;
+        K4FILE_IDENTITY id;
+        const bool known = K4GetFileIdentity(file, &id) != FALSE;
+        if (known && ownFile(id)) {
+            size = id.size;
+            return file;
+        }
         CloseHandle(file);
-        reportRefusedFile(name);
-        return INVALID_HANDLE_VALUE;
+        if (!known || id.links != 0 || attempt == kTries) {
+            reportRefusedFile(name);
+            return INVALID_HANDLE_VALUE;
+        }
     }
-    size = id.size;
-    return file;
 }
 
 // The number of bytes written (all of them unless the disk is full or a signal cut the write).
@@ -287,9 +296,9 @@ bool openKeptFile(SharedFileState* st) {
     g_lockAbandoned = false;
     st->torn = 0;
     if (!s_rewrite.empty()) {
+        // Written again, and not kept again: should this file go too before the next look, they
+        // were lines before its removal (and the kept lines stay one look interval long).
         st->size += writeSome(s_file, s_rewrite.data(), s_rewrite.size());
-        // Kept again: if this file goes too before the next look, they are written once more.
-        s_sinceLook = std::move(s_rewrite);
         s_rewrite.clear();
     }
     return true;

@@ -1,5 +1,7 @@
 // The output kinds: rotating files, the shared-memory ring with its header, the device, the trace
 // engine library, the dropped kinds and the start-up messages on the debugger channel.
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <vector>
 
 #include "TraceEnv.h"
 #include "trace/K4otrc.h"
@@ -290,6 +293,89 @@ TEST_F(TraceOutputs, LinesAppendedByAnotherProgramCountForTheRotation) {
     ASSERT_EQ(child.finish(), 0);
     EXPECT_TRUE(fs::exists(env.file("trace2.TRC")));
     EXPECT_LE(fs::file_size(f1), 80 * 101 + kAppended + 64 * 101);
+}
+
+// Another program removes the trace file 200 times while a writer keeps it open and goes on
+// writing: every line that the writer started after a removal is in a file made at the name
+// after it (written there at once, or again after the writer's next look). The removed files are
+// read through descriptors opened before each removal; what is only in them does not count.
+TEST_F(TraceOutputs, NoLineStartedAfterARemovalIsMissing) {
+    env.useFiles();
+    env.set("Byte/File", "100000000");
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    constexpr int kRemovals = 200;
+    struct Shared {
+        std::atomic<int> written; // the last line whose trace point returned
+        std::atomic<bool> stop;
+    };
+    void* map = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    auto* shared = new (map) Shared{{-1}, {false}};
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        TrcReset();
+        TrcStart(nullptr);
+        for (int n = 0; !shared->stop.load(); ++n) {
+            K4TRACE(TRC_INFO, "A: ", "z%07d", n);
+            shared->written.store(n);
+        }
+        TrcStop();
+        ::_exit(0);
+    }
+    const std::string f1 = env.file("trace1.TRC");
+    std::vector<int> files;     // each file at the name, the last one after the writer ended
+    std::vector<int> removedAt; // the last line written when removal i returned
+    for (int i = 0; i < kRemovals; ++i) {
+        // Some lines into the file at the name, which the writer makes anew at its next look.
+        const int from = shared->written.load();
+        int fd = -1;
+        while ((fd = ::open(f1.c_str(), O_RDONLY)) < 0 || shared->written.load() < from + 20) {
+            if (fd >= 0)
+                ::close(fd);
+            ::usleep(50);
+        }
+        files.push_back(fd);
+        ASSERT_EQ(::unlink(f1.c_str()), 0);
+        removedAt.push_back(shared->written.load());
+    }
+    shared->stop.store(true);
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const int last = shared->written.load();
+    const int fd = ::open(f1.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0) << "the writer's last look made no file";
+    files.push_back(fd);
+    // The line numbers in each file.
+    std::vector<std::vector<bool>> in(files.size(), std::vector<bool>(static_cast<std::size_t>(last) + 1));
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        std::string text;
+        char buf[65536];
+        for (ssize_t n; (n = ::pread(files[f], buf, sizeof buf, static_cast<off_t>(text.size()))) > 0;)
+            text.append(buf, static_cast<std::size_t>(n));
+        ::close(files[f]);
+        for (const std::string& l : TraceEnv::lines(text)) {
+            int n = -1;
+            ASSERT_EQ(std::sscanf(l.c_str(), "A:  z%d ", &n), 1) << l;
+            ASSERT_TRUE(n >= 0 && n <= last) << l;
+            in[f][static_cast<std::size_t>(n)] = true;
+        }
+    }
+    // A line may have begun while the removal ran: the lines after the next one began after it.
+    int missing = 0;
+    for (int i = 0; i < kRemovals; ++i) {
+        const int to = i + 1 < kRemovals ? removedAt[static_cast<std::size_t>(i) + 1] : last;
+        for (int n = removedAt[static_cast<std::size_t>(i)] + 2; n <= to; ++n) {
+            bool found = false;
+            for (std::size_t f = static_cast<std::size_t>(i) + 1; f < files.size() && !found; ++f)
+                found = in[f][static_cast<std::size_t>(n)];
+            if (!found && ++missing <= 5)
+                ADD_FAILURE() << "line " << n << ", started after removal " << i << ", is in no later file";
+        }
+    }
+    EXPECT_EQ(missing, 0);
+    ::munmap(map, sizeof(Shared));
 }
 
 // The start cannot get the lock while another process holds it; the file output must wait for
