@@ -30,6 +30,9 @@ namespace {
 
 constexpr int kTextColumns = 76; // a topic reads best at about this many characters a line
 constexpr int kTextLines = 34;
+constexpr int kLeastColumns = 34; // narrower than this a topic no longer reads well
+constexpr int kLeastLines = 12;
+constexpr int kButtonRoom = 60; // a sheet's button row and its margin, kept free
 
 bool numeric(const std::string& s) {
     if (s.empty())
@@ -230,6 +233,45 @@ void HelpWindow::fitOnScreen() {
         move(pos() + shift);
 }
 
+QRect HelpWindow::besideWindow(const QRect& window, const QRect& room, QSize want, QSize least) {
+    // The parts of the screen the window leaves free: right of it, left of it, below and above.
+    // The help takes the largest that has room for a readable column, narrower or lower than it
+    // would like rather than over the window's buttons (a sheet at 1024x768 leaves less than a
+    // whole column on either side).
+    constexpr int kGap = 8;
+    const QRect sides[] = {
+        QRect(QPoint(window.right() + kGap, room.top()), room.bottomRight()),
+        QRect(room.topLeft(), QPoint(window.left() - kGap, room.bottom())),
+        QRect(QPoint(room.left(), window.bottom() + kGap), room.bottomRight()),
+        QRect(room.topLeft(), QPoint(room.right(), window.top() - kGap)),
+    };
+    QRect best;
+    for (int i = 0; i < 4; ++i) {
+        const QRect& side = sides[i];
+        const QSize size = want.boundedTo(side.size());
+        if (size.width() < least.width() || size.height() < least.height())
+            continue;
+        if (best.isValid() && size.width() * size.height() <= best.width() * best.height())
+            continue;
+        QPoint at = side.topLeft();
+        if (i == 0 || i == 1) // level with the window, as far as the screen lets it
+            at.setY(std::min(std::max(window.top(), side.top()), side.bottom() + 1 - size.height()));
+        if (i == 1)
+            at.setX(side.right() + 1 - size.width());
+        if (i == 2 || i == 3) // under or over the window's left edge
+            at.setX(std::min(std::max(window.left(), side.left()), side.right() + 1 - size.width()));
+        if (i == 3)
+            at.setY(side.bottom() + 1 - size.height());
+        best = QRect(at, size);
+    }
+    if (best.isValid())
+        return best;
+    // No side has room: over the window's right part, above its button row.
+    const int height =
+        std::max(least.height(), std::min(want.height(), window.bottom() - kButtonRoom - room.top()));
+    return QRect(QPoint(room.right() + 1 - want.width(), room.top()), QSize(want.width(), height));
+}
+
 void HelpWindow::PlaceBeside(QWidget* window) {
     QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -237,19 +279,14 @@ void HelpWindow::PlaceBeside(QWidget* window) {
     // A readable column, never more than the screen has (at any scale).
     const int width = std::min(fm.averageCharWidth() * kTextColumns, room.width() * 9 / 10);
     const int height = std::min(fm.lineSpacing() * kTextLines, room.height() * 9 / 10);
-    resize(width, height);
-    QPoint at = room.center() - QPoint(width / 2, height / 2);
-    if (window && window->isVisible()) {
-        const QRect beside = window->frameGeometry();
-        if (beside.right() + 8 + width <= room.right())
-            at = QPoint(beside.right() + 8, beside.top());
-        else if (beside.left() - 8 - width >= room.left())
-            at = QPoint(beside.left() - 8 - width, beside.top());
-        else
-            at = QPoint(room.right() - width, beside.top());
-    }
-    at.setX(std::max(room.left(), std::min(at.x(), room.right() - width)));
-    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - height)));
+    QRect placed(room.center() - QPoint(width / 2, height / 2), QSize(width, height));
+    if (window && window->isVisible())
+        placed = besideWindow(window->frameGeometry(), room, QSize(width, height),
+                              QSize(fm.averageCharWidth() * kLeastColumns, fm.lineSpacing() * kLeastLines));
+    resize(placed.size());
+    QPoint at = placed.topLeft();
+    at.setX(std::max(room.left(), std::min(at.x(), room.right() - placed.width())));
+    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - placed.height())));
     move(at);
     m_placed = true;
 }

@@ -19,8 +19,11 @@ public:
     // A context number is looked up in the folder's context map; a number without a topic and a
     // topic that is not there open the contents.
     void ShowTopic(const std::string& file, const std::string& topic);
-    // Stands beside `window` (right of it when there is room, else left), fitted to the screen.
+    // Stands beside `window` on the part of the screen it leaves free (right of it when there is
+    // room, else left, below or above), narrower than it would like rather than over the window.
     void PlaceBeside(QWidget* window);
+    // Where the help of size `want` (at least `least`) goes beside `window` on `room`.
+    static QRect besideWindow(const QRect& window, const QRect& room, QSize want, QSize least);
     // The folders searched for the topics of a help file, most specific first.
     static std::vector<std::string> FoldersFor(const std::string& file);
     // The topic file of a help context in a folder's context map, empty when it has none.

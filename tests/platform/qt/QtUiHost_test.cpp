@@ -862,3 +862,30 @@ TEST(AviClip, ReadsTheSearchClipAndSurvivesDamage) {
 }
 
 } // namespace
+
+TEST(HelpWindow, StandsOnThePartOfTheScreenTheSheetLeavesFree) {
+    const QSize want(532, 510), least(238, 180);
+    struct Case {
+        QRect room, sheet;
+        int width; // the help's width; 0: over the sheet, above its button row
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 1600, 1000), QRect(565, 290, 470, 420), 532}, // room beside: the whole column
+        {QRect(0, 0, 1024, 768), QRect(277, 159, 470, 450), 270},  // 1024x768: a narrower column
+        {QRect(0, 0, 1024, 768), QRect(10, 40, 700, 450), 307},    // the right side only
+        {QRect(0, 0, 800, 1000), QRect(100, 20, 600, 400), 532},   // below the sheet
+        {QRect(0, 0, 640, 480), QRect(20, 15, 600, 450), 532},     // nowhere free
+    };
+    for (const Case& c : cases) {
+        const QRect help = HelpWindow::besideWindow(c.sheet, c.room, want, least);
+        SCOPED_TRACE(testing::Message() << c.room.width() << "x" << c.room.height() << " help " << help.x()
+                                        << "," << help.y() << " " << help.width() << "x" << help.height());
+        EXPECT_TRUE(c.room.contains(help));
+        EXPECT_EQ(help.width(), c.width);
+        EXPECT_GE(help.height(), least.height());
+        if (c.room.width() >= 800)
+            EXPECT_FALSE(help.intersects(c.sheet));
+        else
+            EXPECT_LT(help.bottom(), c.sheet.bottom() - 50) << "the sheet's OK, Cancel and Help stay free";
+    }
+}
