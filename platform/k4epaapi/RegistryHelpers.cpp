@@ -4,6 +4,7 @@
 #include "platform/k4epaapi/Definitions.h"
 #include "platform/k4epaapi/ReadCache.h"
 #include "platform/k4epaapi/StoreCore.h"
+#include "platform/k4epaapi/Values.h"
 #include "platform/win/Registry.h"
 
 using namespace k4store;
@@ -51,6 +52,7 @@ K4STATUS K4RegDelKey(const char* key) {
     if (path.find('\\') == std::string::npos)
         return K4_STORE_INVALID_PARAMETER;
     invalidateReadCache();
+    forgetKnownDevices();
     const LONG rc = RegDeleteTreeA(HKEY_LOCAL_MACHINE, path.c_str());
     if (rc != ERROR_SUCCESS)
         return rc;

@@ -525,6 +525,10 @@ K4STATUS K4StoreTransaction(const std::function<K4STATUS()>& body) {
 
 namespace k4store {
 
+unsigned long storeTransactionSerial() {
+    return t_pending.depth > 0 ? t_pending.serial : 0;
+}
+
 K4STATUS runStoreTransaction(const std::function<K4STATUS()>& body) {
     if (t_pending.depth > 0) {
         // Joins the outer transaction; a failure here makes the outer one keep nothing.

@@ -49,6 +49,8 @@ K4STATUS begin(const char* operation, const char* target1, const char* target2,
 
 // The body as one store transaction of the started store (see K4StoreTransaction).
 K4STATUS runStoreTransaction(const std::function<K4STATUS()>& body);
+// The serial of this thread's open store transaction (never 0), 0 outside one.
+unsigned long storeTransactionSerial();
 
 void notify(K4StoreChange change, const std::string& device, const std::string& name,
             const std::string& value);

@@ -4,6 +4,9 @@
 
 #include "platform/k4epaapi/Definitions.h"
 #include "platform/k4epaapi/StoreCore.h"
+#include "platform/win/Registry.h"
+
+#include <strings.h>
 
 using namespace k4store;
 
@@ -12,19 +15,33 @@ namespace {
 // Whether the device has its key. Asked in the write's own transaction (the write lock is held
 // from the start), so that another program's removal cannot come between the look and the write.
 K4STATUS deviceExists(const std::string& device) {
-    RegKey key;
-    const LONG rc = key.open(HKEY_LOCAL_MACHINE, deviceKey(device), KEY_READ);
+    const LONG rc = K4RegKeyExists(HKEY_LOCAL_MACHINE, deviceKey(device).c_str());
     return rc == ERROR_FILE_NOT_FOUND ? K4_STORE_DEVICE_GONE : rc;
 }
+
+// The device this thread's store transaction found to exist: while the transaction holds the
+// write lock nobody else can remove it, so the next write of the same transaction need not look
+// again. Forgotten when a key is deleted.
+struct KnownDevice {
+    unsigned long serial = 0;
+    std::string device;
+};
+thread_local KnownDevice t_known;
 
 // `key` and `name` of the existing `device` set to `value`: a write never makes a device.
 LONG setOfDevice(const std::string& device, const std::string& key, const char* name,
                  const std::string& value) {
-    return runStoreTransaction([&]() -> K4STATUS {
-        if (const K4STATUS st = deviceExists(device); st != K4_STORE_OK)
-            return st;
+    const auto write = [&]() -> K4STATUS {
+        const unsigned long serial = storeTransactionSerial();
+        if (serial != t_known.serial || strcasecmp(t_known.device.c_str(), device.c_str()) != 0) {
+            if (const K4STATUS st = deviceExists(device); st != K4_STORE_OK)
+                return st;
+            t_known = KnownDevice{serial, device};
+        }
         return regSet(HKEY_LOCAL_MACHINE, key, name, value);
-    });
+    };
+    // Inside a transaction its lock already keeps the look and the write together.
+    return storeTransactionSerial() != 0 ? write() : runStoreTransaction(write);
 }
 
 } // namespace
@@ -182,6 +199,10 @@ K4STATUS KVCF_SpecialSetValue(const char* name, const char* value) {
     if (!readable(name) || !*name || !readable(value))
         return K4_STORE_INVALID_PARAMETER;
     return regSet(HKEY_LOCAL_MACHINE, kSpecialKey, name, value);
+}
+
+void k4store::forgetKnownDevices() {
+    t_known = KnownDevice{};
 }
 
 K4STATUS K4StoreCreateDevice(const char* device) {

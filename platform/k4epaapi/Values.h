@@ -11,6 +11,9 @@ namespace k4store {
 K4STATUS writeValue(const std::string& device, const std::string& key, const std::string& name,
                     const std::string& value);
 
+// Forgets which device the open transaction found to exist (after a key was deleted).
+void forgetKnownDevices();
+
 // Writes only what differs, so that deriving twice leaves no trace in the observers.
 K4STATUS writeIfChanged(const std::string& device, const std::string& key, const std::string& name,
                         const std::string& old, bool haveOld, const std::string& value);

@@ -276,6 +276,15 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY p
     return ERROR_SUCCESS;
 }
 
+LONG K4RegKeyExists(HKEY hKey, LPCSTR lpSubKey) {
+    return withDb(false, [&]() -> LONG {
+        KeyRef k;
+        if (!resolve(hKey, lpSubKey, k))
+            return ERROR_INVALID_HANDLE;
+        return findKey(k.root, k.lpath) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    });
+}
+
 LONG K4RegQueryKeyPath(HKEY hKey, std::string& path) {
     path.clear();
     if (rootOf(hKey) != 0)

@@ -35,6 +35,10 @@ LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey);
 // Beyond Win32: the path of an open key below its root as the registry keeps it (the spelling it
 // was made with, whatever case it was opened by), so that one open tells a key's own name.
 LONG K4RegQueryKeyPath(HKEY hKey, std::string& path);
+// Beyond Win32: whether the stored key exists (ERROR_SUCCESS, else ERROR_FILE_NOT_FOUND or the
+// registry's failure): one lookup, without the handle that RegOpenKeyExA makes and frees, for a
+// writer that checks a key in every write.
+LONG K4RegKeyExists(HKEY hKey, LPCSTR lpSubKey);
 // Beyond Win32: the subkeys of a key in RegEnumKeyExA's order, each with the text (REG_SZ) data of
 // the named values (empty where a value is missing or of another type), read in one pass.
 // `visit` is called after the read, with the registry free for other calls.

@@ -54,6 +54,20 @@ TEST_F(StoreTest, AWriteToARemovedDeviceIsRefusedAndBringsNothingBack) {
     EXPECT_EQ(get(kDevice, "ts_adr"), "5");
     EXPECT_EQ(K4StoreCreateDevice(kDevice), 0); // an existing one stays as it is
     EXPECT_EQ(get(kDevice, "ts_adr"), "5");
+
+    // A transaction that wrote to the device and then removed it cannot write to it again.
+    K4STATUS again = 0;
+    EXPECT_EQ(K4StoreTransaction([&] {
+                  if (const K4STATUS st = LogDeviceSetValue(kDevice, "ts_adr", "6"))
+                      return st;
+                  if (const K4STATUS st = K4RegDelKey(kKey))
+                      return st;
+                  again = LogDeviceSetValue(kDevice, "ts_adr", "7");
+                  return K4STATUS{0};
+              }),
+              0);
+    EXPECT_EQ(again, K4_STORE_DEVICE_GONE);
+    EXPECT_FALSE(KeyExists());
 }
 
 } // namespace
