@@ -81,4 +81,16 @@ printf 'tab 0\nclick 1001\n' >"$work/busparams.script"
 "$k4pgpc" setndi "PC Adapter(PROFIBUS)" OpenConnection true
 "$k4pgpc" open "PC Adapter(PROFIBUS)" --screenshot "$here/sheet-read-only.png" 2>/dev/null
 "$k4pgpc" setndi "PC Adapter(PROFIBUS)" OpenConnection false
+# k4pgpc's own windows in both languages: the list with its columns and filter, Rename, Duplicate
+# and the result of Check.
+dialogs="$(dirname "$k4pgpc")/gui_dialogs_shot"
+[ -x "$dialogs" ] && "$dialogs" "$here" 2>/dev/null
+
+# The help beside a sheet on a 1024x768 screen: on the part the sheet leaves free.
+cat >"$work/small.json" <<'JSON'
+{ "screens": [ { "name": "screen", "x": 0, "y": 0, "width": 1024, "height": 768,
+                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] }
+JSON
+QT_QPA_PLATFORM="offscreen:configfile=$work/small.json" "$k4pgpc" open "PC Adapter(PROFIBUS)" \
+  --script "$work/help.script" --screenshot "$here/help-beside-sheet-1024x768.png" --desktop >/dev/null 2>&1
 ls "$here"/*.png

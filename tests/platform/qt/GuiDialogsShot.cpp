@@ -1,0 +1,95 @@
+// Renders k4pgpc's own windows in both languages to PNGs for the documentation: the list with its
+// columns and filter, the Rename and Duplicate dialogs and the result of Check, each as a user
+// reaches it from the list. Usage: gui_dialogs_shot FOLDER (pictures FOLDER/<what>-<en|de>.png).
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <string>
+
+#include <QApplication>
+#include <QDialog>
+#include <QInputDialog>
+#include <QTimer>
+
+#include "host/k4pgpc/GuiDeviceList.h"
+#include "host/k4pgpc/GuiReportDialog.h"
+#include "host/k4pgpc/GuiWindowLook.h"
+#include "platform/k4epaapi/K4EPAAPI.h"
+#include "platform/k4epaapi/K4StoreHooks.h"
+#include "platform/qt/QtUiHost.h"
+#include "platform/win/Registry.h"
+
+namespace {
+
+bool g_saved = true;
+
+void Save(QWidget* window, const std::string& path) {
+    QApplication::processEvents();
+    g_saved = qthost::QtUiHost::Picture(window).save(QString::fromStdString(path), "PNG") && g_saved;
+}
+
+// Takes the picture of the next modal dialog of type T, then closes it.
+template <typename T> void ShootNextModal(const std::string& path) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, path] {
+        if (auto* d = dynamic_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            Save(d, path);
+            d->reject();
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: gui_dialogs_shot FOLDER\n";
+        return 2;
+    }
+    const std::string folder = argv[1];
+    char dir[] = "/tmp/k4dialogsshot_XXXXXX";
+    if (::mkdtemp(dir) == nullptr)
+        return 1;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("K4_REGISTRY", (std::string(dir) + "/registry.db").c_str(), 1);
+    ::setenv("K4_DEBUG_OUTPUT", (std::string(dir) + "/debug.txt").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (std::string(dir) + "/config").c_str(), 1);
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(GuiProgramIcon());
+    if (K4StoreStart() != 0) {
+        std::cerr << K4StoreStartMessage() << "\n";
+        return 1;
+    }
+    // One access point with an open connection, one with a slot time the check finds too short.
+    KVCF_LogDeviceSetNdi("PC Adapter(MPI)", "OpenConnection", "true");
+    LogDeviceSetValue("PC Adapter(PROFIBUS)", "tslot", "70");
+    qthost::QtUiHost host;
+    AfxSetUiHost(&host);
+    for (const auto& [letter, lang] : {std::pair{'B', "en"}, {'A', "de"}}) {
+        GuiDeviceList window(host, [](HWND, const std::string&) { return IDCANCEL; });
+        window.SetLanguage(letter);
+        window.show();
+        window.resize(1180, 360);
+        window.Select("PC Adapter(PROFIBUS)");
+        const std::string suffix = std::string("-") + lang + ".png";
+        Save(&window, folder + "/list" + suffix);
+        ShootNextModal<QInputDialog>(folder + "/rename" + suffix);
+        window.Action(GuiText::Rename)->trigger();
+        ShootNextModal<QInputDialog>(folder + "/duplicate" + suffix);
+        window.Action(GuiText::Duplicate)->trigger();
+        ShootNextModal<GuiReportDialog>(folder + "/check" + suffix);
+        window.Action(GuiText::Check)->trigger();
+        window.Filter()->setText("PPI");
+        Save(&window, folder + "/list-filtered" + suffix);
+        window.close();
+    }
+    AfxSetUiHost(nullptr);
+    K4StoreShutdown();
+    std::filesystem::remove_all(dir);
+    return g_saved ? 0 : 1;
+}
