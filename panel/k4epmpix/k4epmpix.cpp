@@ -35,12 +35,12 @@ CK4epmpixApp::CK4epmpixApp() : CWinApp("K4EPMPIX") {}
 
 BOOL CK4epmpixApp::InitInstance() {
     if (!InitializeSecurityDescriptor(&g_sdModule, SECURITY_DESCRIPTOR_REVISION)) {
-        K4TRACE(TRC_RETURN, "InitInstance: ", "<< return InitSD failed!");
+        K4TRACE(TRC_RETURN, "InitInstance: ", "<<return InitSD failed!");
         return FALSE;
     }
     K4InitAuthenticatedUsersAcl(&g_aclModule, kSynchronize | GENERIC_READ | GENERIC_WRITE);
     if (!SetSecurityDescriptorDacl(&g_sdModule, TRUE, &g_aclModule, FALSE)) {
-        K4TRACE(TRC_RETURN, "InitInstance: ", "<< return SetSDDacl  failed!");
+        K4TRACE(TRC_RETURN, "InitInstance: ", "<<return SetSDDacl  failed!");
         return FALSE;
     }
     // The block's length is its own size (12 bytes on the 32-bit original).
@@ -81,7 +81,7 @@ K4STATUS CK4epmpixApp::GetAppLanguage() {
             sLangDllName.GetString(), m_pszHelpFilePath != nullptr ? m_pszHelpFilePath : "");
 
     if (sLangDllName.Find('\\') >= 0) {
-        K4TRACE(TRC_ANOMALY, "GetAppLanguage: ", "<< return: DLL name suspicious");
+        K4TRACE(TRC_ANOMALY, "GetAppLanguage: ", "DLL name suspicious");
         return K4_STATUS_NO_LANGUAGE_LIBRARY;
     }
     m_hLangDll = LoadLibraryA(sLangDllName);

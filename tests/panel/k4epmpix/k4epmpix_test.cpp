@@ -222,7 +222,7 @@ TEST_F(ModuleTest, StartUpTracesTheHostProgramWithTheProcessTag) {
     // attributes grant: an object every account may write lets any of them stop every tracer.
     for (const char* object : {"Global\\K4TRACE_MUTEX", "Global\\K4TRACE_SECTION"}) {
         struct stat st {};
-        const std::string path = "/dev/shm" + K4SharedObjectName(object);
+        const std::string path = K4SharedObjectName(object);
         ASSERT_EQ(::stat(path.c_str(), &st), 0) << object;
         EXPECT_EQ(st.st_mode & 0777, 0600u) << object;
         EXPECT_EQ(st.st_uid, ::geteuid()) << object;
@@ -282,8 +282,7 @@ TEST_F(ModuleTest, BackslashInTheLanguageLibraryNameLoadsNoLibrary) {
     ::dlclose(handle);
 
     const std::vector<std::string> lines = DebugLines(m_dir / "debug.txt");
-    EXPECT_TRUE(AnyLine(lines, " FR SSP", "GetAppLanguage:  << return: DLL name suspicious"))
-        << Joined(lines);
+    EXPECT_TRUE(AnyLine(lines, " FR SSP", "GetAppLanguage:  DLL name suspicious")) << Joined(lines);
 }
 
 // Drives one sheet of the loaded module on a headless host: `look` runs once when the sheet's loop
