@@ -60,6 +60,13 @@ LONG Connection::ensureOpen() {
         report(path, "is not a regular file; left untouched");
         return ERROR_BADDB;
     }
+    // In a folder that other accounts may write (K4_REGISTRY in /tmp, say) a file or link at the
+    // name that another account made could be read, changed or replaced by it: refused, as trace
+    // files are, and left alone.
+    if (struct stat st{}; ::lstat(path.c_str(), &st) == 0 && st.st_uid != ::geteuid() && sharedFolder(path)) {
+        report(path, "belongs to another account in a folder others may write; not used");
+        return ERROR_ACCESS_DENIED;
+    }
     // A registry that this user may read but not write (a shared, write-protected configuration)
     // is opened for reading: every read works, and writes are refused with access denied.
     const bool readOnly = !writable(path);
@@ -96,6 +103,12 @@ LONG Connection::ensureOpen() {
     if (!readOnly)
         counter_.open(path);
     return ERROR_SUCCESS;
+}
+
+bool Connection::sharedFolder(const std::string& path) {
+    const std::string dir = path.substr(0, path.find_last_of('/') + 1);
+    struct stat st {};
+    return ::stat(dir.empty() ? "." : dir.c_str(), &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
 bool Connection::writable(const std::string& path) {

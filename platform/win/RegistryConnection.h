@@ -61,6 +61,8 @@ private:
     static int setUp(sqlite3* db);
     static int setUpWaiting(sqlite3* db);
     static bool writable(const std::string& path);
+    // Whether the file's folder lets accounts other than its owner make or remove names.
+    static bool sharedFolder(const std::string& path);
     static std::string readOnlyUri(const std::string& path);
     static int checkTables(sqlite3* db);
     static int tablesExist(sqlite3* db, bool& ready);

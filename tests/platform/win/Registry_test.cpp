@@ -643,6 +643,30 @@ TEST_F(RegistryTest, OnlyARegularFileIsARegistry) {
     EXPECT_EQ(waitChild(pid), 0);
 }
 
+// A registry that another account made at the name in a folder everyone may write is not used:
+// one line says why, and the file stays as it is. In a folder of the user's own it is used.
+TEST_F(RegistryTest, AForeignFileInASharedFolderIsRefused) {
+    std::filesystem::create_directories(dir.file("shared"));
+    ASSERT_EQ(::chmod(dir.file("shared").c_str(), 01777), 0);
+    const std::string file = dir.file("shared/registry.db");
+    ::setenv("K4_REGISTRY", file.c_str(), 1);
+    ::setenv("K4_DEBUG_OUTPUT", dir.file("debug.txt").c_str(), 1);
+    K4RegistryReset();
+    ASSERT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "v", "1"), ERROR_SUCCESS);
+    K4RegistryReset();
+    if (::chown(file.c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "a file of another owner needs root";
+    EXPECT_EQ(getSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "v"), "#" + std::to_string(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "v", "2"), ERROR_ACCESS_DENIED);
+    const std::string debug = dir.read("debug.txt");
+    EXPECT_EQ(debug,
+              "registry: " + file + " belongs to another account in a folder others may write; not used\n");
+    ASSERT_EQ(::chmod(dir.file("shared").c_str(), 0700), 0);
+    K4RegistryReset();
+    EXPECT_EQ(getSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "v"), "1") << "a folder of the user's own";
+    ::unsetenv("K4_DEBUG_OUTPUT");
+}
+
 TEST_F(RegistryTest, ItsFoldersAreTheUsersOwn) {
     ::setenv("K4_REGISTRY", dir.file("a/b/registry.db").c_str(), 1);
     K4RegistryReset();
