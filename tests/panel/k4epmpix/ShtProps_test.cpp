@@ -43,8 +43,10 @@ protected:
     RunResult Run(const std::string& device, const std::string& script, const std::string& options = "") {
         const fs::path file = m_dir / "script.k4s";
         std::ofstream(file) << script;
-        const std::string command = std::string("'") + K4PGPC_PATH + "' run '" + device + "' " + options +
-                                    " --script '" + file.string() + "' 2>&1";
+        // The add-on test module is found through the library path only, as no real one is.
+        const std::string command = std::string("LD_LIBRARY_PATH='") + K4_PANEL_TESTLIB_DIR + "' '" +
+                                    K4PGPC_PATH + "' run '" + device + "' " + options + " --script '" +
+                                    file.string() + "' 2>&1";
         return RunCommand(command);
     }
 };

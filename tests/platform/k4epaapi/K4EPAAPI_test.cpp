@@ -757,8 +757,31 @@ TEST_F(StoreTest, PortListFromTheMachinesSerialPorts) {
 
 namespace {
 
+// The test modules live outside the folders the loader searches: a device entry naming one must
+// not load it into a real sheet. The tests find them through the library path.
+class AddOnPath {
+public:
+    AddOnPath() {
+        if (const char* v = std::getenv("LD_LIBRARY_PATH"))
+            saved_ = v;
+        ::setenv("LD_LIBRARY_PATH", K4_STORE_TESTLIB_DIR, 1);
+    }
+    ~AddOnPath() {
+        if (saved_.empty())
+            ::unsetenv("LD_LIBRARY_PATH");
+        else
+            ::setenv("LD_LIBRARY_PATH", saved_.c_str(), 1);
+    }
+
+private:
+    std::string saved_;
+};
+
 TEST_F(StoreTest, AddOnModuleAddsItsPage) {
     AddOnProbe probe;
+    EXPECT_EQ(KVCF_DLL_AddPage("K4TSTPGX.DLL", "RemotePage", &probe), K4_STORE_MOD_NOT_FOUND)
+        << "a test module in a folder the loader searches";
+    const AddOnPath path;
     ASSERT_EQ(KVCF_DLL_AddPage("K4TSTPGX.DLL", "RemotePage", &probe), 0);
     EXPECT_EQ(probe.calls, 1);
     EXPECT_STREQ(probe.page, "RemotePage");
@@ -779,6 +802,7 @@ TEST_F(StoreTest, AddOnModulesAreNamedNeverGivenAsPaths) {
     // The names come from device entries, which an imported registry file may carry: a path
     // there would load any code from anywhere.
     AddOnProbe probe;
+    const AddOnPath addOnPath;
     ASSERT_EQ(KVCF_DLL_AddPage("K4TSTPGX.DLL", "Page", &probe), 0);
     char path[4096];
     ASSERT_GT(GetModuleFileNameA(GetModuleHandleA("K4TSTPGX.DLL"), path, sizeof path), 0u);
