@@ -12,6 +12,7 @@
 
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/win/Library.h"
+#include "platform/win/NamedObject.h"
 
 namespace k4bench {
 
@@ -43,7 +44,7 @@ inline int RunWithModule(int argc, char** argv, const char* program, const char*
     FreeLibrary(module);
     K4StoreShutdown();
     std::error_code ec;
-    for (const auto& file : fs::directory_iterator("/dev/shm", ec))
+    for (const auto& file : fs::directory_iterator(K4SharedObjectFolder(), ec))
         if (file.path().filename().string().rfind(dir->filename().string(), 0) == 0)
             fs::remove(file.path(), ec);
     fs::remove_all(*dir, ec);

@@ -51,8 +51,11 @@ void TrcStop();
 // Stops and returns the facility to its state before the first start, as a module loaded anew has
 // it: every level on and the settings unread, so the next trace point reads them.
 void TrcReset();
-// The cross-process trace lock, waited for at most 10000 ms. TRUE when it is held (also when its
-// previous holder died holding it).
+// The cross-process trace lock, waited for at most 10000 ms (K4_TRACE_LOCK_MS at the start may
+// shorten that). TRUE when it is held (also when its previous holder died holding it). A wait that
+// runs out, or a lock that could not be made, gives a lock of this process alone instead, also
+// TRUE: after one such wait the process asks for the trace lock without waiting for 60 s, and
+// reports that once with an event.
 BOOL TrcLock();
 void TrcUnlock();
 // One finished line (without line end) to the current output. Call with the lock held.

@@ -103,10 +103,13 @@ HANDLE openTraceFile(int number, std::uint64_t& size) {
     // A file that another program removes between our open and the check has no name left: it
     // is opened again at the name (a few times at most), not taken for a file that is not ours.
     constexpr int kTries = 8;
+    // Attributes without an access list: a new file is this user's alone (0600), as the registry
+    // is; the records name devices, paths and what the user did.
+    SECURITY_ATTRIBUTES ownerOnly{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
     for (int attempt = 1;; ++attempt) {
         const HANDLE file =
             CreateFileA(name.c_str(), GENERIC_READ | FILE_APPEND_DATA,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &ownerOnly, OPEN_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (file == INVALID_HANDLE_VALUE)
             return INVALID_HANDLE_VALUE;
@@ -388,6 +391,8 @@ void PrepareFile() {
     closeTraceFile();
     s_prepared = true;
     s_fileBase = TraceFileBase();
+    if (s_fileBase.empty())
+        reportRefusedFile(TraceFileFolderRefused());
     // A process that traces nothing leaves no shared object behind; the next settings read that
     // turns a level on comes here again.
     if (s_fileState == nullptr && g_trcLevelMask != 0) {
@@ -397,8 +402,12 @@ void PrepareFile() {
                          ? MapViewOfFile(h, FILE_MAP_WRITE, 0, 0, sizeof(SharedFileState))
                          : nullptr;
         if (view == nullptr) {
+            const DWORD error = h != nullptr ? static_cast<DWORD>(ERROR_ACCESS_DENIED) : GetLastError();
             if (h != nullptr)
                 CloseHandle(h);
+            if (error == static_cast<DWORD>(ERROR_ACCESS_DENIED) ||
+                error == static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY))
+                ReportRefusedObject(kFileStateName, error);
         } else {
             s_fileStateMapping = h;
             s_fileState = static_cast<SharedFileState*>(view);

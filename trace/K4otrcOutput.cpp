@@ -3,10 +3,14 @@
 // handed to it.
 #include "K4otrcOutput.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "K4otrcDevice.h"
@@ -26,11 +30,16 @@ using trc::g_facility;
 namespace {
 
 constexpr DWORD kLockTimeoutMs = 10000;
+// After one wait that ran out, a process goes on without the trace lock for this long (a holder
+// that was stopped would otherwise cost every trace point the whole wait), asking for it without
+// waiting meanwhile.
+constexpr std::int64_t kLockGiveUpSeconds = 60;
 constexpr const char* kPipeMessage = "Fehler im ORVEX-Tracesystem, bitte wenden Sie sich an den Hersteller !";
 
 constexpr const char* kEventSource = "K4otrc";
 constexpr WORD kEventCategory = 1;
 constexpr DWORD kEventObjectRefused = 0xC0001403;
+constexpr DWORD kEventLockGivenUp = 0x80001405;
 
 // Process objects.
 std::mutex s_createLock;
@@ -42,6 +51,39 @@ bool s_ringPending = false;
 HANDLE s_section = nullptr;
 void* s_sectionView = nullptr;
 
+DWORD s_lockTimeoutMs = kLockTimeoutMs;
+std::atomic<std::int64_t> s_lockGivenUpUntil{0}; // monotonic seconds
+bool s_lockGiveUpReported = false;
+// Keeps this process's threads apart while the trace lock is given up or could not be made.
+std::recursive_mutex s_processLock;
+// Per nesting level of TrcLock in this thread, which lock it took: bit set for the trace lock.
+thread_local std::uint64_t t_lockKinds = 0;
+thread_local int t_lockDepth = 0;
+
+std::int64_t monotonicSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec);
+}
+
+// K4_TRACE_LOCK_MS shortens the wait for tests of a held lock; everyone else waits the default.
+DWORD lockTimeoutFromEnvironment() {
+    if (const char* v = std::getenv("K4_TRACE_LOCK_MS"); v != nullptr && *v != '\0') {
+        char* end = nullptr;
+        const long ms = std::strtol(v, &end, 10);
+        if (end != v && *end == '\0' && ms >= 0 && ms <= static_cast<long>(kLockTimeoutMs))
+            return static_cast<DWORD>(ms);
+    }
+    return kLockTimeoutMs;
+}
+
+void pushLockKind(bool traceLock) {
+    if (t_lockDepth < 64)
+        t_lockKinds =
+            (t_lockKinds & ~(1ull << t_lockDepth)) | (static_cast<std::uint64_t>(traceLock) << t_lockDepth);
+    ++t_lockDepth;
+}
+
 bool refusal(DWORD error) {
     return error == static_cast<DWORD>(ERROR_ACCESS_DENIED) ||
            error == static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY);
@@ -49,7 +91,6 @@ bool refusal(DWORD error) {
 
 void createSharedObjects(const SECURITY_ATTRIBUTES* sa) {
     std::lock_guard<std::mutex> g(s_createLock);
-    trc::g_objectRefused = false;
     if (s_mutex == nullptr) {
         __atomic_store_n(&s_mutex, CreateMutexA(sa, FALSE, trc::kMutexName), __ATOMIC_RELEASE);
         s_mutexFailed = s_mutex == nullptr;
@@ -87,18 +128,19 @@ void createSharedObjects(const SECURITY_ATTRIBUTES* sa) {
 
 namespace trc {
 
-bool g_objectRefused = false;
 bool g_lockAbandoned = false;
 
 void ReportRefusedObject(const char* object, DWORD error) {
-    g_objectRefused = true;
-    static bool s_reported = false;
-    if (s_reported)
+    // The file or folder that stood in the way, so that the user knows what to remove.
+    bool folderUsable = true;
+    const std::string folder = K4SharedObjectFolder(&folderUsable);
+    const std::string name = folderUsable ? K4SharedObjectName(object) : folder;
+    static std::set<std::string>* s_reported = new std::set<std::string>;
+    if (!s_reported->insert(name).second)
         return;
-    s_reported = true;
     char text[64];
     std::snprintf(text, sizeof text, "GetLastError()=%u", static_cast<unsigned>(error));
-    ReportEvent(kEventObjectRefused, object, text);
+    ReportEvent(kEventObjectRefused, name.c_str(), text);
 }
 
 void DebugF(const char* fmt, long value) {
@@ -145,45 +187,77 @@ BOOL TrcLock() {
             s_mutexFailed = s_mutex == nullptr;
         }
         m = s_mutex;
-        if (m == nullptr)
-            return FALSE;
     }
-    const DWORD r = WaitForSingleObject(m, kLockTimeoutMs);
-    if (r == WAIT_ABANDONED)
-        trc::g_lockAbandoned = true;
-    return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+    if (m != nullptr) {
+        const std::int64_t givenUpUntil = s_lockGivenUpUntil.load(std::memory_order_relaxed);
+        const bool givenUp = givenUpUntil != 0 && monotonicSeconds() < givenUpUntil;
+        const DWORD r = WaitForSingleObject(m, givenUp ? 0 : s_lockTimeoutMs);
+        if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) {
+            if (r == WAIT_ABANDONED)
+                trc::g_lockAbandoned = true;
+            if (givenUpUntil != 0)
+                s_lockGivenUpUntil.store(0, std::memory_order_relaxed);
+            pushLockKind(true);
+            return TRUE;
+        }
+        if (r == WAIT_TIMEOUT && !givenUp) {
+            s_lockGivenUpUntil.store(monotonicSeconds() + kLockGiveUpSeconds, std::memory_order_relaxed);
+            if (!__atomic_exchange_n(&s_lockGiveUpReported, true, __ATOMIC_RELAXED)) {
+                char text[128];
+                std::snprintf(text, sizeof text,
+                              "nach %u ms nicht frei; weiter ohne die Sperre, je %d s lang",
+                              static_cast<unsigned>(s_lockTimeoutMs), static_cast<int>(kLockGiveUpSeconds));
+                trc::ReportEvent(kEventLockGivenUp, K4SharedObjectName(trc::kMutexName).c_str(), text);
+            }
+        }
+    }
+    // Without the trace lock (refused, not made, or given up for a while): the lines of other
+    // processes may interleave with ours in a file, but tracing goes on.
+    s_processLock.lock();
+    pushLockKind(false);
+    return TRUE;
 }
 
 void TrcUnlock() {
-    if (s_mutex != nullptr)
+    if (t_lockDepth <= 0)
+        return;
+    --t_lockDepth;
+    const bool traceLock = t_lockDepth >= 64 || (t_lockKinds >> t_lockDepth & 1u) != 0;
+    if (!traceLock)
+        s_processLock.unlock();
+    else if (s_mutex != nullptr)
         ReleaseMutex(s_mutex);
 }
 
 void TrcStart(const SECURITY_ATTRIBUTES* sa) {
     const int savedErrno = errno;
+    s_lockTimeoutMs = lockTimeoutFromEnvironment();
     createSharedObjects(sa);
-    const BOOL locked = TrcLock();
-    std::lock_guard<std::mutex> settings(trc::g_settingsLock);
-    // A change made while the settings are read is caught by the next trace point.
-    const std::uint32_t count = *g_pTrcChangeCount;
-
-    g_trcLevelMask = 0;
-    g_facility.format = TRC_FORMAT_STANDARD;
-    g_facility.consultSeconds = 0;
-    g_facility.output = TRC_OUTPUT_FILE;
-    LARGE_INTEGER frequency{};
-    const std::uint64_t hz = QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0
-                                 ? static_cast<std::uint64_t>(frequency.QuadPart)
-                                 : 1;
-    if (g_facility.counterFrequency.load(std::memory_order_relaxed) != hz)
-        g_facility.counterFrequency = hz;
-    for (TrcPatternList& list : g_facility.lists)
-        list.clear();
-    trc::ResetEngineReports();
-
-    trc::ReadSettings();
-    if (trc::g_objectRefused)
+    // The settings are read without the trace lock: they change rarely, and a change made while
+    // they are read raises the count again, which the next trace point sees.
+    std::uint32_t count = 0;
+    {
+        std::lock_guard<std::mutex> settings(trc::g_settingsLock);
+        count = *g_pTrcChangeCount;
         g_trcLevelMask = 0;
+        g_facility.format = TRC_FORMAT_STANDARD;
+        g_facility.consultSeconds = 0;
+        g_facility.output = TRC_OUTPUT_FILE;
+        LARGE_INTEGER frequency{};
+        const std::uint64_t hz = QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0
+                                     ? static_cast<std::uint64_t>(frequency.QuadPart)
+                                     : 1;
+        if (g_facility.counterFrequency.load(std::memory_order_relaxed) != hz)
+            g_facility.counterFrequency = hz;
+        for (TrcPatternList& list : g_facility.lists)
+            list.clear();
+        trc::ResetEngineReports();
+        trc::ReadSettings();
+    }
+    // Choosing the current trace file and attaching the ring are shared with the other processes.
+    const int chosen = g_facility.output;
+    const BOOL locked = (chosen == TRC_OUTPUT_FILE || chosen == TRC_OUTPUT_SM) && TrcLock();
+    std::lock_guard<std::mutex> settings(trc::g_settingsLock);
 
     const int output = g_facility.output;
     if (output != TRC_OUTPUT_SM)
@@ -260,6 +334,8 @@ void TrcReset() {
     TrcStop();
     std::lock_guard<std::mutex> settings(trc::g_settingsLock);
     s_mutexFailed = false;
+    s_lockGivenUpUntil = 0;
+    s_lockGiveUpReported = false;
     trc::ResetKeptSettings();
     trc::ClearFileBase();
     g_facility.format = TRC_FORMAT_STANDARD;

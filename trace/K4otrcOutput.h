@@ -22,10 +22,9 @@ void ReportEvent(DWORD id, const char* first, const char* second);
 void ErrorLine(const char* text, bool alsoToDebugger);
 
 // A shared object of another account, of the wrong size, or one that cannot be made (a full
-// shared-memory folder): one event per process, and the facility stays off until a start finds
-// every object in order.
+// shared-memory folder, or a folder of the objects that another account made): one event per
+// object and process naming the file or folder; tracing goes on without that object.
 void ReportRefusedObject(const char* object, DWORD error);
-extern bool g_objectRefused;
 
 // The trace lock came back abandoned: its holder died, perhaps in the middle of a line.
 extern bool g_lockAbandoned;

@@ -18,6 +18,9 @@ namespace {
 
 constexpr const char* kSettingsKey = "Software\\Korvant\\Norix\\TrcParams";
 constexpr DWORD kSettingBytes = 260;
+// Where the folder of the default trace files is made when the user has no runtime folder.
+constexpr const char* kDefaultParent = "/tmp";
+constexpr const char* kDefaultFileName = "K4FILE";
 
 bool readSetting(HKEY key, const char* name, char (&value)[kSettingBytes + 1]) {
     DWORD type = 0;
@@ -97,11 +100,22 @@ void ReadSettings() {
     RegCloseKey(key);
 }
 
+namespace {
+std::string s_refusedFolder;
+}
+
 // The folder with a separator at its end, then the file name up to its first dot.
 std::string TraceFileBase() {
     std::string win;
     if (!g_kept.pathRead && !g_kept.fileNameRead) {
-        win = "C:\\TMP\\K4FILE";
+        // The default names are known to every account: in /tmp another one could make them first
+        // and so read or silence this user's trace. They live in a folder of this user's own.
+        std::string folder;
+        if (!K4PrivateFolder(kDefaultParent, -1, folder)) {
+            s_refusedFolder = folder;
+            return std::string();
+        }
+        return folder + "/" + kDefaultFileName;
     } else {
         win = g_kept.path.empty() ? std::string("C:\\Tmp\\") : g_kept.path;
         if (win.back() != '\\' && win.back() != '/')
@@ -110,6 +124,10 @@ std::string TraceFileBase() {
         win += name.empty() ? std::string("K4File") : name;
     }
     return K4PosixPath(win);
+}
+
+const std::string& TraceFileFolderRefused() {
+    return s_refusedFolder;
 }
 
 void ResetKeptSettings() {

@@ -28,8 +28,11 @@ extern KeptSettings g_kept;
 
 // Reads the settings key when it can be opened; values that are missing keep what the caller set.
 void ReadSettings();
-// The trace file name without its number, as a POSIX path.
+// The trace file name without its number, as a POSIX path. Without Path and FileName the files are
+// K4FILE1.TRC and K4FILE2.TRC in this user's private folder (K4PrivateFolder); empty when that
+// folder is refused, which TraceFileFolderRefused then names.
 std::string TraceFileBase();
+const std::string& TraceFileFolderRefused();
 // Back to the values of a module loaded anew.
 void ResetKeptSettings();
 

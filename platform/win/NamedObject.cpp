@@ -19,6 +19,7 @@
 
 #include "ChangeNotification.h"
 #include "LastError.h"
+#include "Paths.h"
 #include "Security.h"
 
 namespace {
@@ -31,6 +32,8 @@ constexpr std::uint32_t kMutexReady = 0x4B344D52;
 // How long an opener waits for the creator to size and initialise a new object.
 constexpr int kCreatorWaitMs = 2000;
 constexpr int kSpinTries = 100;
+// Where the folder of the objects is made when the user has no runtime folder.
+constexpr const char* kSharedParent = "/dev/shm";
 
 struct SharedMutexBlock {
     std::atomic<std::uint32_t> ready;
@@ -194,14 +197,15 @@ int openShared(const std::string& name, bool create, bool writable, bool& create
     const int access = writable ? O_RDWR : O_RDONLY;
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (create) {
-            const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, rule.mode);
+            const int fd =
+                ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, rule.mode);
             if (fd >= 0) {
                 // fchmod, so that the umask does not narrow the group's access.
                 if ((rule.group && ::fchown(fd, static_cast<uid_t>(-1), rule.gid) != 0) ||
                     ::fchmod(fd, rule.mode) != 0) {
                     const int e = errno;
                     ::close(fd);
-                    ::shm_unlink(name.c_str());
+                    ::unlink(name.c_str());
                     errno = e;
                     return -1;
                 }
@@ -211,7 +215,7 @@ int openShared(const std::string& name, bool create, bool writable, bool& create
             if (errno != EEXIST)
                 return -1;
         }
-        const int fd = ::shm_open(name.c_str(), access | O_CLOEXEC | O_NOFOLLOW, 0);
+        const int fd = ::open(name.c_str(), access | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0);
         if (fd >= 0) {
             if (trusted(fd, rule))
                 return fd;
@@ -219,12 +223,54 @@ int openShared(const std::string& name, bool create, bool writable, bool& create
             errno = EACCES;
             return -1;
         }
+        if (errno == ELOOP)
+            errno = EACCES; // a link at the name
         if (errno != ENOENT || !create)
             return -1;
         // Removed between our two calls: try to create it again.
     }
     errno = EAGAIN;
     return -1;
+}
+
+// The folder of the named objects, made when missing; FALSE with errno when it is refused.
+bool objectFolder(std::string& folder) {
+    const AccessRule rule = accessRule();
+    if (!rule.valid) {
+        errno = EINVAL;
+        folder = kSharedParent;
+        return false;
+    }
+    return K4PrivateFolder(kSharedParent, rule.group ? static_cast<long>(rule.gid) : -1, folder) != FALSE;
+}
+
+std::string objectFileName(LPCSTR lpName) {
+    std::string n = lpName != nullptr ? lpName : "";
+    for (const char* ns : {"Global\\", "Local\\"}) {
+        const std::size_t len = std::strlen(ns);
+        if (n.size() >= len && ::strncasecmp(n.c_str(), ns, len) == 0) {
+            n.erase(0, len);
+            break;
+        }
+    }
+    for (char& c : n)
+        if (c == '\\' || c == '/')
+            c = '_';
+    const char* prefix = std::getenv("K4_SHM_PREFIX");
+    const AccessRule rule = accessRule();
+    const std::string owner =
+        rule.group ? ".g" + std::to_string(rule.gid) : ".u" + std::to_string(::geteuid());
+    return std::string(prefix != nullptr ? prefix : "") + n + owner;
+}
+
+// The object's path; FALSE (errno set) when its folder cannot be used.
+bool objectPath(LPCSTR lpName, std::string& path) {
+    std::string folder;
+    const bool ok = objectFolder(folder);
+    const int e = errno;
+    path = folder + "/" + objectFileName(lpName);
+    errno = e;
+    return ok;
 }
 
 MutexObject* asMutex(HANDLE h) {
@@ -252,9 +298,9 @@ HANDLE openMutex(LPCSTR lpName, bool create, BOOL initialOwner) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    const std::string name = K4SharedObjectName(lpName);
+    std::string name;
     bool created = false;
-    const int fd = openShared(name, create, true, created);
+    const int fd = objectPath(lpName, name) ? openShared(name, create, true, created) : -1;
     if (fd < 0) {
         SetLastError(errorFromErrno(errno));
         return nullptr;
@@ -287,7 +333,7 @@ HANDLE openMutex(LPCSTR lpName, bool create, BOOL initialOwner) {
     ::close(fd);
     if (!ready) {
         if (created)
-            ::shm_unlink(name.c_str());
+            ::unlink(name.c_str());
         delete obj;
         SetLastError(e == ENOSPC || e == ENOMEM ? errorFromErrno(e) : ERROR_INVALID_HANDLE);
         return nullptr;
@@ -315,26 +361,22 @@ std::uint64_t finishedMappingSize(int fd, std::uint64_t minSize) {
 } // namespace
 
 std::string K4SharedObjectName(LPCSTR lpName) {
-    std::string n = lpName != nullptr ? lpName : "";
-    for (const char* ns : {"Global\\", "Local\\"}) {
-        const std::size_t len = std::strlen(ns);
-        if (n.size() >= len && ::strncasecmp(n.c_str(), ns, len) == 0) {
-            n.erase(0, len);
-            break;
-        }
-    }
-    for (char& c : n)
-        if (c == '\\' || c == '/')
-            c = '_';
-    const char* prefix = std::getenv("K4_SHM_PREFIX");
-    const AccessRule rule = accessRule();
-    const std::string owner =
-        rule.group ? ".g" + std::to_string(rule.gid) : ".u" + std::to_string(::geteuid());
-    return "/" + std::string(prefix != nullptr ? prefix : "") + n + owner;
+    std::string path;
+    objectPath(lpName, path);
+    return path;
+}
+
+std::string K4SharedObjectFolder(bool* usable) {
+    std::string folder;
+    const bool ok = objectFolder(folder);
+    if (usable != nullptr)
+        *usable = ok;
+    return folder;
 }
 
 BOOL K4RemoveNamedObject(LPCSTR lpName) {
-    if (::shm_unlink(K4SharedObjectName(lpName).c_str()) != 0) {
+    std::string path;
+    if (!objectPath(lpName, path) || ::unlink(path.c_str()) != 0) {
         SetLastError(errorFromErrno(errno));
         return FALSE;
     }
@@ -429,8 +471,7 @@ HANDLE CreateFileMappingA(HANDLE hFile, const SECURITY_ATTRIBUTES* lpAttributes,
         fd = ::memfd_create("K4mapping", MFD_CLOEXEC);
         created = fd >= 0;
     } else {
-        name = K4SharedObjectName(lpName);
-        fd = openShared(name, true, true, created);
+        fd = objectPath(lpName, name) ? openShared(name, true, true, created) : -1;
     }
     if (fd < 0) {
         SetLastError(errorFromErrno(errno));
@@ -445,7 +486,7 @@ HANDLE CreateFileMappingA(HANDLE hFile, const SECURITY_ATTRIBUTES* lpAttributes,
             const int e = errno;
             delete obj;
             if (!name.empty())
-                ::shm_unlink(name.c_str());
+                ::unlink(name.c_str());
             SetLastError(errorFromErrno(e));
             return nullptr;
         }
@@ -470,7 +511,8 @@ HANDLE OpenFileMappingA(DWORD dwDesiredAccess, BOOL, LPCSTR lpName) {
     }
     const bool writable = (dwDesiredAccess & FILE_MAP_WRITE) != 0;
     bool created = false;
-    const int fd = openShared(K4SharedObjectName(lpName), false, writable, created);
+    std::string name;
+    const int fd = objectPath(lpName, name) ? openShared(name, false, writable, created) : -1;
     if (fd < 0) {
         SetLastError(errorFromErrno(errno));
         return nullptr;

@@ -1,11 +1,13 @@
-// Named kernel objects shared between processes: mutexes and file mappings over POSIX shared memory.
-// A name `Global\X` (or `Local\X`) is the shared memory object `/X.u<uid>` of this user, prefixed
-// by K4_SHM_PREFIX, created 0600; with K4_SHM_GROUP naming a group it is `/X.g<gid>` of that group,
-// created 0660. The security attributes' grants do not widen this: on this system an object that
-// every account may write lets any of them crash or silence every tracing process. An existing
-// object is used only when its owner (or group) and mode are those; a mutex also needs its size.
-// Refused objects fail with ERROR_ACCESS_DENIED. New objects reserve their pages at creation, so a
-// full shared-memory folder fails then (ERROR_NOT_ENOUGH_MEMORY), not at a later access.
+// Named kernel objects shared between processes: mutexes and file mappings over files in memory.
+// A name `Global\X` (or `Local\X`) is the file `X.u<uid>` of this user, prefixed by K4_SHM_PREFIX,
+// created 0600 in a folder where only this user can make names (K4PrivateFolder: the runtime
+// folder, else /dev/shm/k4trace.u<uid>); with K4_SHM_GROUP naming a group it is `X.g<gid>` of that
+// group, created 0660 in /dev/shm/k4trace.g<gid>. A folder that another account made is refused. The security
+// attributes' grants do not widen this: on this system an object that every account may write lets any of
+// them crash or silence every tracing process. An existing object is used only when its owner (or group) and
+// mode are those; a mutex also needs its size. Refused objects fail with ERROR_ACCESS_DENIED. New objects
+// reserve their pages at creation, so a full shared-memory folder fails then (ERROR_NOT_ENOUGH_MEMORY), not
+// at a later access.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +44,9 @@ BOOL UnmapViewOfFile(LPCVOID lpBaseAddress);
 // Beyond Win32: the size of a mapping object in bytes (0 for a bad handle), so that a reader can
 // check that what a header claims fits what is mapped.
 std::uint64_t GetFileMappingSize(HANDLE hFileMappingObject);
-// The shared memory object name that a named object lives in ("/" + K4_SHM_PREFIX + name + owner).
+// The file that a named object lives in (folder + "/" + K4_SHM_PREFIX + name + owner).
 std::string K4SharedObjectName(LPCSTR lpName);
+// The folder of the named objects; `usable` tells whether it is this user's (or the group's).
+std::string K4SharedObjectFolder(bool* usable = nullptr);
 // Removes a named object from the system; handles that are open keep working.
 BOOL K4RemoveNamedObject(LPCSTR lpName);

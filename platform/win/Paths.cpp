@@ -2,10 +2,12 @@
 // Windows paths onto the POSIX tree.
 #include "Paths.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,7 +44,7 @@ std::string winLibraryDir() {
 } // namespace
 
 std::string K4CommonFilesFolder() {
-    if (const char* env = std::getenv("K4_COMMON_FILES"); env != nullptr && *env != '\0')
+    if (const char* env = std::getenv("K4_COMMON_FILES"); env != nullptr && env[0] == '/')
         return env;
     std::string lib = winLibraryDir();
     // <prefix>/lib/k4epmpix/libwin.so, installed and in the build tree (build/<preset> is its prefix).
@@ -77,6 +79,48 @@ std::string K4PosixPath(const std::string& windowsPath) {
             (lower.size() == tmp.size() || lower[tmp.size()] == '/'))
             return "/tmp" + p.substr(tmp.size());
     return p;
+}
+
+namespace {
+
+// A directory of this user (or of the group) with exactly `mode`, looked at without following a
+// link: one that another account made at the name first may be read or emptied by it.
+bool ownFolder(const std::string& path, long gid, mode_t mode) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return false;
+    const bool owner = gid < 0 ? st.st_uid == ::geteuid() : st.st_gid == static_cast<gid_t>(gid);
+    if (!S_ISDIR(st.st_mode) || !owner || (st.st_mode & 07777 & ~S_ISGID) != mode) {
+        errno = EACCES;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+BOOL K4PrivateFolder(const char* sharedParent, long gid, std::string& folder) {
+    const mode_t mode = gid < 0 ? 0700 : 0770;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (gid < 0 && runtime != nullptr && runtime[0] == '/' && ownFolder(runtime, -1, 0700))
+        folder = std::string(runtime) + "/k4trace";
+    else
+        folder = std::string(sharedParent) +
+                 (gid < 0 ? "/k4trace.u" + std::to_string(::geteuid()) : "/k4trace.g" + std::to_string(gid));
+    if (::mkdir(folder.c_str(), mode) == 0) {
+        // Made now: the umask must not narrow what the group may do, and the group's members
+        // find their objects by the group, not by who made the folder.
+        if ((gid >= 0 && ::chown(folder.c_str(), static_cast<uid_t>(-1), static_cast<gid_t>(gid)) != 0) ||
+            ::chmod(folder.c_str(), mode) != 0) {
+            const int e = errno;
+            ::rmdir(folder.c_str());
+            errno = e;
+            return FALSE;
+        }
+    } else if (errno != EEXIST) {
+        return FALSE;
+    }
+    return ownFolder(folder, gid, mode) ? TRUE : FALSE;
 }
 
 BOOL SHGetSpecialFolderPathA(HWND, LPSTR lpszPath, int csidl, BOOL fCreate) {

@@ -1,6 +1,7 @@
 // The output kinds: rotating files, the shared-memory ring with its header, the device, the trace
 // engine library, the dropped kinds and the start-up messages on the debugger channel.
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -75,6 +76,11 @@ TEST_F(TraceOutputs, FilesRotateAtTheirSizeLimit) {
     text("neu");
     EXPECT_EQ(TraceEnv::read(f1), "A:  neu \n");
     EXPECT_EQ(fs::file_size(f2), 1020u);
+    for (const std::string& f : {f1, f2}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(f.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << f << ": other accounts could read the records";
+    }
 }
 
 TEST_F(TraceOutputs, StartContinuesTheFileWrittenLast) {
@@ -381,6 +387,7 @@ TEST_F(TraceOutputs, NoLineStartedAfterARemovalIsMissing) {
 // The start cannot get the lock while another process holds it; the file output must wait for
 // the lock, not write to "1.TRC" in the working folder.
 TEST_F(TraceOutputs, ABusyLockAtStartSendsNothingIntoTheWorkingFolder) {
+    ::setenv("K4_TRACE_LOCK_MS", "300", 1);
     env.useFiles();
     env.set("Format", "TEXT");
     env.set("Level", "64");
@@ -405,6 +412,7 @@ TEST_F(TraceOutputs, ABusyLockAtStartSendsNothingIntoTheWorkingFolder) {
     ASSERT_EQ(::read(held[0], &c, 1), 1);
     fs::current_path(work);
     TrcStart(nullptr); // waits out the lock's time-out
+    ::unsetenv("K4_TRACE_LOCK_MS");
     ASSERT_EQ(::write(release[1], "x", 1), 1);
     int status = 0;
     ::waitpid(holder, &status, 0);
@@ -680,7 +688,7 @@ TEST_F(TraceOutputs, HalfMadeSharedObjectsAreFinishedByTheNextStart) {
         fs::remove(env.file("trace1.TRC"));
         if (c.bytes == unmarkedMutex) {
             CloseHandle(CreateMutexA(nullptr, FALSE, c.object));
-            const int fd = ::shm_open(K4SharedObjectName(c.object).c_str(), O_RDWR, 0);
+            const int fd = ::open(K4SharedObjectName(c.object).c_str(), O_RDWR);
             ASSERT_GE(fd, 0) << c.object;
             struct stat st {};
             ASSERT_EQ(::fstat(fd, &st), 0);
@@ -688,7 +696,7 @@ TEST_F(TraceOutputs, HalfMadeSharedObjectsAreFinishedByTheNextStart) {
             ASSERT_EQ(::pwrite(fd, zeros.data(), zeros.size(), 0), static_cast<ssize_t>(zeros.size()));
             ::close(fd);
         } else {
-            const int fd = ::shm_open(K4SharedObjectName(c.object).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            const int fd = ::open(K4SharedObjectName(c.object).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
             ASSERT_GE(fd, 0) << c.object;
             ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(c.bytes)), 0);
             ::close(fd);
@@ -715,25 +723,117 @@ TEST_F(TraceOutputs, HalfMadeSharedObjectsAreFinishedByTheNextStart) {
     }
 }
 
-// A lock at the name that another account could write is refused: one event, tracing off, and a
-// trace point neither waits nor writes.
-TEST_F(TraceOutputs, AForeignLockTurnsTracingOffWithOneEvent) {
-    const int fd = ::shm_open(K4SharedObjectName(trc::kMutexName).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::fchmod(fd, 0666), 0);
-    ::close(fd);
+// A lock or section at the name that another account could write is refused: one event naming the
+// file, and tracing goes on without it (no wait, every line written).
+TEST_F(TraceOutputs, AForeignObjectIsOneEventAndTracingGoesOn) {
+    for (const char* object : {"Global\\K4TRACE_MUTEX", "Global\\K4TRACE_SECTION"}) {
+        TrcReset();
+        for (const char* name : kTraceObjectNames)
+            K4RemoveNamedObject(name);
+        fs::remove(env.file("debug.txt"));
+        fs::remove(env.file("events.txt"));
+        const std::string path = K4SharedObjectName(object);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0) << path;
+        ASSERT_EQ(::ftruncate(fd, 4096), 0);
+        ASSERT_EQ(::fchmod(fd, 0666), 0);
+        ::close(fd);
+        env.set("Output", "DBG");
+        env.set("Format", "TEXT");
+        env.set("Level", "64");
+        const auto t0 = std::chrono::steady_clock::now();
+        TrcStart(nullptr);
+        K4TRACE(TRC_INFO, "A: ", "trotzdem");
+        TrcStart(nullptr);
+        K4TRACE(TRC_INFO, "A: ", "weiter");
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1)) << object;
+        EXPECT_EQ(TrcSettings().levelMask, 64u) << object;
+        std::string traced;
+        for (const std::string& l : TraceEnv::lines(env.debugOutput()))
+            if (l.rfind("A: ", 0) == 0)
+                traced += l + "\n";
+        EXPECT_EQ(traced, "A:  trotzdem \nA:  weiter \n") << object;
+        EXPECT_EQ(env.events(), "K4otrc: 0xC0001403 " + path + " GetLastError()=5\n") << object;
+        fs::remove(path);
+    }
+}
+
+// The objects live in a folder where only this user makes names; one that another account made
+// first is refused with one event naming it, and the outputs that need no shared object go on.
+TEST_F(TraceOutputs, AnObjectFolderMadeByAnotherAccountIsRefused) {
+    const fs::path folder = env.dir() / "k4trace";
+    EXPECT_EQ(fs::path(K4SharedObjectName("Global\\K4TRACE_MUTEX")).parent_path(), folder);
+    // A runtime folder that others may enter is not used: the folder goes below /dev/shm.
+    const fs::path open = env.dir() / "open";
+    fs::create_directory(open);
+    fs::permissions(open, fs::perms::all);
+    ::setenv("XDG_RUNTIME_DIR", open.c_str(), 1);
+    EXPECT_EQ(K4SharedObjectFolder(), "/dev/shm/k4trace.u" + std::to_string(::geteuid()));
+    ::setenv("XDG_RUNTIME_DIR", env.dir().c_str(), 1);
+
+    fs::create_directory(folder);
+    if (::chown(folder.c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "a folder of another owner needs root";
     env.set("Output", "DBG");
     env.set("Format", "TEXT");
     env.set("Level", "64");
+    TrcStart(nullptr);
+    K4TRACE(TRC_INFO, "A: ", "ohne geteilte Objekte");
+    EXPECT_NE(env.debugOutput().find("\nA:  ohne geteilte Objekte \n"), std::string::npos)
+        << env.debugOutput();
+    EXPECT_EQ(env.events(), "K4otrc: 0xC0001403 " + folder.string() + " GetLastError()=5\n");
+    // The default trace files would go there too: no file, one event naming the folder.
+    TrcReset();
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kTrcParamsKey);
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    TrcStart(nullptr);
+    K4TRACE(TRC_INFO, "A: ", "keine Datei");
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_NE(env.events().find("0xC0001404 " + folder.string()), std::string::npos) << env.events();
+}
+
+// A process that held the lock and was stopped costs the others one wait, not one per trace
+// point: they go on without the lock, with one event, and still see new settings.
+TEST_F(TraceOutputs, ALockThatDoesNotComeIsWaitedForOnce) {
+    ::setenv("K4_TRACE_LOCK_MS", "500", 1);
+    env.set("Output", "DBG");
+    env.set("Format", "TEXT");
+    env.set("Level", "64");
+    int held[2];
+    ASSERT_EQ(::pipe(held), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        HANDLE m = CreateMutexA(nullptr, FALSE, "Global\\K4TRACE_MUTEX");
+        if (m == nullptr || WaitForSingleObject(m, 0) != WAIT_OBJECT_0 || ::write(held[1], "x", 1) != 1)
+            ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(held[0], &c, 1), 1);
     const auto t0 = std::chrono::steady_clock::now();
     TrcStart(nullptr);
-    K4TRACE(TRC_INFO, "A: ", "darf nicht erscheinen");
-    TrcStart(nullptr);
-    K4TRACE(TRC_INFO, "A: ", "auch nicht");
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
-    EXPECT_EQ(TrcSettings().levelMask, 0u);
-    EXPECT_EQ(env.debugOutput().find("A: "), std::string::npos) << env.debugOutput();
-    EXPECT_EQ(env.events(), "K4otrc: 0xC0001403 Global\\K4TRACE_MUTEX GetLastError()=5\n");
+    for (int i = 0; i < 6; ++i)
+        K4TRACE(TRC_INFO, "A: ", "Zeile %d", i);
+    const auto waited = std::chrono::steady_clock::now() - t0;
+    env.set("Format", "SHORT");
+    TraceEnv::bump();
+    K4TRACE(TRC_INFO, "A: ", "neu gelesen");
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::unsetenv("K4_TRACE_LOCK_MS");
+    EXPECT_LT(waited, std::chrono::milliseconds(2500)) << "waited at more than one trace point";
+    const auto lines = TraceEnv::lines(env.debugOutput());
+    ASSERT_EQ(lines.size(), 7u) << env.debugOutput();
+    EXPECT_EQ(lines[5], "A:  Zeile 5 ");
+    EXPECT_EQ(lines[6].substr(0, 7), "S     t") << lines[6];
+    EXPECT_NE(lines[6].find("neu gelesen"), std::string::npos);
+    const std::string events = env.events();
+    EXPECT_EQ(TraceEnv::lines(events).size(), 1u) << events;
+    EXPECT_EQ(events.find("K4otrc: 0x80001405 " + K4SharedObjectName("Global\\K4TRACE_MUTEX")), 0u) << events;
+    for (int fd : held)
+        ::close(fd);
 }
 
 // A trace file is written only when this user owns it and it has no second name: in a shared

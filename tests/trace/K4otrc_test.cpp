@@ -202,20 +202,13 @@ TEST_F(TraceRecords, FirstTracePointReadsTheSettings) {
 }
 
 TEST_F(TraceRecords, NoSettingsKeyTracesNothingAndCreatesNoFile) {
-    struct stat before {};
-    const bool existed = ::stat("/tmp/K4FILE1.TRC", &before) == 0;
     TrcStart(nullptr);
     K4TRACE(TRC_INFO, "A: ", "nothing");
     K4TRACE(0xFFFFFFFFu, "A: ", "nothing");
     EXPECT_EQ(TrcSettings().levelMask, 0u);
     EXPECT_EQ(TrcSettings().output, TRC_OUTPUT_FILE);
-    EXPECT_STREQ(TrcSettings().fileBase, "/tmp/K4FILE");
-    struct stat after {};
-    const bool exists = ::stat("/tmp/K4FILE1.TRC", &after) == 0;
-    EXPECT_EQ(existed, exists);
-    if (existed && exists) {
-        EXPECT_EQ(before.st_size, after.st_size);
-    }
+    EXPECT_EQ(TrcSettings().fileBase, env.file("k4trace/K4FILE"));
+    EXPECT_FALSE(std::filesystem::exists(env.file("k4trace/K4FILE1.TRC")));
 }
 
 TEST_F(TraceRecords, ChangeCountRaisedByAnotherProcessRereadsEvenForAnOffLevel) {
@@ -411,7 +404,7 @@ TEST_F(TraceRecords, TraceFileBaseNames) {
         const char* fileName;
         std::string expected;
     } cases[] = {
-        {nullptr, nullptr, "/tmp/K4FILE"},
+        {nullptr, nullptr, env.file("k4trace/K4FILE")},
         {"C:\\Tmp\\", "Mein.Trace.log", "/tmp/Mein"},
         {nullptr, "Mein", "/tmp/Mein"},
         {"C:\\TMP", nullptr, "/tmp/K4File"},

@@ -29,11 +29,17 @@ protected:
     std::string prefix_;
 };
 
-TEST_F(NamedObjects, NamesMapToSharedMemoryObjectsOfThisUser) {
+TEST_F(NamedObjects, NamesMapToFilesOfThisUserInAFolderOfItsOwn) {
     const std::string user = ".u" + std::to_string(::geteuid());
-    EXPECT_EQ(K4SharedObjectName("Global\\K4TRACE_MUTEX"), "/" + prefix_ + "K4TRACE_MUTEX" + user);
-    EXPECT_EQ(K4SharedObjectName("local\\a\\b/c"), "/" + prefix_ + "a_b_c" + user);
-    EXPECT_EQ(K4SharedObjectName("Plain"), "/" + prefix_ + "Plain" + user);
+    const std::string folder = K4SharedObjectFolder();
+    EXPECT_EQ(K4SharedObjectName("Global\\K4TRACE_MUTEX"), folder + "/" + prefix_ + "K4TRACE_MUTEX" + user);
+    EXPECT_EQ(K4SharedObjectName("local\\a\\b/c"), folder + "/" + prefix_ + "a_b_c" + user);
+    EXPECT_EQ(K4SharedObjectName("Plain"), folder + "/" + prefix_ + "Plain" + user);
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
 }
 
 TEST_F(NamedObjects, MutexIsCreatedOnceAndTakenAgainByItsOwner) {
@@ -56,7 +62,7 @@ TEST_F(NamedObjects, MutexIsCreatedOnceAndTakenAgainByItsOwner) {
     CloseHandle(b);
 
     struct stat st {};
-    ASSERT_EQ(::stat(("/dev/shm" + K4SharedObjectName("Global\\M")).c_str(), &st), 0);
+    ASSERT_EQ(::stat(K4SharedObjectName("Global\\M").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
@@ -142,7 +148,7 @@ TEST_F(NamedObjects, MappingIsSharedAndKeepsItsFirstSize) {
     EXPECT_EQ(*word, 0x1234u);
 
     struct stat st {};
-    ASSERT_EQ(::stat(("/dev/shm" + K4SharedObjectName("Global\\S")).c_str(), &st), 0);
+    ASSERT_EQ(::stat(K4SharedObjectName("Global\\S").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "this user's alone, whatever the umask";
     EXPECT_EQ(OpenFileMappingA(FILE_MAP_READ, FALSE, "Global\\T"), nullptr);
     EXPECT_TRUE(UnmapViewOfFile(word));
@@ -152,7 +158,7 @@ TEST_F(NamedObjects, MappingIsSharedAndKeepsItsFirstSize) {
 }
 
 std::string shmPath(const char* name) {
-    return "/dev/shm" + K4SharedObjectName(name);
+    return K4SharedObjectName(name);
 }
 
 // An object at the name that this process would not have made this way is refused, never used:
@@ -172,7 +178,7 @@ TEST_F(NamedObjects, ObjectsOfAnotherOwnerModeOrSizeAreRefused) {
     for (const Case& c : cases) {
         for (const char* n : {"Global\\M", "Global\\S"}) {
             K4RemoveNamedObject(n);
-            const int fd = ::shm_open(K4SharedObjectName(n).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            const int fd = ::open(K4SharedObjectName(n).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
             ASSERT_GE(fd, 0);
             ASSERT_EQ(::ftruncate(fd, c.size), 0);
             ASSERT_EQ(::fchmod(fd, c.mode), 0);
@@ -200,7 +206,8 @@ TEST_F(NamedObjects, ObjectsOfAnotherOwnerModeOrSizeAreRefused) {
 TEST_F(NamedObjects, AConfiguredGroupSharesTheObjects) {
     const gid_t gid = ::getegid();
     ::setenv("K4_SHM_GROUP", std::to_string(gid).c_str(), 1);
-    EXPECT_EQ(K4SharedObjectName("Global\\M"), "/" + prefix_ + "M.g" + std::to_string(gid));
+    EXPECT_EQ(K4SharedObjectName("Global\\M"),
+              "/dev/shm/k4trace.g" + std::to_string(gid) + "/" + prefix_ + "M.g" + std::to_string(gid));
     HANDLE m = CreateMutexA(nullptr, FALSE, "Global\\M");
     ASSERT_NE(m, nullptr);
     struct stat st {};
@@ -220,7 +227,7 @@ TEST_F(NamedObjects, AConfiguredGroupSharesTheObjects) {
 // holds fails then, and leaves no object behind (a later access would be SIGBUS).
 TEST_F(NamedObjects, AMappingTheFolderCannotHoldFailsAtCreation) {
     struct statvfs fsInfo {};
-    ASSERT_EQ(::statvfs("/dev/shm", &fsInfo), 0);
+    ASSERT_EQ(::statvfs(K4SharedObjectFolder().c_str(), &fsInfo), 0);
     const std::uint64_t tooMuch =
         static_cast<std::uint64_t>(fsInfo.f_blocks) * fsInfo.f_frsize + (1ull << 30);
     EXPECT_EQ(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,

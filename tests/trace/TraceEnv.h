@@ -1,5 +1,6 @@
-// One test's world for the trace facility: a temporary folder, a registry file in it, named objects
-// under a prefix of their own and the debugger channel in a file, all removed afterwards.
+// One test's world for the trace facility: a temporary folder (also the runtime folder, which holds
+// the named objects and the default trace files), a registry file in it, named objects under a
+// prefix of their own and the debugger channel in a file, all removed afterwards.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,8 @@ public:
         static int serial = 0;
         prefix_ = "k4trc" + std::to_string(::getpid()) + "_" + std::to_string(++serial) + "_";
         ::setenv("K4_SHM_PREFIX", prefix_.c_str(), 1);
+        // The private folder of the shared objects and default trace files is this test's.
+        ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
         ::setenv("K4_REGISTRY", file("registry.db").c_str(), 1);
         ::setenv("K4_DEBUG_OUTPUT", file("debug.txt").c_str(), 1);
         ::setenv("K4_EVENT_LOG", file("events.txt").c_str(), 1);

@@ -18,6 +18,7 @@
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/win/Registry.h"
+#include "platform/win/NamedObject.h"
 #include "platform/win/RegistryFile.h"
 #include "tests/K4TestEnvironment.h"
 
@@ -80,9 +81,9 @@ protected:
         K4StoreShutdown();
         K4RegistryReset();
         std::error_code ec;
-        // The trace objects the test's processes made under its prefix stay in /dev/shm otherwise.
+        // The trace objects the test's processes made under its prefix stay in their folder otherwise.
         const std::string prefix = m_dir.filename().string();
-        for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec))
+        for (const auto& entry : std::filesystem::directory_iterator(K4SharedObjectFolder(), ec))
             if (entry.path().filename().string().rfind(prefix, 0) == 0)
                 std::filesystem::remove(entry.path(), ec);
         m_env.leave();

@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/win/NamedObject.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -46,9 +48,9 @@ protected:
     }
     void TearDown() override {
         std::error_code ec;
-        // The trace objects the programs made under the test's prefix stay in /dev/shm otherwise.
+        // The trace objects the programs made under the test's prefix stay in their folder otherwise.
         const std::string prefix = m_dir.filename().string();
-        for (const auto& entry : fs::directory_iterator("/dev/shm", ec))
+        for (const auto& entry : fs::directory_iterator(K4SharedObjectFolder(), ec))
             if (entry.path().filename().string().rfind(prefix, 0) == 0)
                 fs::remove(entry.path(), ec);
         fs::remove_all(m_dir, ec);

@@ -23,5 +23,7 @@ echo "$out" | grep -q '^result 2$' || fail "the sheet did not end: $out"
 xvfb-run -a "$k4pgpc" open --screenshot "$work/list.png" 2>"$work/err" || fail "the list did not open: $(cat "$work/err")"
 [ -s "$work/list.png" ] || fail "no picture of the list"
 grep -q "xcb" "$work/err" && fail "Qt complained about the X server: $(cat "$work/err")"
-rm -f /dev/shm/"${K4_SHM_PREFIX}"* 2>/dev/null || true
+for objects in "${XDG_RUNTIME_DIR:+$XDG_RUNTIME_DIR/k4trace}" "/dev/shm/k4trace.u$(id -u)"; do
+    [ -z "$objects" ] || rm -f "$objects/${K4_SHM_PREFIX}"* 2>/dev/null || true
+done
 echo "k4pgpc works under X"

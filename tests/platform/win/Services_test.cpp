@@ -51,6 +51,12 @@ TEST(PathsTest, CommonFilesFolderFromEnvironmentOrInstallation) {
     const std::string exePath(exe, static_cast<std::size_t>(n));
     const std::string build = exePath.substr(0, exePath.rfind("/bin/"));
     EXPECT_EQ(K4CommonFilesFolder(), build + "/share/k4epmpix");
+    // A relative folder would make the trace engine load from wherever the program runs.
+    for (const char* relative : {".", "share", "./x"}) {
+        ::setenv("K4_COMMON_FILES", relative, 1);
+        EXPECT_EQ(K4CommonFilesFolder(), build + "/share/k4epmpix") << relative;
+    }
+    ::unsetenv("K4_COMMON_FILES");
 }
 
 TEST(EventLogTest, ReportsCarrySourceIdAndStrings) {
