@@ -5,7 +5,7 @@
 // keeps its first place and its last value in both). A crash, a hang or a sanitizer report is a
 // fault.
 #include "platform/k4epaapi/Catalog.h"
-#include "platform/k4epaapi/CatalogDocument.h"
+#include "platform/win/JsonDocument.h"
 
 #include <nlohmann/json.hpp>
 
@@ -58,9 +58,9 @@ bool sameTree(const k4store::JsonValue& a, const Json& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    k4store::JsonDocument doc;
+    k4json::JsonDocument doc;
     std::string syntax;
-    const bool parsed = k4store::parseCatalogDocument(text, doc, syntax);
+    const bool parsed = k4json::parseJsonDocument(text, doc, syntax);
     const bool tooDeep = !parsed && syntax.rfind("at ", 0) == 0;
     // The JSON library ends the text at a zero byte and ignores what follows; the catalog's reader
     // refuses a zero byte outside a string, as the grammar does.

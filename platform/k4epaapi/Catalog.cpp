@@ -2,7 +2,7 @@
 // line and column for a syntax error, the JSON pointer of the element for a fault of content.
 #include "platform/k4epaapi/Catalog.h"
 
-#include "platform/k4epaapi/CatalogDocument.h"
+#include "platform/win/JsonDocument.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +16,9 @@
 namespace k4store {
 
 namespace fs = std::filesystem;
+using k4json::escapePointerKey;
+using k4json::JsonDocument;
+using k4json::JsonValue;
 
 // ASCII letters only, whatever the process's locale, so that no byte of a UTF-8 name changes.
 static char lowerAsciiChar(char c) {
@@ -287,7 +290,7 @@ bool readCommonKey(const JsonValue& v, const Where& where, LangText& text, Layer
 const std::set<std::string, std::less<>> kBoardAttributes = {
     "Alias", "SupportAddressChk", "USBSupported", "SupportModem", "L4_PPI_DRIVER", "L4_PPI_DPT_DRIVER"};
 
-// Recursion is bounded: the document is nested at most kCatalogMaxDepth levels.
+// Recursion is bounded: the document is nested at most k4json::kJsonMaxDepth levels.
 CollectionNode collectionNode(const JsonValue& v, const Where& where) {
     requireObject(v, where);
     CollectionNode n;
@@ -454,30 +457,6 @@ void readTemplates(std::map<std::string, std::vector<Template>>& templates, cons
     }
 }
 
-// The whole file; false with `error` set when it cannot be read.
-bool readText(const std::string& file, std::string& text, std::string& error) {
-    errno = 0;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file + ": cannot be read" +
-                (errno != 0 ? ": " + std::string(std::strerror(errno)) : std::string());
-        return false;
-    }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size > 0) {
-        text.resize(static_cast<std::size_t>(size));
-        in.read(text.data(), size);
-        text.resize(static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) {
-        error = file + ": cannot be read";
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool Catalog::load(const std::string& path, std::string& error) {
@@ -539,15 +518,17 @@ bool Catalog::load(const std::string& path, std::string& error) {
 
 bool Catalog::loadFile(const std::string& file, std::string& error) {
     std::string text;
-    if (!readText(file, text, error))
+    if (!k4json::readInputFileText(file, text, error)) {
+        error = file + ": " + error;
         return false;
+    }
     return loadText(file, text, error);
 }
 
 bool Catalog::loadText(const std::string& file, std::string_view text, std::string& error) {
     JsonDocument document;
     std::string fault;
-    if (!parseCatalogDocument(text, document, fault)) {
+    if (!k4json::parseJsonDocument(text, document, fault)) {
         error = file + (fault.compare(0, 3, "at ") == 0 ? ": " : ":") + fault;
         return false;
     }

@@ -1,15 +1,20 @@
-// Reading a catalog file into a tree of JSON values: one pass over the text, members appended in
+// Reading a JSON file into a tree of JSON values: one pass over the text, members appended in
 // file order (no keyed insertion: the JSON library's ordered object type scanned every key before
 // it, which made large catalogs quadratic), names and texts left in place as views, the nesting cap
 // checked as each level opens. The JSON library's own reader took 60 % of a catalog's opening.
-#include "platform/k4epaapi/CatalogDocument.h"
+#include "platform/win/JsonDocument.h"
 
 #include "platform/win/Utf8.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <iterator>
 #include <memory>
 #include <type_traits>
@@ -18,7 +23,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace k4store {
+namespace k4json {
 
 std::string escapePointerKey(std::string_view key) {
     std::string out;
@@ -128,8 +133,8 @@ public:
                 return fail(m_p, "syntax error: unexpected end of the text; expected a value");
             const char c = *m_p;
             if (c == '{' || c == '[') {
-                if (m_open.size() >= kCatalogMaxDepth) {
-                    m_error = "at " + pointer() + ": nested deeper than " + std::to_string(kCatalogMaxDepth) +
+                if (m_open.size() >= kJsonMaxDepth) {
+                    m_error = "at " + pointer() + ": nested deeper than " + std::to_string(kJsonMaxDepth) +
                               " levels";
                     return false;
                 }
@@ -495,9 +500,56 @@ static_assert(std::is_trivially_copyable_v<JsonValue> && std::is_trivially_destr
 
 } // namespace
 
-bool parseCatalogDocument(std::string_view text, JsonDocument& doc, std::string& error) {
+bool parseJsonDocument(std::string_view text, JsonDocument& doc, std::string& error) {
     doc = JsonDocument{};
     return Parser(text, doc, error).run();
 }
 
-} // namespace k4store
+bool readInputFileText(const std::string& path, std::string& text, std::string& error,
+                       std::uint64_t maxBytes) {
+    text.clear();
+    // Non-blocking, so that opening a FIFO without a writer does not wait; it is refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        error =
+            errno == ENXIO ? "not a regular file" : "cannot be read: " + std::string(std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = S_ISDIR(st.st_mode) ? "is a folder, not a file" : "not a regular file";
+        return false;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        error = "larger than " + std::to_string(maxBytes) + " bytes (" + std::to_string(st.st_size) + ")";
+        return false;
+    }
+    text.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            error = "cannot be read: " + std::string(std::strerror(e));
+            return false;
+        }
+        if (n == 0)
+            break; // shortened meanwhile: what is there
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.resize(got);
+    return true;
+}
+
+bool loadJsonFile(const std::string& path, std::string& text, JsonDocument& doc, std::string& error,
+                  std::uint64_t maxBytes) {
+    return readInputFileText(path, text, error, maxBytes) && parseJsonDocument(text, doc, error);
+}
+
+} // namespace k4json

@@ -1,20 +1,25 @@
-// The catalog's JSON reader against the JSON grammar: what it accepts and how it decodes it, and
-// where it places each fault of the text.
-#include "platform/k4epaapi/CatalogDocument.h"
+// The one JSON reader against the JSON grammar: what it accepts and how it decodes it, where it
+// places each fault of the text, and which files it reads at all.
+#include "platform/win/JsonDocument.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fcntl.h>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
-using k4store::JsonDocument;
-using k4store::JsonValue;
-using k4store::parseCatalogDocument;
+using k4json::JsonDocument;
+using k4json::JsonValue;
+using k4json::parseJsonDocument;
 
 namespace {
 
-TEST(CatalogDocument, DecodesTextsNumbersAndKeepsFileOrder) {
+TEST(JsonDocument, DecodesTextsNumbersAndKeepsFileOrder) {
     JsonDocument doc;
     std::string error;
     const std::string text =
@@ -22,7 +27,7 @@ TEST(CatalogDocument, DecodesTextsNumbersAndKeepsFileOrder) {
         R"( {"z": "a\"b\\c\/d\b\f\n\r\t", "y": "\u00e4\u20AC\ud83d\ude00", "raw": "Gerät",
                                   "n": [0, -0, 18446744073709551615, -9223372036854775808, 18446744073709551616,
                                         1.5e3, 1e-999, true, false, null, {}, []]})";
-    ASSERT_TRUE(parseCatalogDocument(text, doc, error)) << error;
+    ASSERT_TRUE(parseJsonDocument(text, doc, error)) << error;
     const JsonValue& root = doc.root;
     ASSERT_EQ(root.children.size(), 4u);
     EXPECT_EQ(root.children[0].key, "z");
@@ -45,7 +50,7 @@ TEST(CatalogDocument, DecodesTextsNumbersAndKeepsFileOrder) {
     EXPECT_TRUE(n[11].isArray());
 }
 
-TEST(CatalogDocument, RefusesWhatTheGrammarRefusesAtTheFirstCharacterThatDoesNotFit) {
+TEST(JsonDocument, RefusesWhatTheGrammarRefusesAtTheFirstCharacterThatDoesNotFit) {
     const struct {
         std::string text;
         const char* place; // LINE:COLUMN
@@ -78,7 +83,7 @@ TEST(CatalogDocument, RefusesWhatTheGrammarRefusesAtTheFirstCharacterThatDoesNot
     for (const auto& c : cases) {
         JsonDocument doc;
         std::string error;
-        EXPECT_FALSE(parseCatalogDocument(c.text, doc, error)) << c.text;
+        EXPECT_FALSE(parseJsonDocument(c.text, doc, error)) << c.text;
         EXPECT_EQ(error.rfind(std::string(c.place) + ": ", 0), 0u) << c.text << " -> " << error;
         EXPECT_NE(error.find(c.what), std::string::npos) << c.text << " -> " << error;
         // The JSON library refuses the same texts.
@@ -86,17 +91,61 @@ TEST(CatalogDocument, RefusesWhatTheGrammarRefusesAtTheFirstCharacterThatDoesNot
     }
 }
 
-TEST(CatalogDocument, NestingIsCappedWithThePointerOfTheLevelRefused) {
+TEST(JsonDocument, NestingIsCappedWithThePointerOfTheLevelRefused) {
     std::string text;
-    for (std::size_t i = 0; i < k4store::kCatalogMaxDepth; ++i)
+    for (std::size_t i = 0; i < k4json::kJsonMaxDepth; ++i)
         text += i % 2 ? "[" : "{\"a~/\":";
     JsonDocument doc;
     std::string error;
-    EXPECT_FALSE(parseCatalogDocument(text + "1", doc, error)); // 64 levels open, then the text ends
+    EXPECT_FALSE(parseJsonDocument(text + "1", doc, error)); // 64 levels open, then the text ends
     EXPECT_NE(error.find("unexpected end"), std::string::npos) << error;
-    EXPECT_FALSE(parseCatalogDocument(text + "[]", doc, error)); // a 65th level
+    EXPECT_FALSE(parseJsonDocument(text + "[]", doc, error)); // a 65th level
     EXPECT_EQ(error.rfind("at /a~0~1/0/a~0~1/0/", 0), 0u) << error;
     EXPECT_NE(error.find("nested deeper than 64 levels"), std::string::npos) << error;
+}
+
+// Only a regular file is read, and only when its size (looked at before any text is read) is within
+// the cap: a FIFO would hang the reader, /dev/zero feed it for ever, a sparse file of gigabytes
+// take that much memory.
+TEST(JsonDocument, FilesAreReadOnlyWhenRegularAndWithinTheCap) {
+    namespace fs = std::filesystem;
+    std::string tmpl = (fs::temp_directory_path() / "k4json-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const fs::path dir = tmpl;
+    const std::string good = (dir / "good.json").string();
+    std::ofstream(good) << "{\"a\": [1, 2]}";
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string sparse = (dir / "sparse.json").string();
+    {
+        const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(2) << 30), 0); // 2 GiB of nothing
+        ::close(fd);
+    }
+    std::string text;
+    JsonDocument doc;
+    std::string error;
+    ASSERT_TRUE(k4json::loadJsonFile(good, text, doc, error)) << error;
+    ASSERT_EQ(doc.root.children.size(), 1u);
+    EXPECT_EQ(doc.root.children[0].children.size(), 2u);
+    const struct {
+        std::string path;
+        std::string error;
+    } refused[] = {{fifo, "not a regular file"},
+                   {"/dev/zero", "not a regular file"},
+                   {dir.string(), "is a folder, not a file"},
+                   {sparse, "larger than 67108864 bytes (2147483648)"},
+                   {(dir / "missing").string(), "cannot be read: No such file or directory"}};
+    for (const auto& c : refused) {
+        EXPECT_FALSE(k4json::readInputFileText(c.path, text, error)) << c.path;
+        EXPECT_EQ(error, c.error) << c.path;
+        EXPECT_TRUE(text.empty()) << c.path;
+    }
+    EXPECT_FALSE(k4json::readInputFileText(good, text, error, 4));
+    EXPECT_EQ(error, "larger than 4 bytes (13)");
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
-// One catalog file as a tree of JSON values, read in one pass: members keep the order of the file
-// (templates and value sets are written in it), nesting is capped, and a fault of the text is
-// reported with its line and column.
+// The one reader of every JSON file a user or an installer hands us (the catalog, access point
+// files, driver scenarios, the bus rules): a tree of JSON values read in one pass, members in the
+// order of the file, nesting capped, numbers that do not fit refused, only UTF-8 without NULs, and
+// a fault of the text reported with its line and column. Files are read only when they are regular
+// files no larger than a cap, looked at before any text is read.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace k4store {
+namespace k4json {
 
 // Texts and names are views: into the file's text, or for a text with escapes into the decoded
 // copies its document keeps; children are a view into the document's blocks. A value lives as
@@ -44,17 +46,31 @@ struct JsonDocument {
     std::vector<std::unique_ptr<std::byte[]>> blocks;
 };
 
-// Objects and arrays nested deeper than this are refused: the catalog needs a handful of levels,
-// and a reader of unbounded depth is a stack overflow waiting for a hostile file.
-constexpr std::size_t kCatalogMaxDepth = 64;
+// Objects and arrays nested deeper than this are refused: our files need a handful of levels, and
+// a reader of unbounded depth is a stack overflow waiting for a hostile file.
+constexpr std::size_t kJsonMaxDepth = 64;
+// The largest file read: beyond the largest catalog anyone has measured; a sparse file of
+// gigabytes is refused from its size, before any memory is taken for it.
+constexpr std::uint64_t kJsonMaxFileBytes = 64u << 20;
 
 // Parses `text` (JSON as RFC 8259 has it, UTF-8, a byte order mark allowed). On a fault returns
 // false and sets `error` to "LINE:COLUMN: what" for a fault of the text (the place is the first
 // character that does not fit), or "at POINTER: what" for nesting beyond the cap. A name given
 // twice in one object keeps its first place and its last value, as the JSON library did before.
-bool parseCatalogDocument(std::string_view text, JsonDocument& doc, std::string& error);
+bool parseJsonDocument(std::string_view text, JsonDocument& doc, std::string& error);
+
+// The whole of a file a user or an installer hands us (JSON or not: run scripts are read so too):
+// only a regular file (a FIFO would hang the reader, /dev/zero feed it for ever), and only when its
+// size, looked at on the open file before reading, is at most `maxBytes`. On a fault returns false
+// with `error` saying what, without the path (the caller names the file).
+bool readInputFileText(const std::string& path, std::string& text, std::string& error,
+                       std::uint64_t maxBytes = kJsonMaxFileBytes);
+
+// Both steps: the file's text into `text` and the tree into `doc` (whose views point into `text`).
+bool loadJsonFile(const std::string& path, std::string& text, JsonDocument& doc, std::string& error,
+                  std::uint64_t maxBytes = kJsonMaxFileBytes);
 
 // The JSON pointer text of a name ("~" and "/" escaped).
 std::string escapePointerKey(std::string_view key);
 
-} // namespace k4store
+} // namespace k4json
