@@ -14,6 +14,7 @@
 #include "host/k4pgpc/K4pgpcDevices.h"
 #include "platform/afx/scenario/ScenarioRunner.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
+#include "platform/win/JsonDocument.h"
 
 int GuiOpenSheet(qthost::QtUiHost& host, GuiDllEntryFn entry, const GuiOpenOptions& o) {
     if (!o.haveScript && o.screenshot.empty()) {
@@ -23,17 +24,19 @@ int GuiOpenSheet(qthost::QtUiHost& host, GuiDllEntryFn entry, const GuiOpenOptio
         return result >= 0 ? K4PGPC_OK : K4PGPC_FAILURE;
     }
 
-    std::ifstream file;
+    std::istringstream file;
     std::istringstream empty;
     std::istream* script = &empty;
     if (o.script == "-") {
         script = &std::cin;
     } else if (o.haveScript) {
-        file.open(o.script);
-        if (!file) {
-            std::cerr << "k4pgpc: cannot read the script \"" << o.script << "\"\n";
+        // Read as every file we are handed: a regular file of limited size.
+        std::string text, fault;
+        if (!k4json::readInputFileText(o.script, text, fault)) {
+            std::cerr << "k4pgpc: cannot read the script \"" << o.script << "\": " << fault << "\n";
             return K4PGPC_SCRIPT_ERROR;
         }
+        file.str(std::move(text));
         script = &file;
     }
     std::ostringstream quiet;

@@ -17,16 +17,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
+#include <unordered_set>
 
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/win/Utf8.h"
+#include "platform/win/JsonDocument.h"
 #include "trace/K4otrc.h"
 
 namespace {
 
-// Ordered, so that the file lists the values as the store enumerates them.
-using Json = nlohmann::ordered_json;
+using k4json::JsonDocument;
+using k4json::JsonValue;
 
 constexpr char kKeyFormat[] = "format";
 constexpr char kKeyVersion[] = "version";
@@ -46,49 +47,125 @@ bool IsNote(const std::string& key) {
     return !key.empty() && key[0] == '_';
 }
 
-// Line and column of a parse error's byte offset (just past the token the parser could not take).
-std::string Place(const std::string& text, std::size_t byte) {
-    std::size_t line = 1, column = 1;
-    const std::size_t end = std::min(byte > 0 ? byte - 1 : 0, text.size());
-    for (std::size_t i = 0; i < end; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
+// `text` as a JSON string, escaped as the JSON library writes it.
+void AppendQuoted(std::string& out, const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xF];
+            } else {
+                out += ch;
+            }
         }
     }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+    out += '"';
+}
+
+// A section of names and texts, indented as a member of the document.
+void AppendSection(std::string& out, const std::vector<std::pair<std::string, std::string>>& pairs) {
+    if (pairs.empty()) {
+        out += "{}";
+        return;
+    }
+    out += "{\n";
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        out += "    ";
+        AppendQuoted(out, pairs[i].first);
+        out += ": ";
+        AppendQuoted(out, pairs[i].second);
+        out += i + 1 < pairs.size() ? ",\n" : "\n";
+    }
+    out += "  }";
+}
+
+const char* TypeName(const JsonValue& v) {
+    switch (v.kind) {
+    case JsonValue::Kind::Null:
+        return "null";
+    case JsonValue::Kind::Boolean:
+        return "boolean";
+    case JsonValue::Kind::Integer:
+    case JsonValue::Kind::Unsigned:
+    case JsonValue::Kind::Float:
+        return "number";
+    case JsonValue::Kind::String:
+        return "string";
+    case JsonValue::Kind::Array:
+        return "array";
+    case JsonValue::Kind::Object:
+        return "object";
+    }
+    return "value";
+}
+
+// The member `key` of an object, or nullptr.
+const JsonValue* Member(const JsonValue& object, std::string_view key) {
+    for (const JsonValue& m : object.children)
+        if (m.key == key)
+            return &m;
+    return nullptr;
 }
 
 // A section of name/text pairs. A whole number or true/false counts as its text, since that is how
 // the store keeps them and how a person writes them by hand.
-bool ReadPairs(const Json& section, const char* key, std::vector<std::pair<std::string, std::string>>& out,
-               std::string& error) {
-    if (!section.is_object()) {
+bool ReadPairs(const JsonValue& section, const char* key,
+               std::vector<std::pair<std::string, std::string>>& out, std::string& error) {
+    if (!section.isObject()) {
         error = std::string("\"") + key + "\" must be an object of names and texts";
         return false;
     }
-    std::set<std::string> seen; // lower-case: the store compares names ignoring case
-    for (const auto& [name, item] : section.items()) {
+    std::unordered_set<std::string> seen; // lower-case: the store compares names ignoring case
+    seen.reserve(section.children.size());
+    out.reserve(section.children.size());
+    for (const JsonValue& item : section.children) {
+        const std::string name(item.key);
         if (IsNote(name))
             continue;
         std::string lower = name;
         std::transform(lower.begin(), lower.end(), lower.begin(),
                        [](unsigned char c) { return std::tolower(c); });
-        if (!seen.insert(lower).second) {
+        if (!seen.insert(std::move(lower)).second) {
             error = std::string(key) + "/" + name + ": named twice (names ignore case)";
             return false;
         }
         std::string text;
-        if (item.is_string())
-            text = item.get<std::string>();
-        else if (item.is_number_integer())
-            text = item.dump();
-        else if (item.is_boolean())
-            text = item.get<bool>() ? "true" : "false";
+        if (item.kind == JsonValue::Kind::String)
+            text = std::string(item.text);
+        else if (item.kind == JsonValue::Kind::Integer)
+            text = std::to_string(item.number.integer);
+        else if (item.kind == JsonValue::Kind::Unsigned)
+            text = std::to_string(item.number.unsignedInteger);
+        else if (item.kind == JsonValue::Kind::Boolean)
+            text = item.number.boolean ? "true" : "false";
         else {
-            error = std::string(key) + "/" + name + ": a text is expected, not " + item.type_name();
+            error = std::string(key) + "/" + name + ": a text is expected, not " + TypeName(item);
             return false;
         }
         out.emplace_back(name, std::move(text));
@@ -96,15 +173,15 @@ bool ReadPairs(const Json& section, const char* key, std::vector<std::pair<std::
     return true;
 }
 
-bool ReadText(const Json& doc, const char* key, std::string& out, std::string& error) {
-    const auto it = doc.find(key);
-    if (it == doc.end())
+bool ReadText(const JsonValue& doc, const char* key, std::string& out, std::string& error) {
+    const JsonValue* it = Member(doc, key);
+    if (it == nullptr)
         return true;
-    if (!it->is_string()) {
+    if (!it->isString()) {
         error = std::string("\"") + key + "\" must be a text";
         return false;
     }
-    out = it->get<std::string>();
+    out = std::string(it->text);
     return true;
 }
 
@@ -142,22 +219,36 @@ bool K4PgpcAccessPointFile::Write(const K4PgpcAccessPoint& ap, std::string& text
             return false;
         }
     }
-    Json doc = Json::object();
-    doc[kKeyFormat] = kFormat;
-    doc[kKeyVersion] = kVersion;
-    doc[kKeyProgram] = ap.program;
-    doc[kKeyCatalog] = ap.catalogVersion;
-    doc[kKeyName] = ap.name;
-    doc[kKeyNetwork] = ap.networkType;
-    doc[kKeyBoard] = ap.board;
-    Json values = Json::object(), ndi = Json::object();
-    for (const auto& [name, value] : ap.values)
-        values[name] = value;
-    for (const auto& [name, value] : ap.ndi)
-        ndi[name] = value;
-    doc[kKeyValues] = std::move(values);
-    doc[kKeyNdi] = std::move(ndi);
-    text = doc.dump(kJsonIndent) + "\n";
+    // Written by hand, in one pass: the library's ordered object looked up every name it was
+    // given among those before it, which made a device of many values quadratic.
+    text.clear();
+    text += "{\n  \"";
+    text += kKeyFormat;
+    text += "\": ";
+    AppendQuoted(text, kFormat);
+    text += ",\n  \"";
+    text += kKeyVersion;
+    text += "\": " + std::to_string(kVersion);
+    const std::pair<const char*, const std::string*> heads[] = {{kKeyProgram, &ap.program},
+                                                                {kKeyCatalog, &ap.catalogVersion},
+                                                                {kKeyName, &ap.name},
+                                                                {kKeyNetwork, &ap.networkType},
+                                                                {kKeyBoard, &ap.board}};
+    for (const auto& [key, value] : heads) {
+        text += ",\n  \"";
+        text += key;
+        text += "\": ";
+        AppendQuoted(text, *value);
+    }
+    text += ",\n  \"";
+    text += kKeyValues;
+    text += "\": ";
+    AppendSection(text, ap.values);
+    text += ",\n  \"";
+    text += kKeyNdi;
+    text += "\": ";
+    AppendSection(text, ap.ndi);
+    text += "\n}\n";
     K4TRACE(TRC_RETURN, "Write: ", "<< return: %zu Zeichen", text.size());
     return true;
 }
@@ -165,36 +256,47 @@ bool K4PgpcAccessPointFile::Write(const K4PgpcAccessPoint& ap, std::string& text
 bool K4PgpcAccessPointFile::Read(const std::string& text, K4PgpcAccessPoint& ap, std::string& error) {
     K4TRACE(TRC_START, "Read: ", ">> start: %zu Zeichen", text.size());
     ap = K4PgpcAccessPoint();
-    Json doc;
-    try {
-        doc = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        if (auto p = what.find("syntax error"); p != std::string::npos)
-            what = what.substr(p);
-        error = "not JSON (" + Place(text, e.byte) + "): " + what;
+    JsonDocument parsed;
+    std::string fault;
+    if (!k4json::parseJsonDocument(text, parsed, fault)) {
+        // "LINE:COLUMN: what" as the user reads it.
+        const std::size_t colon = fault.find(':'), second = fault.find(':', colon + 1);
+        if (colon != std::string::npos && second != std::string::npos && fault.compare(0, 3, "at ") != 0)
+            error = "not JSON (line " + fault.substr(0, colon) + ", column " +
+                    fault.substr(colon + 1, second - colon - 1) + "):" + fault.substr(second + 1);
+        else
+            error = "not JSON: " + fault;
         K4TRACE(TRC_RETURN, "Read: ", "<< return: kein JSON");
         return false;
     }
+    const JsonValue& doc = parsed.root;
     const auto fail = [&](std::string message) {
         error = std::move(message);
         K4TRACE(TRC_RETURN, "Read: ", "<< return: %s", error.c_str());
         return false;
     };
-    if (!doc.is_object())
+    if (!doc.isObject())
         return fail("not an access point file: the document is not a JSON object");
-    const auto format = doc.find(kKeyFormat);
-    if (format == doc.end() || !format->is_string() || format->get<std::string>() != kFormat)
+    const JsonValue* format = Member(doc, kKeyFormat);
+    if (format == nullptr || !format->isString() || format->text != kFormat)
         return fail(std::string("not an access point file: it lacks \"") + kKeyFormat + "\": \"" + kFormat +
                     "\"");
-    const auto version = doc.find(kKeyVersion);
-    if (version == doc.end() || !version->is_number_integer() || version->get<std::int64_t>() < 1)
+    const JsonValue* version = Member(doc, kKeyVersion);
+    const bool whole = version != nullptr &&
+                       (version->kind == JsonValue::Kind::Unsigned
+                            ? version->number.unsignedInteger >= 1
+                            : version->kind == JsonValue::Kind::Integer && version->number.integer >= 1);
+    if (!whole)
         return fail(std::string("\"") + kKeyVersion + "\" must be a whole number from 1");
-    if (version->get<std::int64_t>() > kVersion)
-        return fail("written in format version " + version->dump() +
+    const std::uint64_t written = version->kind == JsonValue::Kind::Unsigned
+                                      ? version->number.unsignedInteger
+                                      : static_cast<std::uint64_t>(version->number.integer);
+    if (written > static_cast<std::uint64_t>(kVersion))
+        return fail("written in format version " + std::to_string(written) +
                     " by a newer k4pgpc; this k4pgpc reads " + "format version " + std::to_string(kVersion) +
                     " and older: use a newer k4pgpc to import it");
-    for (const auto& [key, item] : doc.items()) {
+    for (const JsonValue& item : doc.children) {
+        const std::string key(item.key);
         static const char* const kKnown[] = {kKeyFormat,  kKeyVersion, kKeyProgram, kKeyCatalog, kKeyName,
                                              kKeyNetwork, kKeyBoard,   kKeyValues,  kKeyNdi};
         if (!IsNote(key) && std::none_of(std::begin(kKnown), std::end(kKnown),
@@ -207,12 +309,13 @@ bool K4PgpcAccessPointFile::Read(const std::string& text, K4PgpcAccessPoint& ap,
         !ReadText(doc, kKeyName, ap.name, message) || !ReadText(doc, kKeyNetwork, ap.networkType, message) ||
         !ReadText(doc, kKeyBoard, ap.board, message))
         return fail(message);
-    const auto values = doc.find(kKeyValues);
-    if (values == doc.end())
+    const JsonValue* values = Member(doc, kKeyValues);
+    if (values == nullptr)
         return fail(std::string("the file has no \"") + kKeyValues + "\"");
     if (!ReadPairs(*values, kKeyValues, ap.values, message))
         return fail(message);
-    if (const auto ndi = doc.find(kKeyNdi); ndi != doc.end() && !ReadPairs(*ndi, kKeyNdi, ap.ndi, message))
+    if (const JsonValue* ndi = Member(doc, kKeyNdi);
+        ndi != nullptr && !ReadPairs(*ndi, kKeyNdi, ap.ndi, message))
         return fail(message);
 
     // The heading repeats CP_TYPE and DeviceID for a reader of the file; both must agree with the values,
@@ -275,19 +378,13 @@ bool K4PgpcAccessPointFile::Save(const std::string& path, const std::string& tex
 }
 
 bool K4PgpcAccessPointFile::Load(const std::string& path, std::string& text, std::string& error) {
-    std::ostringstream all;
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = QuotePath(path) + " is a folder, not a file";
+    // Read as every file we are handed: a regular file of limited size (a FIFO or /dev/zero would
+    // hang or grow the import without end).
+    std::string fault;
+    if (!k4json::readInputFileText(path, text, fault)) {
+        error = QuotePath(path) + (fault.rfind("is a folder", 0) == 0 ? " " : ": ") + fault;
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + QuotePath(path) + ": " + std::strerror(errno);
-        return false;
-    }
-    all << in.rdbuf();
-    text = all.str();
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/k4epaapi/K4StoreHooks.h"
+#include "platform/win/JsonTree.h"
 #include "trace/K4otrc.h"
 
 namespace {
@@ -149,20 +150,28 @@ bool K4PgpcCheckRules::Load(const std::string& path, std::string& error) {
     K4TRACE(TRC_START, "Load: ", ">> start: Regeln '%s'", path.c_str());
     m_path = path;
     m_rules.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": the check's rules cannot be read";
+    // The rules lie beside the catalog and are read as it is: a regular file of limited size, with
+    // the one reader's depth, number and text rules.
+    std::string text, fault;
+    if (!k4json::readInputFileText(path, text, fault)) {
+        error = path + ": the check's rules cannot be read: " + fault;
         K4TRACE(TRC_RETURN, "Load: ", "<< return: nicht lesbar");
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    const bool loaded = LoadText(path, text, error);
+    K4TRACE(TRC_RETURN, "Load: ", "<< return: %s", loaded ? "gelesen" : error.c_str());
+    return loaded;
+}
+
+bool K4PgpcCheckRules::LoadText(const std::string& path, const std::string& text, std::string& error) {
+    K4TRACE(TRC_START, "LoadText: ", ">> start: Regeln '%s', %zu Zeichen", path.c_str(), text.size());
+    m_path = path;
+    m_rules.clear();
+    std::string fault;
     Json doc;
-    try {
-        doc = Json::parse(text.str());
-    } catch (const Json::parse_error& e) {
-        error = path + ": not JSON at byte " + std::to_string(e.byte) + ": " + e.what();
-        K4TRACE(TRC_RETURN, "Load: ", "<< return: kein JSON");
+    if (!k4json::parseToLibraryJson(text, doc, fault)) {
+        error = path + ": not JSON: " + fault;
+        K4TRACE(TRC_RETURN, "LoadText: ", "<< return: kein JSON");
         return false;
     }
     std::string where = "/";
@@ -193,9 +202,14 @@ bool K4PgpcCheckRules::Load(const std::string& path, std::string& error) {
     } catch (const Fault& f) {
         error = path + ": at " + where + ": " + f.what;
         m_rules.clear();
-        K4TRACE(TRC_RETURN, "Load: ", "<< return: %s", error.c_str());
+        K4TRACE(TRC_RETURN, "LoadText: ", "<< return: %s", error.c_str());
+        return false;
+    } catch (const nlohmann::json::exception& e) {
+        error = path + ": at " + where + ": " + e.what();
+        m_rules.clear();
+        K4TRACE(TRC_RETURN, "LoadText: ", "<< return: %s", error.c_str());
         return false;
     }
-    K4TRACE(TRC_RETURN, "Load: ", "<< return: %zu Regeln", m_rules.size());
+    K4TRACE(TRC_RETURN, "LoadText: ", "<< return: %zu Regeln", m_rules.size());
     return true;
 }

@@ -35,6 +35,8 @@ public:
 
     // False with `error` (the file, the rule and the fault) when the file cannot be used.
     bool Load(const std::string& path, std::string& error);
+    // The same for a text already read; `path` names it in the messages.
+    bool LoadText(const std::string& path, const std::string& text, std::string& error);
     const std::vector<K4PgpcCheckRule>& Rules() const { return m_rules; }
     const std::string& Path() const { return m_path; }
 

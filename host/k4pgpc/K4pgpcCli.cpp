@@ -27,6 +27,7 @@
 #include "platform/k4epaapi/Catalog.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
+#include "platform/win/JsonDocument.h"
 #include "platform/win/Library.h"
 #include "platform/win/Registry.h"
 #include "platform/win/SystemKeys.h"
@@ -237,23 +238,22 @@ int CmdRun(const std::vector<std::string>& args) {
             return kUsageError;
     }
 
-    std::ifstream file;
+    std::istringstream file;
     std::istringstream empty;
     std::istream* script = &empty;
     if (scriptPath == "-") {
         script = &std::cin;
     } else if (!scriptPath.empty()) {
-        // A folder opens as an empty stream on Linux: it would run as an empty script.
-        std::error_code ec;
-        if (std::filesystem::is_directory(scriptPath, ec)) {
-            std::cerr << "k4pgpc: the script " << Quote(scriptPath) << " is a folder, not a file\n";
+        // Read as every file we are handed: a folder would run as an empty script, a FIFO hang.
+        std::string text, fault;
+        if (!k4json::readInputFileText(scriptPath, text, fault)) {
+            if (fault.rfind("is a folder", 0) == 0)
+                std::cerr << "k4pgpc: the script " << Quote(scriptPath) << " is a folder, not a file\n";
+            else
+                std::cerr << "k4pgpc: cannot read the script " << Quote(scriptPath) << ": " << fault << "\n";
             return K4PGPC_SCRIPT_ERROR;
         }
-        file.open(scriptPath);
-        if (!file) {
-            std::cerr << "k4pgpc: cannot read the script " << Quote(scriptPath) << "\n";
-            return K4PGPC_SCRIPT_ERROR;
-        }
+        file.str(std::move(text));
         script = &file;
     }
     afx::scenario::ScenarioRunner runner(*script, std::cout);

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/win/JsonTree.h"
+
 namespace k4onlinx {
 
 namespace {
@@ -156,11 +158,12 @@ void scenario(const json& j, SimScenario& s) {
 } // namespace
 
 bool ParseScenario(const std::string& text, const std::string& origin, SimScenario& s, std::string& error) {
+    // The scenario travels with exported access points: it is read like every file we are handed,
+    // with the depth, number and text rules of the one reader.
     json j;
-    try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        error = origin + ": " + e.what();
+    std::string fault;
+    if (!k4json::parseToLibraryJson(text, j, fault)) {
+        error = origin + ":" + (fault.compare(0, 3, "at ") == 0 ? " " : "") + fault;
         return false;
     }
     SimScenario parsed;
@@ -169,20 +172,21 @@ bool ParseScenario(const std::string& text, const std::string& origin, SimScenar
     } catch (const Fail& f) {
         error = origin + ": " + f.message;
         return false;
+    } catch (const json::exception& e) {
+        error = origin + ": " + e.what();
+        return false;
     }
     s = parsed;
     return true;
 }
 
 bool LoadScenario(const std::string& path, SimScenario& s, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
+    std::string text;
+    if (!k4json::readInputFileText(path, text, error)) {
+        error = path + ": " + error;
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseScenario(text.str(), path, s, error);
+    return ParseScenario(text, path, s, error);
 }
 
 } // namespace k4onlinx

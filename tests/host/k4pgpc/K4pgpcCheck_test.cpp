@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -141,6 +142,12 @@ TEST_F(K4pgpcCheckTest, TheRulesAreTheFilesAndAFaultyFileIsNamed) {
         const char* rules;
         const char* message; // what follows the file's name
     };
+    const std::string deep =
+        R"J({"format": "k4pgpc-check-rules", "version": 1, "rules": )J" + std::string(100000, '[');
+    std::string deepMessage = ": not JSON: at /rules";
+    for (int level = 0; level < 63; ++level)
+        deepMessage += "/0";
+    deepMessage += ": nested deeper than 64 levels";
     const Case faults[] = {
         {R"J({"format": "k4pgpc-check-rules", "version": 1, "rules": [{"id": "a", "networks": ["L2"],
             "parameter": "tslot", "min": "MaxTsdr +", "check": "c"}]})J",
@@ -153,6 +160,10 @@ TEST_F(K4pgpcCheckTest, TheRulesAreTheFilesAndAFaultyFileIsNamed) {
          ": at /rules/0: unknown key \"mni\""},
         {R"J({"format": "k4pgpc-check-rules", "version": 2, "rules": []})J",
          ": at /: written for rule format version 2; this k4pgpc reads version 1"},
+        // The one JSON reader: no abort on a number that does not fit, no stack overflow.
+        {R"J({"format": "k4pgpc-check-rules", "version": 1e999, "rules": []})J",
+         ": not JSON: 1:45: number overflow parsing '1e999'"},
+        {deep.c_str(), deepMessage.c_str()},
     };
     for (const Case& c : faults) {
         SCOPED_TRACE(c.message);
@@ -161,6 +172,10 @@ TEST_F(K4pgpcCheckTest, TheRulesAreTheFilesAndAFaultyFileIsNamed) {
         EXPECT_EQ(bad.exitCode, 1);
         EXPECT_TRUE(bad.Has("k4pgpc: " + path + c.message)) << bad.Text();
     }
+    const std::string fifo = m_dir.string() + "/rules.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(Pgpc({"check", "PC Adapter(PROFIBUS)"}, "K4_CHECK_RULES='" + fifo + "'")
+                    .Has("k4pgpc: " + fifo + ": the check's rules cannot be read: not a regular file"));
     EXPECT_EQ(Pgpc({"check", "No such device"}).lines.at(0), "k4pgpc: no access point \"No such device\"");
     EXPECT_EQ(Pgpc({"check"}).exitCode, 2);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <map>
 #include <sstream>
 #include <string>
@@ -184,9 +185,7 @@ TEST_F(K4pgpcTransferTest, FilesThatCannotBeImportedSaySoInOneLine) {
          "written in format version 2 by a newer k4pgpc; this k4pgpc reads format version 1 and older: use a "
          "newer k4pgpc to import it"},
         {"not JSON", "{\n  \"format\": \"k4pgpc-access-point\",\n  \"version\" 1\n}",
-         "not JSON (line 3, column 13): syntax error while parsing object separator - unexpected number "
-         "literal; "
-         "expected ':'"},
+         "not JSON (line 3, column 13): syntax error: unexpected '1'; expected ':' after a member name"},
         {"unknown key", unknown.dump(), "unknown key \"valeus\" (format version 1)"},
         {"no CP_TYPE", noCpType.dump(), "the values lack CP_TYPE"},
         {"contradiction", contradiction.dump(),
@@ -204,6 +203,28 @@ TEST_F(K4pgpcTransferTest, FilesThatCannotBeImportedSaySoInOneLine) {
         ASSERT_EQ(run.lines.size(), 1u) << run.Text();
         EXPECT_EQ(run.lines[0], "k4pgpc: \"" + path + "\": " + c.line);
         EXPECT_FALSE(Exists("From file"));
+    }
+    // Read by the one JSON reader and only from a regular file: no abort, no stack overflow, no
+    // hang on a FIFO, no unbounded growth on /dev/zero.
+    const std::string fifo = File("ap.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string line;
+    } hostile[] = {
+        {File("overflow.json"), "not JSON (line 1, column 7): number overflow parsing '1e999'"},
+        {File("deep.json"), "not JSON: at /values/0/0/0/"},
+        {fifo, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+    };
+    std::ofstream(File("overflow.json")) << R"({"_n":1e999})";
+    std::ofstream(File("deep.json")) << R"({"values":)" + std::string(50000, '[');
+    for (const auto& c : hostile) {
+        SCOPED_TRACE(c.path);
+        const RunResult run = Pgpc({"import", c.path, "--as", "From file"});
+        EXPECT_EQ(run.exitCode, 1) << run.Text();
+        ASSERT_EQ(run.lines.size(), 1u) << run.Text();
+        EXPECT_EQ(run.lines[0].rfind("k4pgpc: \"" + c.path + "\": " + c.line, 0), 0u) << run.lines[0];
     }
     EXPECT_EQ(Pgpc({"import", File("missing.json")}).exitCode, 1);
     EXPECT_EQ(Pgpc({"import", m_dir.string()}).lines.at(0),
