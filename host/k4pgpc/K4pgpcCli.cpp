@@ -170,25 +170,35 @@ int CmdAdd(const std::vector<std::string>& args) {
         std::cerr << "k4pgpc: no template " << Quote(templ) << " (k4pgpc templates lists them)\n";
         return K4PGPC_FAILURE;
     }
-    if (const K4STATUS status = K4StoreCreateDevice(device.c_str()); status != 0) {
-        std::cerr << "k4pgpc: " << Quote(device) << " not made (status " << status << ")\n";
+    // All or nothing: a device with some of its template's values and no DefLogDevice (a kill or a
+    // full disk half way) would be listed and opened, and Default could not mend it.
+    const K4STATUS status = K4StoreTransaction([&]() -> K4STATUS {
+        K4STATUS failed = K4StoreCreateDevice(device.c_str());
+        if (failed != 0) {
+            std::cerr << "k4pgpc: " << Quote(device) << " not made (status " << failed << ")\n";
+            return failed;
+        }
+        const bool bCopied = ForEachPair(
+            [&](unsigned long index, char* name, unsigned long* nameLength, char* data,
+                unsigned long* dataLength) {
+                return TemplateGetEnumValue(kTemplateCollection, templ.c_str(), index, name, nameLength, data,
+                                            dataLength);
+            },
+            [&](const char* name, const char* data) {
+                failed = LogDeviceSetValue(device.c_str(), name, data);
+                if (failed != 0)
+                    std::cerr << "k4pgpc: " << name << " not written (status " << failed << ")\n";
+                return failed == 0;
+            });
+        if (!bCopied)
+            return failed != 0 ? failed : K4_STORE_INVALID_PARAMETER;
+        return KVCF_LogDeviceSetNdi(device.c_str(), "DefLogDevice", templ.c_str());
+    });
+    if (status != 0) {
+        std::cerr << "k4pgpc: " << Quote(device) << " not added (status " << status
+                  << "); nothing was written\n";
         return K4PGPC_FAILURE;
     }
-    const bool bCopied = ForEachPair(
-        [&](unsigned long index, char* name, unsigned long* nameLength, char* data,
-            unsigned long* dataLength) {
-            return TemplateGetEnumValue(kTemplateCollection, templ.c_str(), index, name, nameLength, data,
-                                        dataLength);
-        },
-        [&](const char* name, const char* data) {
-            const K4STATUS status = LogDeviceSetValue(device.c_str(), name, data);
-            if (status != 0)
-                std::cerr << "k4pgpc: " << name << " not written (status " << status << ")\n";
-            return status == 0;
-        });
-    if (!bCopied)
-        return K4PGPC_FAILURE;
-    KVCF_LogDeviceSetNdi(device.c_str(), "DefLogDevice", templ.c_str());
     return K4PGPC_OK;
 }
 
