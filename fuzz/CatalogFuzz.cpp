@@ -19,8 +19,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-bool sameTree(const k4store::JsonValue& a, const Json& b) {
-    using Kind = k4store::JsonValue::Kind;
+bool sameTree(const k4json::JsonValue& a, const Json& b) {
+    using Kind = k4json::JsonValue::Kind;
     switch (a.kind) {
     case Kind::Null:
         return b.is_null();
