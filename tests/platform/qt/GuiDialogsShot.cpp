@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QInputDialog>
-#include <QTimer>
 
 #include "host/k4pgpc/GuiDeviceList.h"
 #include "host/k4pgpc/GuiReportDialog.h"
@@ -19,6 +18,7 @@
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/qt/QtUiHost.h"
 #include "platform/win/Registry.h"
+#include "tests/platform/qt/WhenModal.h"
 
 namespace {
 
@@ -31,17 +31,10 @@ void Save(QWidget* window, const std::string& path) {
 
 // Takes the picture of the next modal dialog of type T, then closes it.
 template <typename T> void ShootNextModal(const std::string& path) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, path] {
-        if (auto* d = dynamic_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            Save(d, path);
-            d->reject();
-        }
+    WhenModal<T>([path](T* d) {
+        Save(d, path);
+        d->reject();
     });
-    timer->start();
 }
 
 } // namespace
