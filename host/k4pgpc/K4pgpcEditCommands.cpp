@@ -41,18 +41,27 @@ std::string ExistingDevice(const std::string& device) {
     return existing;
 }
 
-} // namespace
-
-int K4PgpcCmdSet(const std::vector<std::string>& all) {
-    bool force = false;
-    const std::vector<std::string> args = WithoutForce(all, force);
-    if (args.size() != 3)
+// The command line of set and remove: `count` arguments beside --force, the first an existing
+// device (`device` gets its registry spelling). K4PGPC_OK to go on, else the command's exit code.
+int TakeArguments(const std::vector<std::string>& all, std::size_t count, std::vector<std::string>& args,
+                  bool& force, std::string& device) {
+    args = WithoutForce(all, force);
+    if (args.size() != count)
         return K4PGPC_USAGE;
     if (!K4PgpcStoreReady())
         return K4PGPC_FAILURE;
-    const std::string device = ExistingDevice(args[0]);
-    if (device.empty())
-        return K4PGPC_FAILURE;
+    device = ExistingDevice(args[0]);
+    return device.empty() ? K4PGPC_FAILURE : K4PGPC_OK;
+}
+
+} // namespace
+
+int K4PgpcCmdSet(const std::vector<std::string>& all) {
+    std::vector<std::string> args;
+    bool force = false;
+    std::string device;
+    if (const int rc = TakeArguments(all, 3, args, force, device); rc != K4PGPC_OK)
+        return rc;
     const std::string& name = args[1];
     const std::string& value = args[2];
     K4TRACE(TRC_START, "Set: ", ">> start: Gerät '%s' %s '%s'%s", device.c_str(), name.c_str(), value.c_str(),
@@ -77,15 +86,11 @@ int K4PgpcCmdSet(const std::vector<std::string>& all) {
 }
 
 int K4PgpcCmdRemove(const std::vector<std::string>& all) {
+    std::vector<std::string> args;
     bool force = false;
-    const std::vector<std::string> args = WithoutForce(all, force);
-    if (args.size() != 1)
-        return K4PGPC_USAGE;
-    if (!K4PgpcStoreReady())
-        return K4PGPC_FAILURE;
-    const std::string device = ExistingDevice(args[0]);
-    if (device.empty())
-        return K4PGPC_FAILURE;
+    std::string device;
+    if (const int rc = TakeArguments(all, 1, args, force, device); rc != K4PGPC_OK)
+        return rc;
     K4TRACE(TRC_START, "Remove: ", ">> start: Gerät '%s'%s", device.c_str(), force ? " erzwungen" : "");
     if (!force && K4PgpcHasOpenConnection(device)) {
         K4TRACE(TRC_RETURN, "Remove: ", "<< return: Verbindung offen, abgelehnt");
