@@ -20,6 +20,15 @@ namespace k4registry {
 namespace {
 
 constexpr int kDefaultBusyMs = 5000;
+// The log goes into the file at least this often while commits go on, and this long after the last.
+constexpr long long kCheckpointEveryMs = 1000;
+constexpr long long kQuietMs = 250;
+
+long long nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 std::atomic<unsigned long> g_resets{0};
 
@@ -48,8 +57,11 @@ LONG Connection::ensureOpen() {
         sharedFailure = ERROR_SUCCESS;
         forgetSharedKey();
     }
-    if (db_ != nullptr)
+    if (db_ != nullptr) {
+        if (pending_ && sharedDepth == 0 && nowMs() - lastCommitMs_ >= kQuietMs)
+            checkpoint();
         return ERROR_SUCCESS;
+    }
     const std::string path = K4RegistryFilePath();
     if (path.empty())
         return ERROR_PATH_NOT_FOUND;
@@ -100,8 +112,22 @@ LONG Connection::ensureOpen() {
     forks_ = forkGeneration();
     readOnly_ = readOnly;
     // Without it the writes still work; readers that cannot trust a counter ask SQLite instead.
-    if (!readOnly)
+    if (!readOnly) {
         counter_.open(path);
+        // What a process that was killed left in the log goes into the file now; and what this one
+        // commits goes there at its end at the latest.
+        pending_ = true;
+        checkpoint();
+        static const bool atExit = [] {
+            std::atexit([] {
+                std::unique_lock lock(registryMutex(), std::try_to_lock);
+                if (lock.owns_lock())
+                    connection().checkpoint();
+            });
+            return true;
+        }();
+        (void)atExit;
+    }
     return ERROR_SUCCESS;
 }
 
@@ -188,6 +214,24 @@ sqlite3_stmt* Connection::statement(const char* sql) {
         throw DbError{rc};
     stmts_.emplace(sql, st);
     return st;
+}
+
+void Connection::afterCommit() {
+    pending_ = true;
+    lastCommitMs_ = nowMs();
+    if (lastCommitMs_ - lastCheckpointMs_ >= kCheckpointEveryMs)
+        checkpoint();
+}
+
+void Connection::checkpoint() {
+    if (!pending_ || db_ == nullptr || readOnly_ || forks_ != forkGeneration() || sharedDepth != 0 ||
+        sqlite3_get_autocommit(db_) == 0)
+        return;
+    // Passive: copies what no reader still needs and waits for no one; what it cannot copy now
+    // goes at the next checkpoint. A crash in the middle is safe, as every checkpoint is.
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    pending_ = false;
+    lastCheckpointMs_ = nowMs();
 }
 
 int Connection::busyMs() {

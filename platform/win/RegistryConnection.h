@@ -34,6 +34,13 @@ public:
 
     // Tells the readers of every process that a write transaction ended (after its commit).
     ChangeCounter::Bump committed() { return counter_.bump(); }
+    // After a commit of this connection. The write-ahead log is copied into the file itself
+    // (a passive checkpoint, which waits for nobody) at once when the last copy is a second old,
+    // else at the first registry call after a quarter of a second without a commit, at the next
+    // open, and when the process ends: registry.db holds what was committed, not only the log.
+    void afterCommit();
+    // The passive checkpoint, when there is something to copy and no transaction is open.
+    void checkpoint();
 
     // The write transaction that several calls of one thread share (K4RegistryTransaction):
     // its nesting depth, and the status of the first failure that spoilt it.
@@ -68,6 +75,9 @@ private:
     static int tablesExist(sqlite3* db, bool& ready);
 
     sqlite3* db_ = nullptr;
+    bool pending_ = false; // commits not yet copied into the file
+    long long lastCommitMs_ = 0;
+    long long lastCheckpointMs_ = 0;
     unsigned forks_ = 0; // the fork generation the connection was opened in
     bool readOnly_ = false;
     std::string reported_;

@@ -89,8 +89,10 @@ public:
             throw;
         }
         done_ = true;
-        if (write_)
+        if (write_) {
             connection().committed();
+            connection().afterCommit();
+        }
     }
 
 private:

@@ -87,6 +87,7 @@ LONG K4RegistryTransaction::commit() {
         if (st == ERROR_SUCCESS) {
             m_bump = bump;
             m_writes = c.sharedWrites;
+            c.afterCommit();
         }
     } else if (st == ERROR_SUCCESS) {
         st = ERROR_CANTWRITE;

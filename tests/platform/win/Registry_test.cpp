@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -665,6 +666,44 @@ TEST_F(RegistryTest, AForeignFileInASharedFolderIsRefused) {
     K4RegistryReset();
     EXPECT_EQ(getSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "v"), "1") << "a folder of the user's own";
     ::unsetenv("K4_DEBUG_OUTPUT");
+}
+
+// The text of value `name` in a copy of the registry file alone, without its -wal and -shm: what a
+// user who copies registry.db for a backup has.
+std::string valueInFileAlone(const std::string& file, const std::string& copy, const char* name) {
+    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+    sqlite3* db = nullptr;
+    std::string out = "(none)";
+    if (sqlite3_open_v2(("file:" + copy + "?immutable=1").c_str(), &db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT data FROM vals WHERE name = ?", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
+            if (sqlite3_step(st) == SQLITE_ROW)
+                out = std::string(static_cast<const char*>(sqlite3_column_blob(st, 0)),
+                                  static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
+            sqlite3_finalize(st);
+        }
+    }
+    sqlite3_close(db);
+    return out.c_str(); // the stored text ends in its zero
+}
+
+// Committed writes reach registry.db itself, not only its log: when the process ends, and while
+// it runs after a quiet moment.
+TEST_F(RegistryTest, TheFileItselfHoldsWhatWasCommitted) {
+    const std::string file = dir.file("reg/registry.db");
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        std::exit(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "atEnd", "1") == ERROR_SUCCESS ? 0 : 1);
+    ASSERT_EQ(waitChild(pid), 0);
+    EXPECT_EQ(valueInFileAlone(file, dir.file("copy1.db"), "atEnd"), "1");
+
+    ASSERT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "first", "2"), ERROR_SUCCESS);
+    ASSERT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "quiet", "3"), ERROR_SUCCESS);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the quiet moment itself
+    EXPECT_EQ(getSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "first"), "2");
+    EXPECT_EQ(valueInFileAlone(file, dir.file("copy2.db"), "quiet"), "3");
 }
 
 TEST_F(RegistryTest, ItsFoldersAreTheUsersOwn) {
