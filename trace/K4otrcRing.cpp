@@ -142,23 +142,20 @@ void WriteRingLine(const char* line, int length) {
                                             __ATOMIC_RELAXED)) {
         }
     }
+    // The line-start word names the new offset at once, without the bit, while the header is
+    // still here: a reader then never finds an older claim for this offset, since every record
+    // replaces the word with its own end.
     const std::uint32_t oldest = next % size;
-    const bool claimedWhole =
-        __atomic_load_n(&hdr[kRingLineStart], __ATOMIC_RELAXED) == (oldest | kRingLineStartKnown);
+    __atomic_store_n(&hdr[kRingLineStart], oldest, __ATOMIC_RELAXED);
     // Once the ring is full, the byte before the new write offset ends the line that the oldest
     // data then starts with, or it does not: the reader learns which from the line-start word,
     // since the byte is overwritten now. The place is ours, so no other writer changes it. It is
-    // older data, often not in this core's cache, so it is read only now.
-    const bool oldestStartsALine =
-        __atomic_load_n(&data[static_cast<std::uint32_t>((end - 1) % size)], __ATOMIC_RELAXED) == '\n';
-    // The word matters to a reader only while it names the write offset, so it is written only
-    // when this line ends where a whole line begins, or when it would still claim that for this
-    // offset from an earlier pass: otherwise an older value that names another offset is as good
-    // as a new one without the bit, and leaving it saves this record a second trip of the header
-    // line. With lines of any length, a line rarely ends where an older one did.
-    if (oldestStartsALine || claimedWhole)
-        __atomic_store_n(&hdr[kRingLineStart], oldest | (oldestStartsALine ? kRingLineStartKnown : 0),
-                         __ATOMIC_RELAXED);
+    // older data, often not in this core's cache, so it is read only now, and the bit is set only
+    // when this line ends where a whole line begins: rarely, with lines of any length, so that
+    // the second trip of the header line it costs is rare too. Set after the next writer's end,
+    // it names an offset that is no longer the write offset, which a reader ignores.
+    if (__atomic_load_n(&data[static_cast<std::uint32_t>((end - 1) % size)], __ATOMIC_RELAXED) == '\n')
+        __atomic_store_n(&hdr[kRingLineStart], oldest | kRingLineStartKnown, __ATOMIC_RELAXED);
     // First the line end and the unpublished mark (a write offset at the very end continues at the
     // start), so that a writer that dies after this point leaves its own line unpublished and the
     // next one intact.
