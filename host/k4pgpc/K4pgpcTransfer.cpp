@@ -42,18 +42,29 @@ K4STATUS EnumNdi(const std::string& device, unsigned long index, char* name, uns
 // is when asked without a buffer, and the texts are then read whole by name.
 K4STATUS ReadSide(const std::string& device, EnumFn enumerate,
                   K4STATUS (*get)(const char*, const char*, std::string&), Pairs& out) {
+    // One call per index in the common case: the enumeration goes on from the index before at the
+    // cost of one row, but asking for the same index twice counts it from the start again, which
+    // made a device of many values quadratic. Only a name longer than the buffer asks twice.
+    constexpr unsigned long kNameBuffer = 1024;
     for (unsigned long index = 0;; ++index) {
-        unsigned long nameLength = 0, dataLength = 0;
-        K4STATUS st = enumerate(device, index, nullptr, &nameLength, nullptr, &dataLength);
+        std::string name(kNameBuffer, '\0');
+        char data[1];
+        unsigned long nameLength = kNameBuffer, dataSize = sizeof data;
+        K4STATUS st = enumerate(device, index, name.data(), &nameLength, data, &dataSize);
         if (st == K4_STORE_NO_MORE_ITEMS)
             return K4_STORE_OK;
-        if (st != K4_STORE_MORE_DATA && st != K4_STORE_OK)
-            return st;
-        std::string name(nameLength, '\0');
-        char data[1];
-        unsigned long dataSize = sizeof data;
-        nameLength = static_cast<unsigned long>(name.size());
-        if ((st = enumerate(device, index, name.data(), &nameLength, data, &dataSize)) != K4_STORE_OK)
+        if (st == K4_STORE_MORE_DATA) {
+            unsigned long dataLength = 0;
+            nameLength = 0;
+            st = enumerate(device, index, nullptr, &nameLength, nullptr, &dataLength);
+            if (st != K4_STORE_MORE_DATA && st != K4_STORE_OK)
+                return st;
+            name.assign(nameLength, '\0');
+            dataSize = sizeof data;
+            nameLength = static_cast<unsigned long>(name.size());
+            st = enumerate(device, index, name.data(), &nameLength, data, &dataSize);
+        }
+        if (st != K4_STORE_OK)
             return st;
         name.resize(std::strlen(name.c_str()));
         std::string value;
