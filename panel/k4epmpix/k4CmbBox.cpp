@@ -42,11 +42,7 @@ const CWnd* CParamComboBox::ControlParent() const {
 bool CParamComboBox::ShowOthersChange() {
     if (m_sParamName.IsEmpty() || GetSafeHwnd() == nullptr || m_bPending)
         return false;
-    CString sShown;
-    k4param::SelectedChoice(*this, sShown);
-    if (sShown.CompareNoCase(m_sBoundValue) != 0)
-        return false;
-    if (k4param::ReadValue(m_sLogDevice, m_sParamName).CompareNoCase(m_sBoundStored) == 0)
+    if (!k4param::UntouchedButChangedElsewhere(*this, m_sBoundValue, m_sBoundStored))
         return false;
     ReadValue();
     return true;

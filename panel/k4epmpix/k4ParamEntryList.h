@@ -59,6 +59,16 @@ template <class Box> bool SelectedChoice(const Box& box, CString& sValue) {
     return true;
 }
 
+// True when the box still shows what it showed at binding while the store no longer holds what it
+// held then: another program changed a value nobody has touched here.
+template <class Box>
+bool UntouchedButChangedElsewhere(const Box& box, const CString& sBoundValue, const CString& sBoundStored) {
+    CString sShown;
+    SelectedChoice(box, sShown);
+    return sShown.CompareNoCase(sBoundValue) == 0 &&
+           ReadValue(box.m_sLogDevice, box.m_sParamName).CompareNoCase(sBoundStored) != 0;
+}
+
 // The binding of a plain list control: stores both names, fills the box with the entries that
 // fill(device, parameter, entries) delivers, in their order, and returns the box's ReadValue.
 // Several box classes read through here under the label "Read: "; pszClass tells them apart in the
