@@ -32,6 +32,7 @@
 
 #include "host/k4pgpc/GuiAddDialog.h"
 #include "host/k4pgpc/GuiBusMonitor.h"
+#include "host/k4pgpc/GuiReportActions.h"
 #include "host/k4pgpc/GuiTransferActions.h"
 #include "host/k4pgpc/K4pgpcCli.h"
 #include "host/k4pgpc/K4pgpcDevices.h"
@@ -290,6 +291,7 @@ void GuiDeviceList::addActions() {
         {GuiText::Remove, QKeySequence(QKeySequence::Delete), true, true, [this] { removeSelected(); }});
     GuiTransferActions::Add(*this);
     GuiBusMonitor::Add(*this);
+    GuiReportActions::Add(*this);
 }
 
 void GuiDeviceList::buildMenus() {

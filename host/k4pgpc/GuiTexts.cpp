@@ -48,6 +48,8 @@ constexpr Row kRows[] = {
     {GuiText::Rename, "Re&name...", "&Umbenennen..."},
     {GuiText::Check, "Chec&k...", "&Prüfen..."},
     {GuiText::BusMonitor, "&Bus monitor...", "&Busmonitor..."},
+    {GuiText::Print, "P&rint...", "D&rucken..."},
+    {GuiText::ExportPdf, "Export PD&F...", "&Als PDF exportieren..."},
     {GuiText::Close, "&Close", "&Schließen"},
     {GuiText::HelpContents, "&Contents", "&Inhalt"},
     {GuiText::LanguageStatus, "Interface language: %1", "Sprache der Oberfläche: %1"},

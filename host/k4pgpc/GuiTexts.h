@@ -35,6 +35,8 @@ enum class GuiText {
     Rename,
     Check,
     BusMonitor,
+    Print,
+    ExportPdf,
     Close,
     HelpContents,
     LanguageStatus,

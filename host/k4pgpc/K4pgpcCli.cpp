@@ -7,6 +7,7 @@
 #include "host/k4pgpc/K4pgpcEditCommands.h"
 #include "host/k4pgpc/K4pgpcListCommand.h"
 #include "host/k4pgpc/K4pgpcListenCommands.h"
+#include "host/k4pgpc/K4pgpcReportCommand.h"
 #include "host/k4pgpc/K4pgpcTransferCommands.h"
 
 #include <cstdint>
@@ -353,6 +354,11 @@ const Command kCommands[] = {
      "one line per finding with the parameter, its value, the rule, the bound and what to change;\n"
      "--json gives one JSON document. Exit code 0 when nothing is found, 1 otherwise.",
      K4PgpcCmdCheck},
+    {"report", "report DEVICE [--html FILE|--pdf FILE]",
+     "Writes a report of the access point: its values with the pages' labels, the computed times (Ttr,\n"
+     "Trdy, Tid1, Tid2), the check's findings, the date and the program version, in the user's language;\n"
+     "as HTML on standard output, or in FILE as HTML (--html) or PDF (--pdf). Writes nothing to the store.",
+     K4PgpcCmdReport},
     {"listen", "listen DEVICE|PORT [--rate auto|KBPS] [--seconds N] [--json]",
      "Listens on the bus through the access point's serial port (or PORT: /dev/ttyUSB0, COM3), never\n"
      "sending: finds the rate (or takes KBPS) and shows the stations live, refreshed in place on a\n"
