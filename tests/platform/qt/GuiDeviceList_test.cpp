@@ -283,9 +283,9 @@ TEST_F(GuiDeviceListTest, ActionsInMenuContextMenuAndKeysAndColumnsSort) {
     QStringList context;
     for (QAction* a : window.ContextMenu()->actions())
         context << a->text();
-    EXPECT_EQ(context,
-              QStringList({"&Properties...", "Add from &template...", "Re&move", "E&xport...", "&Import...",
-                           "&Duplicate...", "Re&name...", "Chec&k...", "&Bus monitor..."}));
+    EXPECT_EQ(context, QStringList({"&Properties...", "Add from &template...", "Re&move", "E&xport...",
+                                    "&Import...", "&Duplicate...", "Re&name...", "Chec&k...",
+                                    "&Bus monitor...", "P&rint...", "Export PD&F..."}));
     QMenu* menu = nullptr;
     for (QAction* a : window.menuBar()->actions())
         if (a->text() == "&Access point")
