@@ -82,7 +82,7 @@ printf 'tab 0\nclick 1001\n' >"$work/busparams.script"
 "$k4pgpc" open "PC Adapter(PROFIBUS)" --screenshot "$here/sheet-read-only.png" 2>/dev/null
 "$k4pgpc" setndi "PC Adapter(PROFIBUS)" OpenConnection false
 # k4pgpc's own windows in both languages: the list with its columns and filter, Rename, Duplicate
-# and the result of Check.
+# and the result of Check, and the report of Print… and Export PDF….
 dialogs="$(dirname "$k4pgpc")/gui_dialogs_shot"
 [ -x "$dialogs" ] && "$dialogs" "$here" 2>/dev/null
 

@@ -1,6 +1,7 @@
 // Renders k4pgpc's own windows in both languages to PNGs for the documentation: the list with its
 // columns and filter, the Rename and Duplicate dialogs and the result of Check, each as a user
-// reaches it from the list. Usage: gui_dialogs_shot FOLDER (pictures FOLDER/<what>-<en|de>.png).
+// reaches it from the list, and the report that Print… and Export PDF… lay out. Usage: gui_dialogs_shot
+// FOLDER (pictures FOLDER/<what>-<en|de>.png).
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -9,11 +10,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QInputDialog>
+#include <QPainter>
+#include <QTextDocument>
 
 #include "host/k4pgpc/GuiDeviceList.h"
 #include "host/k4pgpc/GuiReportDialog.h"
 #include "host/k4pgpc/GuiWindowLook.h"
+#include "host/k4pgpc/K4pgpcReport.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/qt/QtUiHost.h"
@@ -35,6 +40,29 @@ template <typename T> void ShootNextModal(const std::string& path) {
         Save(d, path);
         d->reject();
     });
+}
+
+// The report as its page lays it out, on a width like A4's text width.
+void SaveReport(char letter, const std::string& path) {
+    K4PgpcReportContext context;
+    context.letter = letter;
+    context.date = K4PgpcReport::Now();
+    context.version = "1.0.0";
+    std::string html, error;
+    if (!K4PgpcReport::Html("PC Adapter(PROFIBUS)", context, html, error)) {
+        std::cerr << error << "\n";
+        g_saved = false;
+        return;
+    }
+    QTextDocument document;
+    document.setHtml(QString::fromStdString(html));
+    document.setTextWidth(720);
+    QImage image(document.size().toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    document.drawContents(&painter);
+    painter.end();
+    g_saved = image.save(QString::fromStdString(path), "PNG") && g_saved;
 }
 
 } // namespace
@@ -77,6 +105,7 @@ int main(int argc, char** argv) {
         window.Action(GuiText::Duplicate)->trigger();
         ShootNextModal<GuiReportDialog>(folder + "/check" + suffix);
         window.Action(GuiText::Check)->trigger();
+        SaveReport(letter, folder + "/report" + suffix);
         window.Filter()->setText("PPI");
         Save(&window, folder + "/list-filtered" + suffix);
         window.close();
