@@ -1,4 +1,4 @@
-// The commands of k4reg: list, get, set, delete, export and import.
+// The commands of k4reg: list, get, set, delete, export, import and backup.
 #include "host/k4reg/K4regCommands.h"
 
 #include "host/k4reg/K4regData.h"
@@ -182,6 +182,28 @@ int cmdImport(const std::vector<std::string>& args) {
     }
     check(txn.commit(), "the registry");
     return kExitOk;
+}
+
+int cmdBackup(const std::vector<std::string>& args) {
+    if (args.size() != 1)
+        throw Failure{"backup needs FILE (see k4reg backup --help)"};
+    const std::string& file = args[0];
+    switch (const LONG st = K4RegBackup(file.c_str())) {
+    case ERROR_SUCCESS:
+        return kExitOk;
+    case ERROR_ALREADY_EXISTS:
+        throw Failure{file + " exists; a backup never replaces a file"};
+    case ERROR_PATH_NOT_FOUND:
+        throw Failure{file + ": no such folder"};
+    case ERROR_ACCESS_DENIED:
+        throw Failure{file + ": access denied"};
+    case ERROR_CANTWRITE:
+        throw Failure{"cannot write the copy " + file +
+                      " (disk full or not writable); nothing is left there"};
+    default:
+        check(st, "backup " + file);
+        return kExitError;
+    }
 }
 
 } // namespace k4reg

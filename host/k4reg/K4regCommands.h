@@ -16,5 +16,6 @@ int cmdSet(const std::vector<std::string>& args);
 int cmdDelete(const std::vector<std::string>& args);
 int cmdExport(const std::vector<std::string>& args);
 int cmdImport(const std::vector<std::string>& args);
+int cmdBackup(const std::vector<std::string>& args);
 
 } // namespace k4reg

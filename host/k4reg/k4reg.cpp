@@ -26,6 +26,7 @@ Commands:
   delete KEY [NAME]                   delete a value, or the key with all its subkeys
   export [KEY]                        the key (default: both roots) as JSON on standard output
   import FILE                         write the keys and values of a JSON file made by export
+  backup FILE                         a consistent copy of the whole registry file into a new FILE
   help [COMMAND]                      this text, or the text of one command
 
 KEY starts with HKLM\, HKEY_LOCAL_MACHINE\, HKCU\ or HKEY_CURRENT_USER\ (or is a root alone);
@@ -67,6 +68,12 @@ const CommandHelp kCommandHelp[] = {
      "Usage: k4reg import FILE\n\nWrites the keys and values of FILE, in the form export prints (\"-\" reads "
      "standard\ninput). Existing values of the same names are replaced, others stay. The whole\n"
      "file is checked first; a file with a fault writes nothing.\n"},
+    {"backup",
+     "Usage: k4reg backup FILE\n\nCopies the whole registry into the new SQLite file FILE, consistent even "
+     "while\nother programs write: it holds every write committed before the copy began, in\nthe file "
+     "itself (no -wal or -shm file is needed beside it). An existing FILE is\nnever replaced; FILE is "
+     "made readable by this user only (mode 0600). To use the\ncopy, point K4_REGISTRY at it, or put it "
+     "in place of registry.db while no\nprogram runs.\n"},
     {"help", "Usage: k4reg help [COMMAND]\n\nPrints the overview, or the text of one command. k4reg COMMAND "
              "--help does "
              "the same.\n"},
@@ -121,6 +128,8 @@ int main(int argc, char** argv) {
             return cmdExport(args);
         if (command == "import")
             return cmdImport(args);
+        if (command == "backup")
+            return cmdBackup(args);
         std::cerr << "k4reg: unknown command '" << command << "' (see k4reg --help)\n";
         return kExitError;
     } catch (const Failure& f) {

@@ -45,3 +45,10 @@ LONG K4RegKeyExists(HKEY hKey, LPCSTR lpSubKey);
 LONG K4RegEnumSubKeysWithValues(
     HKEY hKey, LPCSTR lpSubKey, const std::vector<std::string>& valueNames,
     const std::function<void(const std::string& name, const std::vector<std::string>& values)>& visit);
+// Beyond Win32 (in the spirit of RegSaveKey, for the whole file): a consistent copy of the
+// registry as one SQLite file at lpFile, made through SQLite's online backup while other
+// processes go on writing. The copy holds every write committed before it began in its main file
+// and needs no journal beside it. An existing name (a link too) is never replaced
+// (ERROR_ALREADY_EXISTS); the file is made for this user alone (0600), and removed again when
+// the copy fails.
+LONG K4RegBackup(LPCSTR lpFile);

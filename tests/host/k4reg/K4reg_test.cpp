@@ -1,13 +1,19 @@
 // The registry tool run as a program against a temporary registry: every command, the JSON round
 // trip, and the refusals with exit code 1.
+#include "platform/win/Registry.h"
 #include "tests/platform/win/TempDir.h"
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -181,10 +187,77 @@ TEST_F(K4regTest, ExportRefusesTextThatIsNotUtf8) {
     }
 }
 
+// The copy is taken while another process commits as fast as it can: it opens on its own, without
+// any side file, is whole, holds what was committed before it began, and replaces nothing.
+TEST_F(K4regTest, BackupIsAConsistentCopyWhileAnotherProcessWrites) {
+    const std::string key = "HKLM\\SOFTWARE\\Korvant\\Norix\\LogDevices\\X";
+    ASSERT_EQ(k4reg({"set", key, "CP_TYPE", "MPI"}).exit, 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        for (DWORD n = 1;; ++n) {
+            RegSetKeyValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvant\\Norix\\LogDevices\\X", "n", REG_DWORD, &n,
+                            sizeof n);
+            const std::string v = "value " + std::to_string(n % 500);
+            RegSetKeyValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvant\\Norix\\LogDevices\\X\\Many", v.c_str(),
+                            REG_SZ, v.c_str(), static_cast<DWORD>(v.size() + 1));
+        }
+    }
+    Outcome seen;
+    do
+        seen = k4reg({"get", key, "n"});
+    while (seen.exit != 0 || std::stoul(seen.out) < 200);
+    const Outcome backup = k4reg({"backup", dir.file("copy.db")});
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    ASSERT_EQ(backup.exit, 0) << backup.err;
+
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("copy.db").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    for (const char* side : {"copy.db-wal", "copy.db-shm", "copy.db-journal"})
+        EXPECT_NE(::access(dir.file(side).c_str(), F_OK), 0) << side;
+    // Read as it stands, with nothing beside it: everything is in the main file.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(("file:" + dir.file("copy.db") + "?immutable=1").c_str(), &db,
+                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr),
+              SQLITE_OK);
+    std::string check;
+    sqlite3_exec(
+        db, "PRAGMA integrity_check",
+        [](void* out, int, char** cols, char**) {
+            *static_cast<std::string*>(out) += cols[0];
+            return 0;
+        },
+        &check, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(check, "ok");
+
+    ::setenv("K4_REGISTRY", dir.file("copy.db").c_str(), 1);
+    EXPECT_EQ(k4reg({"get", key, "CP_TYPE"}).out, "MPI\n");
+    const Outcome copied = k4reg({"get", key, "n"});
+    ASSERT_EQ(copied.exit, 0) << copied.err;
+    EXPECT_GE(std::stoul(copied.out), std::stoul(seen.out));
+    ::setenv("K4_REGISTRY", dir.file("registry.db").c_str(), 1);
+
+    // An existing name is never written through, a link neither; a missing folder is named.
+    dir.write("taken", "mine");
+    ASSERT_EQ(::symlink(dir.file("taken").c_str(), dir.file("link").c_str()), 0);
+    for (const char* name : {"taken", "link"}) {
+        const Outcome again = k4reg({"backup", dir.file(name)});
+        EXPECT_EQ(again.exit, 1) << name;
+        EXPECT_NE(again.err.find("exists"), std::string::npos) << again.err;
+    }
+    EXPECT_EQ(dir.read("taken"), "mine");
+    const Outcome nowhere = k4reg({"backup", dir.file("no/such/copy.db")});
+    EXPECT_EQ(nowhere.exit, 1);
+    EXPECT_NE(nowhere.err.find("no such folder"), std::string::npos) << nowhere.err;
+}
+
 TEST_F(K4regTest, HelpDocumentsEveryCommand) {
     const Outcome help = k4reg({"--help"});
     EXPECT_EQ(help.exit, 0);
-    for (const char* command : {"list", "get", "set", "delete", "export", "import"}) {
+    for (const char* command : {"list", "get", "set", "delete", "export", "import", "backup"}) {
         EXPECT_NE(help.out.find(std::string("  ") + command), std::string::npos) << command;
         const Outcome one = k4reg({command, "--help"});
         EXPECT_EQ(one.exit, 0) << command;
