@@ -35,6 +35,8 @@ struct Row {
 };
 constexpr Row kPdfTitle{"Export report as PDF", "Bericht als PDF exportieren"};
 constexpr Row kPdfFilter{"PDF files (*.pdf)", "PDF-Dateien (*.pdf)"};
+constexpr Row kPrintFailed{"The report of \"%1\" could not be printed on \"%2\".",
+                           "Der Bericht zu \"%1\" konnte nicht auf \"%2\" gedruckt werden."};
 constexpr Row kFailed{"The report of \"%1\" could not be made: %2.",
                       "Der Bericht zu \"%1\" konnte nicht erstellt werden: %2."};
 
@@ -143,7 +145,14 @@ void GuiReportActions::Print(GuiDeviceList& window) {
     QPrintDialog dialog(&printer, &window);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    // A printer that cannot start the job (gone, no rights on its file) paints nothing and says
+    // nothing: the user hears it here instead of waiting at the printer.
     Render(html, printer);
+    if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted)
+        Tell(window,
+             Tr(window, kPrintFailed)
+                 .arg(QString::fromStdString(device),
+                      printer.printerName().isEmpty() ? printer.outputFileName() : printer.printerName()));
 }
 
 void GuiReportActions::ExportPdf(GuiDeviceList& window) {

@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 
 #include "host/k4pgpc/GuiDeviceList.h"
 #include "host/k4pgpc/GuiReportActions.h"
@@ -111,6 +113,55 @@ TEST_F(GuiReportActionsTest, ExportPdfWritesTheChosenFileAndNothingToTheStore) {
     GuiReportActions::SetFileChooser([](QWidget*, const QString&, const QString&) { return QString(); });
     window.Action(GuiText::ExportPdf)->trigger();
     EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+// Print… lays the report out on the printer the print dialog set up; here the dialog's printer is
+// pointed at a file, as "Print to file" does.
+TEST_F(GuiReportActionsTest, PrintRendersOnThePrinterTheDialogAccepted) {
+    GuiDeviceList window(m_host, NoSheet());
+    window.show();
+    window.Select("PC Adapter(MPI)");
+    const std::filesystem::path out = m_dir / "printed.pdf";
+    QString docName;
+    // The dialog takes its settings from its fields on OK; the file is set on the printer it accepted.
+    WhenModal<QPrintDialog>([&](QPrintDialog* dialog) {
+        docName = dialog->printer()->docName();
+        QObject::connect(dialog, qOverload<QPrinter*>(&QPrintDialog::accepted), [&](QPrinter* printer) {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(QString::fromStdString(out.string()));
+        });
+        dialog->accept();
+    });
+    window.Action(GuiText::Print)->trigger();
+    EXPECT_EQ(docName, "PC Adapter(MPI)");
+    ASSERT_TRUE(std::filesystem::exists(out));
+    EXPECT_GT(std::filesystem::file_size(out), 2000u);
+
+    // A printer that cannot take the job is named.
+    QString told;
+    WhenModal<QPrintDialog>([&](QPrintDialog* dialog) {
+        QObject::connect(dialog, qOverload<QPrinter*>(&QPrintDialog::accepted), [&](QPrinter* printer) {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(QString::fromStdString((m_dir / "no/such/dir.pdf").string()));
+        });
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            told = box->text();
+            box->accept();
+        });
+        dialog->accept();
+    });
+    window.Action(GuiText::Print)->trigger();
+    EXPECT_TRUE(told.contains("could not be printed")) << told.toStdString();
+    EXPECT_TRUE(told.contains("dir.pdf")) << told.toStdString();
+
+    // Cancelled: nothing printed.
+    std::filesystem::remove(out);
+    WhenModal<QPrintDialog>([&](QPrintDialog* dialog) {
+        dialog->printer()->setOutputFileName(QString::fromStdString(out.string()));
+        dialog->reject();
+    });
+    window.Action(GuiText::Print)->trigger();
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST_F(GuiReportActionsTest, AFileThatCannotBeWrittenIsNamed) {
