@@ -73,6 +73,8 @@ struct EnumCursor {
     std::string lpath;
     DWORD index = 0;
     sqlite3_int64 lastId = 0;
+    // The key's last row id when the walk began; no row can have come since (any change ends it).
+    sqlite3_int64 endId = 0;
     std::string lastPath;
     sqlite3_int64 dataVersion = -1;
     sqlite3_int64 changes = -1;
@@ -587,19 +589,31 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchVal
             // row ids: "+key" keeps SQLite from the name index, which would sort the whole key for
             // every row); any other index counts from the start. The walk ends at the key's last
             // row: past it, it would read every later row of the file (every other device's
-            // values) only to find none of this key.
+            // values) only to find none of this key. That last row is looked up once, where the
+            // walk begins: the name index does not know it, so asking at every step would read
+            // the whole key each time.
             const bool next = g_valueCursor.continues(k, dwIndex);
             Query q(
                 next ? "SELECT name, type, data, id FROM vals WHERE +key = ?1 AND id > ?2"
-                       " AND id <= (SELECT max(id) FROM vals WHERE key = ?1) ORDER BY id LIMIT 1"
+                       " AND id <= ?3 ORDER BY id LIMIT 1"
                      : "SELECT name, type, data, id FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
             q.bind(1, *key).bind(2, next ? g_valueCursor.lastId : static_cast<sqlite3_int64>(dwIndex));
+            if (next)
+                q.bind(3, g_valueCursor.endId);
             if (!q.row())
                 return ERROR_NO_MORE_ITEMS;
             name = q.text(0);
             type = static_cast<DWORD>(q.integer(1));
             data = q.text(2);
-            g_valueCursor.moveTo(k, dwIndex, q.integer(3), std::string());
+            const sqlite3_int64 id = q.integer(3);
+            sqlite3_int64 endId = g_valueCursor.endId;
+            if (!next) {
+                Query last("SELECT max(id) FROM vals WHERE key = ?1");
+                last.bind(1, *key);
+                endId = last.row() ? last.integer(0) : id;
+            }
+            g_valueCursor.moveTo(k, dwIndex, id, std::string());
+            g_valueCursor.endId = endId;
             return ERROR_SUCCESS;
         });
     }
