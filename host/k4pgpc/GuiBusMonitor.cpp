@@ -197,7 +197,7 @@ bool GuiBusMonitor::TakeFindings() {
     if (!r.ok) {
         QString why = Of(r.message);
         for (const K4PgpcRefusal& x : r.refusals)
-            why += (why.isEmpty() ? "" : "; ") + Of(x.name + " \"" + x.value + "\": " + x.reason);
+            why += (why.isEmpty() ? "" : "; ") + Of(x.Line(m_language));
         m_outcome = Get(Text::NotTaken, m_language).arg(Of(m_device), why);
     } else if (r.written.empty()) {
         m_outcome = Get(Text::Nothing, m_language).arg(Of(m_device));

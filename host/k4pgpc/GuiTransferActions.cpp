@@ -30,7 +30,7 @@ struct Row {
 };
 
 // "%1" and "%2" are filled by QString::arg: the access point or file, then a figure or a reason
-// (the reasons come from the store's check and stay English).
+// (the reasons and findings come in the window's language too).
 constexpr Row kRows[] = {
     {Text::ExportTitle, "Export access point", "Zugangspunkt exportieren"},
     {Text::ImportTitle, "Import access point", "Zugangspunkt importieren"},
@@ -122,7 +122,7 @@ QString ResultText(const GuiDeviceList& window, const std::string& name, const K
 void ShowRefusals(GuiDeviceList& window, const std::string& name, const K4PgpcTransferResult& result) {
     QStringList lines;
     for (const K4PgpcRefusal& r : result.refusals)
-        lines << Of(r.name + " \"" + r.value + "\": " + r.reason);
+        lines << Of(r.Line(window.Language()));
     GuiReportDialog report(&window, Tr(window, Text::ImportTitle), ResultText(window, name, result), lines,
                            Base(window, GuiText::Close));
     report.exec();
@@ -307,7 +307,7 @@ void GuiTransferActions::Check(GuiDeviceList& window) {
     }
     QStringList lines;
     for (const K4PgpcFinding& f : result.findings)
-        lines << Of(f.Line());
+        lines << Of(f.Line(window.Language()));
     QString summary;
     if (!result.findings.empty())
         summary = Tr(window, Text::CheckFound).arg(result.findings.size()).arg(Of(result.device));

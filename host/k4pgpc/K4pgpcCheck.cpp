@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/k4pgpc/K4pgpcFieldLabels.h"
 #include "host/k4pgpc/K4pgpcTransfer.h"
 #include "panel/k4epmpix/BusTiming.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
@@ -188,9 +189,13 @@ void Judge(const K4PgpcCheckRule& rule, const std::string& device, const Values&
         f.value = text;
         f.relation = "store";
         f.check = rule.check;
+        f.checkDe = rule.checkDe;
         f.advice = K4PgpcTransfer::RefusalReason(device, rule.parameter, text, st);
+        f.adviceDe = K4PgpcTransfer::RefusalReason(device, rule.parameter, text, st, 'A');
         if (!rule.advice.empty())
             f.advice += "; " + rule.advice;
+        if (!rule.adviceDe.empty())
+            f.adviceDe += "; " + rule.adviceDe;
         result.findings.push_back(std::move(f));
         return;
     }
@@ -217,6 +222,8 @@ void Judge(const K4PgpcCheckRule& rule, const std::string& device, const Values&
         f.relation = "store";
         f.check = "the value must be a whole number";
         f.advice = "set " + name + " to a whole number";
+        f.checkDe = "der Wert muss eine ganze Zahl sein";
+        f.adviceDe = name + " auf eine ganze Zahl setzen";
         result.findings.push_back(std::move(f));
     }
     if (!numbers)
@@ -243,13 +250,22 @@ void Judge(const K4PgpcCheckRule& rule, const std::string& device, const Values&
     f.storedBound = StoredBound(rule, *bound, isMin, context);
     f.unit = rule.unit;
     f.check = rule.check;
-    if (f.storedBound && std::isinf(*f.storedBound))
+    f.checkDe = rule.checkDe;
+    if (f.storedBound && std::isinf(*f.storedBound)) {
         f.advice = "set " + rule.parameter + " to max";
-    else if (f.storedBound)
-        f.advice = "set " + rule.parameter + (isMin ? " to at least " : " to at most ") +
-                   K4PgpcCheck::Number(*f.storedBound);
+        f.adviceDe = rule.parameter + " auf max setzen";
+    } else if (f.storedBound) {
+        const std::string to = K4PgpcCheck::Number(*f.storedBound);
+        f.advice = "set " + rule.parameter + (isMin ? " to at least " : " to at most ") + to;
+        f.adviceDe = rule.parameter + (isMin ? " auf mindestens " : " auf höchstens ") + to + " setzen";
+    }
     if (!rule.advice.empty())
         f.advice += (f.advice.empty() ? "" : ", ") + rule.advice;
+    // Without its German text a rule (one a user wrote) keeps its English advice whole.
+    if (rule.adviceDe.empty() && !rule.advice.empty())
+        f.adviceDe.clear();
+    else if (!rule.adviceDe.empty())
+        f.adviceDe += (f.adviceDe.empty() ? "" : ", ") + rule.adviceDe;
     result.findings.push_back(std::move(f));
 }
 
@@ -266,21 +282,43 @@ std::string K4PgpcCheck::Number(double value) {
     return text;
 }
 
-std::string K4PgpcFinding::Line() const {
-    std::string line = parameter + " \"" + value + "\"";
+namespace {
+
+// The finding's line; `german` picks the German frame, `labels` names the field beside the parameter.
+std::string FindingLine(const K4PgpcFinding& f, bool german, bool labels) {
+    const char letter = german ? 'A' : 'B';
+    std::string line =
+        (labels ? K4PgpcFieldLabels::Named(f.parameter, letter) : f.parameter) + " \"" + f.value + "\"";
+    std::string unit = f.unit;
+    if (german && unit == "bit times")
+        unit = "Bitzeiten";
     const std::string unitText = unit.empty() ? std::string() : " " + unit;
-    if (valueInUnit)
-        line += " (" + K4PgpcCheck::Number(*valueInUnit) + unitText + ")";
-    line += ": " + check;
-    if (relation != "store" && bound) {
-        line += relation == "min" ? ": at least " : ": at most ";
-        if (showExpression)
-            line += boundExpression + " = ";
-        line += K4PgpcCheck::Number(*bound) + unitText;
+    if (f.valueInUnit)
+        line += " (" + K4PgpcCheck::Number(*f.valueInUnit) + unitText + ")";
+    line += ": " + (german && !f.checkDe.empty() ? f.checkDe : f.check);
+    if (f.relation != "store" && f.bound) {
+        if (german)
+            line += f.relation == "min" ? ": mindestens " : ": höchstens ";
+        else
+            line += f.relation == "min" ? ": at least " : ": at most ";
+        if (f.showExpression)
+            line += f.boundExpression + " = ";
+        line += K4PgpcCheck::Number(*f.bound) + unitText;
     }
+    const std::string& advice = german && !f.adviceDe.empty() ? f.adviceDe : f.advice;
     if (!advice.empty())
         line += "; " + advice;
     return line;
+}
+
+} // namespace
+
+std::string K4PgpcFinding::Line() const {
+    return FindingLine(*this, false, false);
+}
+
+std::string K4PgpcFinding::Line(char letter) const {
+    return FindingLine(*this, K4PgpcFieldLabels::German(letter), true);
 }
 
 bool K4PgpcCheck::Run(const std::string& device, const K4PgpcCheckRules& rules, K4PgpcCheckResult& result,
@@ -304,7 +342,13 @@ bool K4PgpcCheck::Run(const std::string& device, const K4PgpcCheckRules& rules, 
     result.board = values.count(kDeviceId) ? values.at(kDeviceId) : std::string();
     // Without its network type or board no sheet has pages for it and the store checks none of its
     // values: the access point is broken whatever its bus values say (one made by a write, say).
-    for (const auto& [identity, what] : {std::pair{kCpType, "network type"}, std::pair{kDeviceId, "board"}}) {
+    struct Identity {
+        const char* name;
+        const char* what;
+        const char* whatDe;
+    };
+    for (const auto& [identity, what, whatDe] : {Identity{kCpType, "network type", "seinen Netztyp"},
+                                                 Identity{kDeviceId, "board", "seine Schnittstelle"}}) {
         if (!values.count(identity) || values.at(identity).empty()) {
             K4PgpcFinding f;
             f.rule = "identity";
@@ -312,6 +356,10 @@ bool K4PgpcCheck::Run(const std::string& device, const K4PgpcCheckRules& rules, 
             f.relation = "store";
             f.check = std::string("an access point needs its ") + what + " (" + identity + ")";
             f.advice = "remove it and add it again from its template, or import it from an exported file";
+            f.checkDe = std::string("ein Zugangspunkt braucht ") + whatDe + " (" + identity + ")";
+            f.adviceDe =
+                "entfernen Sie ihn und legen Sie ihn aus seiner Vorlage neu an, oder importieren Sie "
+                "ihn aus einer exportierten Datei";
             result.findings.push_back(f);
         }
     }

@@ -21,8 +21,13 @@ struct K4PgpcFinding {
     std::string unit;
     std::string check;  // the rule in words
     std::string advice; // what to change, in words
-    // The finding as one line for a person.
+    // The same two in German (empty: the English ones); the command line and JSON keep English.
+    std::string checkDe, adviceDe;
+    // The finding as one line for a person, as the command line prints it.
     std::string Line() const;
+    // The line in the language of the letter (A German, others English), the parameter named by
+    // its field's label on the page too, as the window shows it.
+    std::string Line(char letter) const;
 };
 
 struct K4PgpcCheckResult {

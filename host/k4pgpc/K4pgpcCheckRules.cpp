@@ -83,9 +83,9 @@ std::map<std::string, std::vector<std::string>> Conditions(const Json& rule, con
 }
 
 K4PgpcCheckRule ReadRule(const Json& item) {
-    static const std::set<std::string> kKeys = {"id",     "networks", "parameter", "store", "value",
-                                                "min",    "max",      "toStored",  "unit",  "when",
-                                                "unless", "check",    "advice"};
+    static const std::set<std::string> kKeys = {"id",     "networks", "parameter", "store",   "value",
+                                                "min",    "max",      "toStored",  "unit",    "when",
+                                                "unless", "check",    "advice",    "checkDe", "adviceDe"};
     if (!item.is_object())
         throw Fault{"a rule must be an object"};
     for (const auto& [key, v] : item.items())
@@ -96,6 +96,8 @@ K4PgpcCheckRule ReadRule(const Json& item) {
     r.parameter = Text(item, "parameter", true);
     r.check = Text(item, "check", true);
     r.advice = Text(item, "advice", false);
+    r.checkDe = Text(item, "checkDe", false);
+    r.adviceDe = Text(item, "adviceDe", false);
     r.unit = Text(item, "unit", false);
     const auto networks = item.find("networks");
     if (networks == item.end() || !networks->is_array() || networks->empty())

@@ -22,6 +22,8 @@ struct K4PgpcCheckRule {
     std::map<std::string, std::vector<std::string>> when, unless;
     std::string check;  // the rule in words
     std::string advice; // what else may be changed ("or lower MaxTsdr")
+    // The same two in German for the German window; empty: the English ones are shown.
+    std::string checkDe, adviceDe;
 };
 
 class K4PgpcCheckRules {

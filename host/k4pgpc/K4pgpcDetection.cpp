@@ -30,7 +30,7 @@ K4PgpcApplyResult K4PgpcApplyDetection(const std::string& device, const K4PgpcDe
             continue;
         const K4STATUS status = LogDeviceCheckValue(device.c_str(), name.c_str(), value.c_str());
         if (status != 0)
-            r.refusals.push_back({name, value, K4PgpcTransfer::RefusalReason(device, name, value, status)});
+            r.refusals.push_back(K4PgpcTransfer::Refusal(device, name, value, status));
         else
             changes.emplace_back(name, value);
     }

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "host/k4pgpc/K4pgpcDevices.h"
+#include "host/k4pgpc/K4pgpcFieldLabels.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/win/SystemKeys.h"
@@ -124,8 +125,7 @@ K4STATUS WriteChecked(const K4PgpcAccessPoint& ap, const std::string& name, cons
     for (const char* identity : {kCpType, kDeviceId}) {
         const std::string& value = identity == kCpType ? ap.networkType : ap.board;
         if (K4STATUS st = LogDeviceCheckValue(name.c_str(), identity, value.c_str()); st != K4_STORE_OK) {
-            result.refusals.push_back(
-                {identity, value, K4PgpcTransfer::RefusalReason(name, identity, value, st)});
+            result.refusals.push_back(K4PgpcTransfer::Refusal(name, identity, value, st));
             return kRefused;
         }
         if (K4STATUS st = LogDeviceSetValue(name.c_str(), identity, value.c_str()); st != K4_STORE_OK) {
@@ -137,7 +137,7 @@ K4STATUS WriteChecked(const K4PgpcAccessPoint& ap, const std::string& name, cons
         if (strcasecmp(n.c_str(), kCpType) == 0 || strcasecmp(n.c_str(), kDeviceId) == 0)
             continue;
         if (K4STATUS st = LogDeviceCheckValue(name.c_str(), n.c_str(), v.c_str()); st != K4_STORE_OK)
-            result.refusals.push_back({n, v, K4PgpcTransfer::RefusalReason(name, n, v, st)});
+            result.refusals.push_back(K4PgpcTransfer::Refusal(name, n, v, st));
     }
     if (!result.refusals.empty()) {
         K4TRACE(TRC_ANOMALY, "Import: ", "%zu Werte abgelehnt, nichts geschrieben", result.refusals.size());
@@ -187,6 +187,11 @@ K4PgpcTransferResult Refuse(const char* label, std::string message) {
 
 } // namespace
 
+std::string K4PgpcRefusal::Line(char letter) const {
+    const bool de = K4PgpcFieldLabels::German(letter) && !reasonDe.empty();
+    return K4PgpcFieldLabels::Named(name, letter) + " \"" + value + "\": " + (de ? reasonDe : reason);
+}
+
 bool K4PgpcTransfer::IsMachineEntry(const std::string& entry) {
     for (const char* machine : kMachineEntries)
         if (strcasecmp(entry.c_str(), machine) == 0)
@@ -195,11 +200,15 @@ bool K4PgpcTransfer::IsMachineEntry(const std::string& entry) {
 }
 
 std::string K4PgpcTransfer::RefusalReason(const std::string& device, const std::string& name,
-                                          const std::string& value, int status) {
+                                          const std::string& value, int status, char letter) {
+    const bool de = K4PgpcFieldLabels::German(letter);
+    const std::string code = std::to_string(status);
     if (status != K4_STORE_INVALID_DATA)
-        return "refused by the store (status " + std::to_string(status) + ")";
+        return de ? "vom Parameterspeicher abgelehnt (Status " + code + ")"
+                  : "refused by the store (status " + code + ")";
     if (strcasecmp(name.c_str(), kDeviceId) == 0)
-        return "not a board of this machine's catalog";
+        return de ? "keine Schnittstelle aus dem Katalog dieses Rechners"
+                  : "not a board of this machine's catalog";
     std::vector<std::string> list;
     KVCF_LogDeviceGetMostSpecializedEnumList(device.c_str(), name.c_str(), list);
     std::string type, lo, hi;
@@ -208,21 +217,32 @@ std::string K4PgpcTransfer::RefusalReason(const std::string& device, const std::
         std::string choices;
         for (const std::string& entry : list)
             choices += (choices.empty() ? "" : ", ") + entry.substr(0, entry.find('/'));
-        return "not one of the choices for this network type and board: " + choices;
+        return (de ? "keine der Auswahlen für diesen Netztyp und diese Schnittstelle: "
+                   : "not one of the choices for this network type and board: ") +
+               choices;
     }
     if (type == "bool")
-        return "neither true nor false";
+        return de ? "weder true noch false" : "neither true nor false";
     if (type == "port" && value == "255")
-        return "USB (255) is not offered by this board";
+        return de ? "USB (255) bietet diese Schnittstelle nicht an"
+                  : "USB (255) is not offered by this board";
     const bool bLo = LogDeviceGetParamDesc(device.c_str(), name.c_str(), "min", lo) == K4_STORE_OK;
     const bool bHi = LogDeviceGetParamDesc(device.c_str(), name.c_str(), "max", hi) == K4_STORE_OK;
     if (bLo && bHi)
-        return "not a whole number from " + lo + " to " + hi;
+        return de ? "keine ganze Zahl von " + lo + " bis " + hi
+                  : "not a whole number from " + lo + " to " + hi;
     if (bLo)
-        return "not a whole number from " + lo;
+        return de ? "keine ganze Zahl ab " + lo : "not a whole number from " + lo;
     if (bHi)
-        return "not a whole number up to " + hi;
-    return "refused by the catalog (status " + std::to_string(status) + ")";
+        return de ? "keine ganze Zahl bis " + hi : "not a whole number up to " + hi;
+    return de ? "vom Katalog abgelehnt (Status " + code + ")"
+              : "refused by the catalog (status " + code + ")";
+}
+
+K4PgpcRefusal K4PgpcTransfer::Refusal(const std::string& device, const std::string& name,
+                                      const std::string& value, int status) {
+    return {name, value, RefusalReason(device, name, value, status),
+            RefusalReason(device, name, value, status, 'A')};
 }
 
 std::string K4PgpcTransfer::NameFault(const std::string& name) {

@@ -12,7 +12,10 @@
 struct K4PgpcRefusal {
     std::string name;
     std::string value;
-    std::string reason;
+    std::string reason;   // English, as the command line prints it
+    std::string reasonDe; // the same in German for the German window (empty: the English one)
+    // The refusal as one line in the language of the letter, the field named by its page label.
+    std::string Line(char letter) const;
 };
 
 struct K4PgpcTransferResult {
@@ -44,9 +47,13 @@ public:
     static K4PgpcTransferResult Rename(const std::string& device, const std::string& newName);
 
     // Why the store's check (LogDeviceCheckValue) refused `value` of `name` with `status`, in words,
-    // from the parameter's definition for the device's network type and board.
+    // from the parameter's definition for the device's network type and board; in German for the
+    // letter A, else in English.
     static std::string RefusalReason(const std::string& device, const std::string& name,
-                                     const std::string& value, int status);
+                                     const std::string& value, int status, char letter = 'B');
+    // The refusal of `value` with its reasons in both languages.
+    static K4PgpcRefusal Refusal(const std::string& device, const std::string& name, const std::string& value,
+                                 int status);
     // The store's rule for a device name: empty when `name` keeps it, else the rule it breaks.
     static std::string NameFault(const std::string& name);
     // The name as the registry has it (its case), or empty when there is no such device.

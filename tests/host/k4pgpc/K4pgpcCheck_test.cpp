@@ -2,6 +2,8 @@
 // found broken by a hand-made device with its bound in the line, and the rules are the file's.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -10,7 +12,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/k4pgpc/K4pgpcCheck.h"
 #include "host/k4pgpc/K4pgpcCheckRules.h"
+#include "host/k4pgpc/K4pgpcFieldLabelTable.h"
+#include "host/k4pgpc/K4pgpcFieldLabels.h"
+#include "resources/tools/K4rcParser.h"
 #include "tests/panel/k4epmpix/ModuleFixture.h"
 
 namespace {
@@ -31,6 +37,54 @@ protected:
         return path;
     }
 };
+
+// The window's lines of the rule's finding: the field's label beside the parameter, and in German
+// nothing of the English rule, bound or advice.
+void ExpectBothLanguages(const std::string& device, const std::string& rule, const K4PgpcCheckRules& rules) {
+    K4PgpcCheckResult result;
+    std::string error;
+    ASSERT_TRUE(K4PgpcCheck::Run(device, rules, result, error)) << error;
+    for (const K4PgpcFinding& f : result.findings) {
+        if (f.rule != rule)
+            continue;
+        const std::string en = f.Line('B'), de = f.Line('A');
+        EXPECT_EQ(en.rfind(K4PgpcFieldLabels::Named(f.parameter, 'B') + " \"", 0), 0u) << en;
+        EXPECT_EQ(de.rfind(K4PgpcFieldLabels::Named(f.parameter, 'A') + " \"", 0), 0u) << de;
+        EXPECT_NE(K4PgpcFieldLabels::Label(f.parameter, 'A'), "") << f.parameter;
+        for (const std::string& english :
+             {f.check, f.advice, std::string(" at least "), std::string(" at most "),
+              std::string("bit times"), std::string("; set "), std::string(" must ")})
+            EXPECT_EQ(de.find(english), std::string::npos) << english << " in " << de;
+    }
+}
+
+// Every label is the text of a field of its dialog in the library of its language, as the page
+// shows it without its "&" and ":".
+TEST(K4PgpcFieldLabels, AreThePagesLabelsInBothLibraries) {
+    const char* root = std::getenv("K4_TEST_SOURCE_DIR");
+    const std::filesystem::path resources = std::filesystem::path(root ? root : ".") / "resources" / "lang";
+    for (const auto& [file, german] : {std::pair{"K4EPMPIB.k4rc", false}, std::pair{"K4EPMPIA.k4rc", true}}) {
+        k4rc::ResourceSet set;
+        std::string error;
+        ASSERT_TRUE(k4rc::ParseFile(resources / file, set, error)) << error;
+        for (const K4PgpcFieldLabel& row : kK4PgpcFieldLabels) {
+            const std::string label = german ? row.de : row.en;
+            bool found = false;
+            for (const k4rc::Dialog& d : set.dialogs)
+                for (const k4rc::Control& c : d.controls) {
+                    std::string text;
+                    for (char ch : c.text)
+                        if (ch != '&')
+                            text += ch;
+                    if (!text.empty() && text.back() == ':')
+                        text.pop_back();
+                    found = found || (d.id == row.dialog && text == label);
+                }
+            EXPECT_TRUE(found) << file << ": " << row.parameter << " \"" << label << "\" in dialog "
+                               << row.dialog;
+        }
+    }
+}
 
 TEST_F(K4pgpcCheckTest, EveryDefaultAccessPointPasses) {
     const RunResult list = Pgpc({"list"});
@@ -121,6 +175,7 @@ TEST_F(K4pgpcCheckTest, EachRuleIsFoundBrokenWithItsBoundInTheLine) {
             EXPECT_TRUE(Pgpc({"check", device}).Has(f["line"].get<std::string>()));
         }
         EXPECT_TRUE(found) << run.Text();
+        ExpectBothLanguages(device, c.rule, shipped);
         untested.erase(c.rule);
     }
     EXPECT_TRUE(untested.empty()) << "a shipped rule has no case: " << *untested.begin();

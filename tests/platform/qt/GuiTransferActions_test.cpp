@@ -187,23 +187,37 @@ TEST_F(GuiTransferActionsTest, ImportShowsTheRefusedValuesInADialogAndWritesNoth
 
     GuiDeviceList window(m_host, NoSheet());
     window.show();
-    QStringList lines;
-    QString summary;
     GuiTransferActions::SetFileChooser(
         [&](QWidget*, const QString&, bool, const QString&) { return QString::fromStdString(file); });
-    WhenModal<GuiReportDialog>([&](GuiReportDialog* report) {
-        summary = report->Summary()->text();
-        for (int i = 0; i < report->Lines()->count(); ++i)
-            lines << report->Lines()->item(i)->text();
-        report->CloseButton()->click();
-    });
-    window.Action(GuiText::Import)->trigger();
-    EXPECT_TRUE(summary.contains("\"Fast line\" was not imported and nothing was written"))
-        << summary.toStdString();
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].startsWith("baudrate \"8\": not one of the choices for this network type and board"))
-        << lines[0].toStdString();
-    EXPECT_TRUE(K4PgpcTransfer::ExistingName("Fast line").empty());
+    // The refusal in the window's language, the field named as the page labels it.
+    const struct {
+        char letter;
+        const char* summary;
+        const char* line;
+    } languages[] = {
+        {'B', "\"Fast line\" was not imported and nothing was written",
+         "Transmission rate (baudrate) \"8\": not one of the choices for this network type and board"},
+        {'A', "\"Fast line\" wurde nicht importiert, nichts wurde geschrieben",
+         "Übertragungsgeschwindigkeit (baudrate) \"8\": keine der Auswahlen für diesen Netztyp und diese "
+         "Schnittstelle: 0, 1,"},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.letter);
+        window.SetLanguage(language.letter);
+        QStringList lines;
+        QString summary;
+        WhenModal<GuiReportDialog>([&](GuiReportDialog* report) {
+            summary = report->Summary()->text();
+            for (int i = 0; i < report->Lines()->count(); ++i)
+                lines << report->Lines()->item(i)->text();
+            report->CloseButton()->click();
+        });
+        window.Action(GuiText::Import)->trigger();
+        EXPECT_TRUE(summary.contains(QString::fromUtf8(language.summary))) << summary.toStdString();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8(language.line))) << lines[0].toStdString();
+        EXPECT_TRUE(K4PgpcTransfer::ExistingName("Fast line").empty());
+    }
 }
 
 TEST_F(GuiTransferActionsTest, CheckShowsTheSameFindingsAsTheCommandLine) {
@@ -225,7 +239,28 @@ TEST_F(GuiTransferActionsTest, CheckShowsTheSameFindingsAsTheCommandLine) {
         report->CloseButton()->click();
     });
     window.Action(GuiText::Check)->trigger();
-    EXPECT_EQ(lines, QStringList{QString::fromStdString(expected.findings[0].Line())});
+    // The command line's finding, with the field's label beside the parameter.
+    EXPECT_EQ(lines, QStringList{QString::fromStdString(expected.findings[0].Line('B'))});
+    EXPECT_TRUE(lines.value(0).startsWith("Tslot (tslot) \"70\": the slot time must wait"))
+        << lines.value(0).toStdString();
+
+    window.SetLanguage('A');
+    lines.clear();
+    QString german;
+    WhenModal<GuiReportDialog>([&](GuiReportDialog* report) {
+        german = report->Summary()->text();
+        for (int i = 0; i < report->Lines()->count(); ++i)
+            lines << report->Lines()->item(i)->text();
+        report->CloseButton()->click();
+    });
+    window.Action(GuiText::Check)->trigger();
+    EXPECT_TRUE(german.startsWith(QString::fromUtf8("1 Befund(e)"))) << german.toStdString();
+    EXPECT_EQ(lines,
+              QStringList{QString::fromUtf8(
+                  "Tslot (tslot) \"70\": die Slotzeit muss auf die langsamste Antwort (max Tsdr) und 15 "
+                  "Bitzeiten mehr warten: mindestens MaxTsdr + 15 = 75 Bitzeiten; tslot auf mindestens 75 "
+                  "setzen, oder MaxTsdr senken")});
+    window.SetLanguage('B');
 
     ASSERT_EQ(LogDeviceSetValue("PC Adapter(PROFIBUS)", "tslot", "100"), 0);
     QString summary;

@@ -1,0 +1,31 @@
+// The rows of K4PgpcFieldLabels, visible to its test, which finds each label in the dialog template
+// of each language library.
+#pragma once
+
+struct K4PgpcFieldLabel {
+    const char* parameter;
+    unsigned dialog; // the template that shows it
+    const char* en;
+    const char* de;
+};
+
+inline constexpr K4PgpcFieldLabel kK4PgpcFieldLabels[] = {
+    {"ts_adr", 206, "Address", "Adresse"},
+    {"highest_adr", 206, "Highest station address", "Höchste Teilnehmeradresse"},
+    {"baudrate", 206, "Transmission rate", "Übertragungsgeschwindigkeit"},
+    {"busparam", 206, "Profile", "Profil"},
+    {"n_master", 206, "Masters", "Master"},
+    {"n_slaves", 206, "Slaves", "Slaves"},
+    {"tslot", 200, "Tslot", "Tslot"},
+    {"MaxTsdr", 200, "Max Tsdr", "Max Tsdr"},
+    {"MinTsdr", 200, "Min Tsdr", "Min Tsdr"},
+    {"tset", 200, "Tset", "Tset"},
+    {"tqui", 200, "Tqui", "Tqui"},
+    {"tgap", 200, "Gap factor", "Gap-Faktor"},
+    {"retries", 200, "Retry limit", "Wiederholungen"},
+    {"ttr", 200, "Ttr", "Ttr"},
+    {"DP_Watchdog", 200, "Response monitoring", "Ansprechüberwachung"},
+    {"MultiMasterNetwork", 211, "Multiple master network", "Multi-Master-Netz"},
+    {"ComPort", 212, "connected to", "Angeschlossen an"},
+    {"UseModem", 212, "Use modem", "Modem verwenden"},
+};
