@@ -11,6 +11,10 @@ struct K4PgpcFieldLabel {
 
 inline constexpr K4PgpcFieldLabel kK4PgpcFieldLabels[] = {
     {"ts_adr", 206, "Address", "Adresse"},
+    {"soft_entry", 206, "Programming device / PC is the only master on the bus",
+     "PG/PC ist einziger Master am Bus"},
+    {"L4_TIMEOUT", 206, "Timeout", "Timeout"},
+    {"subnet_typ", 206, "Use the following network configuration", "Folgende Netzkonfiguration verwenden"},
     {"highest_adr", 206, "Highest station address", "Höchste Teilnehmeradresse"},
     {"baudrate", 206, "Transmission rate", "Übertragungsgeschwindigkeit"},
     {"busparam", 206, "Profile", "Profil"},

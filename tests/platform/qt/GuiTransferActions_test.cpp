@@ -51,6 +51,20 @@ Entries Held(const std::string& device) {
     return all;
 }
 
+// Triggers the action and reads the report dialog it opens: its summary, and its lines into `lines`.
+QString Report(GuiDeviceList& window, GuiText action, QStringList& lines) {
+    QString summary;
+    lines.clear();
+    WhenModal<GuiReportDialog>([&](GuiReportDialog* report) {
+        summary = report->Summary()->text();
+        for (int i = 0; i < report->Lines()->count(); ++i)
+            lines << report->Lines()->item(i)->text();
+        report->CloseButton()->click();
+    });
+    window.Action(action)->trigger();
+    return summary;
+}
+
 class GuiTransferActionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -205,14 +219,7 @@ TEST_F(GuiTransferActionsTest, ImportShowsTheRefusedValuesInADialogAndWritesNoth
         SCOPED_TRACE(language.letter);
         window.SetLanguage(language.letter);
         QStringList lines;
-        QString summary;
-        WhenModal<GuiReportDialog>([&](GuiReportDialog* report) {
-            summary = report->Summary()->text();
-            for (int i = 0; i < report->Lines()->count(); ++i)
-                lines << report->Lines()->item(i)->text();
-            report->CloseButton()->click();
-        });
-        window.Action(GuiText::Import)->trigger();
+        const QString summary = Report(window, GuiText::Import, lines);
         EXPECT_TRUE(summary.contains(QString::fromUtf8(language.summary))) << summary.toStdString();
         ASSERT_EQ(lines.size(), 1);
         EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8(language.line))) << lines[0].toStdString();
@@ -245,15 +252,7 @@ TEST_F(GuiTransferActionsTest, CheckShowsTheSameFindingsAsTheCommandLine) {
         << lines.value(0).toStdString();
 
     window.SetLanguage('A');
-    lines.clear();
-    QString german;
-    WhenModal<GuiReportDialog>([&](GuiReportDialog* report) {
-        german = report->Summary()->text();
-        for (int i = 0; i < report->Lines()->count(); ++i)
-            lines << report->Lines()->item(i)->text();
-        report->CloseButton()->click();
-    });
-    window.Action(GuiText::Check)->trigger();
+    const QString german = Report(window, GuiText::Check, lines);
     EXPECT_TRUE(german.startsWith(QString::fromUtf8("1 Befund(e)"))) << german.toStdString();
     EXPECT_EQ(lines,
               QStringList{QString::fromUtf8(
