@@ -84,17 +84,18 @@ LONG Connection::ensureOpen() {
     const bool readOnly = !writable(path);
     sqlite3* db = nullptr;
     int rc = readOnly
-                 ? sqlite3_open_v2(readOnlyUri(path).c_str(), &db,
-                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
+                 ? openReadOnly(path, db)
                  : sqlite3_open_v2(path.c_str(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
+    if (rc != SQLITE_OK && !readOnly) {
         sqlite3_close(db);
         report(path, "cannot be opened");
         return ERROR_CANTWRITE;
     }
-    sqlite3_busy_timeout(db, busyMs());
-    rc = readOnly ? checkTables(db) : setUpWaiting(db);
+    if (rc == SQLITE_OK && !readOnly) {
+        sqlite3_busy_timeout(db, busyMs());
+        rc = setUpWaiting(db);
+    }
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
         if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) {
@@ -145,7 +146,112 @@ bool Connection::writable(const std::string& path) {
     return ::access(path.c_str(), F_OK) != 0 || ::access(path.c_str(), W_OK) == 0;
 }
 
-std::string Connection::readOnlyUri(const std::string& path) {
+namespace {
+
+bool nonEmpty(const std::string& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+bool copyFile(const std::string& from, const std::string& to) {
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    if (in == nullptr)
+        return false;
+    std::FILE* out = std::fopen(to.c_str(), "wb");
+    bool ok = out != nullptr;
+    char buf[65536];
+    for (std::size_t n; ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
+        ok = std::fwrite(buf, 1, n, out) == n;
+    ok = ok && std::ferror(in) == 0;
+    std::fclose(in);
+    if (out != nullptr && std::fclose(out) != 0)
+        ok = false;
+    return ok;
+}
+
+} // namespace
+
+int Connection::openReadOnly(const std::string& path, sqlite3*& db) {
+    const auto attempt = [&](const std::string& uri) {
+        sqlite3_close(db);
+        db = nullptr;
+        int rc = sqlite3_open_v2(uri.c_str(), &db,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(db, busyMs());
+            rc = checkTables(db);
+        }
+        return rc;
+    };
+    const std::string dir = path.substr(0, path.find_last_of('/') + 1);
+    const bool folderWritable = ::access(dir.empty() ? "." : dir.c_str(), W_OK) == 0;
+    const bool log = nonEmpty(path + "-wal");
+    int rc = attempt(readOnlyUri(path));
+    const int kind = rc & 0xFF;
+    if (rc == SQLITE_OK || folderWritable || kind == SQLITE_NOTADB || kind == SQLITE_CORRUPT ||
+        kind == SQLITE_BUSY)
+        return rc;
+    if (!log) {
+        // No log to read through, and nobody can be writing here: the file as it stands.
+        return attempt(uriOf(path) + "?immutable=1");
+    }
+    // A log without its index (-shm) in a folder that cannot take one: SQLite cannot read through
+    // it in place. The file and its log are copied into a private folder, read there as one,
+    // and kept in memory; the copies go at once.
+    if (rc = snapshot(path, db); rc == SQLITE_OK) {
+        report(path, "has a log (-wal) but no -shm in a folder that cannot be written; read as a copy "
+                     "taken now (later writes of others are not seen)");
+        return rc;
+    }
+    report(path, "has a log (-wal) that cannot be read without its -shm here; read without it, so "
+                 "writes committed after the file's last checkpoint are not shown");
+    return attempt(uriOf(path) + "?immutable=1");
+}
+
+int Connection::snapshot(const std::string& path, sqlite3*& db) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/k4registry-XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr)
+        return SQLITE_CANTOPEN;
+    const std::string copy = folder + "/registry.db";
+    int rc = SQLITE_CANTOPEN;
+    unsigned char* image = nullptr;
+    sqlite3_int64 size = 0;
+    if (copyFile(path, copy) && copyFile(path + "-wal", copy + "-wal")) {
+        sqlite3* tmpDb = nullptr;
+        rc = sqlite3_open_v2(copy.c_str(), &tmpDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK)
+            rc = checkTables(tmpDb);
+        if (rc == SQLITE_OK) {
+            image = sqlite3_serialize(tmpDb, "main", &size, 0);
+            rc = image != nullptr && size >= 100 ? SQLITE_OK : SQLITE_NOMEM;
+        }
+        sqlite3_close(tmpDb);
+    }
+    for (const char* side : {"", "-wal", "-shm", "-journal"})
+        ::unlink((copy + side).c_str());
+    ::rmdir(folder.c_str());
+    if (rc != SQLITE_OK) {
+        sqlite3_free(image);
+        return rc;
+    }
+    // The image in memory has no log: its header says so (rollback journal) before it is read.
+    image[18] = 1;
+    image[19] = 1;
+    sqlite3_close(db);
+    db = nullptr;
+    rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_deserialize(db, "main", image, size, size,
+                                 SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+    else
+        sqlite3_free(image);
+    if (rc == SQLITE_OK)
+        rc = checkTables(db);
+    return rc;
+}
+
+std::string Connection::uriOf(const std::string& path) {
     std::string uri = "file:";
     for (const unsigned char c : path) {
         if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
@@ -156,6 +262,11 @@ std::string Connection::readOnlyUri(const std::string& path) {
             uri += hex;
         }
     }
+    return uri;
+}
+
+std::string Connection::readOnlyUri(const std::string& path) {
+    const std::string uri = uriOf(path);
     // Without a journal beside it, and with no right to make one, nobody can be writing the
     // file: it is read as it stands (immutable). With a journal, SQLite reads through it.
     struct stat st {};

@@ -70,7 +70,12 @@ private:
     static bool writable(const std::string& path);
     // Whether the file's folder lets accounts other than its owner make or remove names.
     static bool sharedFolder(const std::string& path);
+    static std::string uriOf(const std::string& path);
     static std::string readOnlyUri(const std::string& path);
+    // Opens a file this user cannot write, with or without its -wal and -shm beside it.
+    int openReadOnly(const std::string& path, sqlite3*& db);
+    // The file read through its log by way of a private copy, held in memory.
+    static int snapshot(const std::string& path, sqlite3*& db);
     static int checkTables(sqlite3* db);
     static int tablesExist(sqlite3* db, bool& ready);
 
