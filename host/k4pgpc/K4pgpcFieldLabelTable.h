@@ -13,6 +13,7 @@ inline constexpr K4PgpcFieldLabel kK4PgpcFieldLabels[] = {
     {"ts_adr", 206, "Address", "Adresse"},
     {"soft_entry", 206, "Programming device / PC is the only master on the bus",
      "PG/PC ist einziger Master am Bus"},
+    {"check_own_addr", 206, "Check address", "Überprüfe Adresse"},
     {"L4_TIMEOUT", 206, "Timeout", "Timeout"},
     {"subnet_typ", 206, "Use the following network configuration", "Folgende Netzkonfiguration verwenden"},
     {"highest_adr", 206, "Highest station address", "Höchste Teilnehmeradresse"},

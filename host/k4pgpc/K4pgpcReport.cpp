@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "host/k4pgpc/K4pgpcCheck.h"
+#include "host/k4pgpc/K4pgpcFieldLabelTable.h"
 #include "host/k4pgpc/K4pgpcTransfer.h"
 #include "panel/k4epmpix/BusTiming.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
@@ -20,35 +21,6 @@ namespace {
 // The ttr multiplier the PROFIBUS page uses when ttr's descriptor names none.
 constexpr char kPageTtrMultiplier[] = "1024";
 constexpr char kMultiplierAttribute[] = "DisplayMultiplier";
-
-// A stored value and its label on the pages, in the order the pages show them.
-struct Label {
-    const char* name;
-    const char* en;
-    const char* de;
-};
-constexpr Label kLabels[] = {
-    {"ts_adr", "Address", "Adresse"},
-    {"soft_entry", "Programming device / PC is the only master on the bus",
-     "PG/PC ist einziger Master am Bus"},
-    {"check_own_addr", "Check address", "Überprüfe Adresse"},
-    {"L4_TIMEOUT", "Timeout", "Timeout"},
-    {"baudrate", "Transmission rate", "Übertragungsgeschwindigkeit"},
-    {"highest_adr", "Highest station address", "Höchste Teilnehmeradresse"},
-    {"busparam", "Profile", "Profil"},
-    {"subnet_typ", "Use the following network configuration", "Folgende Netzkonfiguration verwenden"},
-    {"n_master", "Masters", "Master"},
-    {"n_slaves", "Slaves", "Slaves"},
-    {"tslot", "Tslot", "Tslot"},
-    {"MaxTsdr", "Max Tsdr", "Max Tsdr"},
-    {"MinTsdr", "Min Tsdr", "Min Tsdr"},
-    {"tset", "Tset", "Tset"},
-    {"tqui", "Tqui", "Tqui"},
-    {"tgap", "Gap factor", "Gap-Faktor"},
-    {"retries", "Retry limit", "Wiederholungen"},
-    {"ttr", "Ttr", "Ttr"},
-    {"DP_Watchdog", "Response monitoring", "Ansprechüberwachung"},
-};
 
 enum class Text {
     Title,
@@ -140,14 +112,14 @@ void AddValues(const K4PgpcAccessPoint& ap, char letter, std::string& html) {
         html += "<tr>" + Cell(label) + Cell(Shown(ap.name, name, stored)) + Cell(name + " = " + stored) +
                 "</tr>\n";
     };
-    for (const Label& l : kLabels)
-        if (const std::string* v = Find(ap, l.name))
-            row(German(letter) ? l.de : l.en, l.name, *v);
+    for (const K4PgpcFieldLabel& l : kK4PgpcFieldLabels)
+        if (const std::string* v = Find(ap, l.parameter))
+            row(German(letter) ? l.de : l.en, l.parameter, *v);
     // Values no page labels (ports, identities) under their stored names, so nothing is hidden.
     for (const auto& [name, value] : ap.values) {
         bool labelled = strcasecmp(name.c_str(), "CP_TYPE") == 0 || strcasecmp(name.c_str(), "DeviceID") == 0;
-        for (const Label& l : kLabels)
-            labelled = labelled || strcasecmp(name.c_str(), l.name) == 0;
+        for (const K4PgpcFieldLabel& l : kK4PgpcFieldLabels)
+            labelled = labelled || strcasecmp(name.c_str(), l.parameter) == 0;
         if (!labelled)
             row(name, name, value);
     }
@@ -216,7 +188,7 @@ void AddFindings(const K4PgpcCheckResult& result, char letter, std::string& html
     }
     html += "<ul>\n";
     for (const K4PgpcFinding& f : result.findings)
-        html += "<li>" + K4PgpcReport::Escape(f.Line()) + "</li>\n";
+        html += "<li>" + K4PgpcReport::Escape(f.Line(letter)) + "</li>\n";
     html += "</ul>\n";
 }
 

@@ -88,6 +88,15 @@ TEST_F(K4pgpcReportTest, FollowsTheInterfaceLanguage) {
         EXPECT_TRUE(Contains(html, "2027-01-03 04:05"));
         EXPECT_TRUE(Contains(html, "k4pgpc 9.8.7"));
     }
+    // A finding speaks the report's language too, the field named by its label.
+    ASSERT_EQ(LogDeviceSetValue("PC Adapter(PROFIBUS)", "tslot", "70"), 0);
+    K4PgpcReportContext german;
+    german.letter = 'A';
+    std::string germanHtml, germanError;
+    ASSERT_TRUE(K4PgpcReport::Html("PC Adapter(PROFIBUS)", german, germanHtml, germanError)) << germanError;
+    EXPECT_TRUE(Contains(germanHtml, "Tslot (tslot)")) << germanHtml;
+    EXPECT_TRUE(Contains(germanHtml, "Bitzeiten")) << germanHtml;
+    EXPECT_FALSE(Contains(germanHtml, "bit times")) << germanHtml;
     // An MPI access point has no bus times of its own to derive.
     K4PgpcReportContext context;
     std::string html, error;
