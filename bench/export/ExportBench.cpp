@@ -5,20 +5,16 @@
 // as long.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include "bench/ProgramRun.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -27,27 +23,8 @@ namespace fs = std::filesystem;
 constexpr const char* kLogDevices = R"(HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvant\\Norix\\LogDevices\\)";
 constexpr const char* kBigDevice = "Zugang gross";
 
-// Runs `program` with `args`, its output to /dev/null; the seconds it took. Any failure ends the run.
 double run(const char* program, const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program));
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ) != 0)
-        std::abort();
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const auto t1 = std::chrono::steady_clock::now();
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        std::abort();
-    return std::chrono::duration<double>(t1 - t0).count();
+    return k4bench::TimeProgramRun(program, args);
 }
 
 // One key of k4reg's JSON with `values` text values besides its network type.

@@ -2,6 +2,7 @@
 // device, each run as the program is run (a process of its own on a registry file of that many
 // devices), and list, whose time goes with the number of devices. The goals: one device's
 // commands at 10 000 devices at most 1.2 times their time at 10; list at most 5 µs a device.
+#include "bench/ProgramRun.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/win/Registry.h"
@@ -11,21 +12,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -122,29 +117,11 @@ Registries& registries() {
     return r;
 }
 
-// Runs k4pgpc with `args` on the registry file, its output to /dev/null; the seconds it took.
+// Runs k4pgpc with `args` on the registry file; the seconds it took. check exits 1 when it finds
+// something; anything else is a failure of the command.
 double run(const std::string& registry, const std::vector<std::string>& args) {
     ::setenv("K4_REGISTRY", registry.c_str(), 1);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(K4PGPC_PROGRAM));
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, K4PGPC_PROGRAM, &actions, nullptr, argv.data(), environ) != 0)
-        std::abort();
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const auto t1 = std::chrono::steady_clock::now();
-    posix_spawn_file_actions_destroy(&actions);
-    // check exits 1 when it finds something; anything else is a failure of the command.
-    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
-        std::abort();
-    return std::chrono::duration<double>(t1 - t0).count();
+    return k4bench::TimeProgramRun(K4PGPC_PROGRAM, args, 1);
 }
 
 void command(benchmark::State& state, const std::vector<std::string>& args) {
