@@ -27,34 +27,20 @@
 #include "platform/win/Registry.h"
 #include "platform/win/RegistryFile.h"
 #include "tests/K4TestEnvironment.h"
+#include "tests/platform/qt/GuiStoreFixture.h"
 #include "tests/platform/qt/WhenModal.h"
 
 namespace {
 
-class GuiReportActionsTest : public ::testing::Test {
+class GuiReportActionsTest : public GuiStoreFixture {
 protected:
     void SetUp() override {
-        k4test::Options options;
-        options.catalog = k4test::Options::Catalog::StoreDefault;
-        options.configHome = true;
-        ASSERT_TRUE(m_env.enter("k4guireport", options));
+        Enter("k4guireport");
         m_dir = m_env.dir();
-        ::unsetenv("K4_CHECK_RULES");
-        K4StoreShutdown();
-        K4RegistryReset();
-        ASSERT_EQ(K4StoreStart(), 0) << K4StoreStartMessage();
-        m_previous = AfxGetUiHost();
-        AfxSetUiHost(&m_host);
     }
     void TearDown() override {
         GuiReportActions::SetFileChooser({});
-        AfxSetUiHost(m_previous);
-        K4StoreShutdown();
-        K4RegistryReset();
-        m_env.leave();
-    }
-    static std::function<int(HWND, const std::string&)> NoSheet() {
-        return [](HWND, const std::string&) { return 0; };
+        Leave();
     }
     static std::string Show(const std::string& device) {
         std::string all;
@@ -67,9 +53,6 @@ protected:
         }
     }
 
-    qthost::QtUiHost m_host;
-    UiHost* m_previous = nullptr;
-    k4test::Environment m_env;
     std::filesystem::path m_dir;
 };
 

@@ -31,6 +31,7 @@
 #include "platform/qt/QtUiHost.h"
 #include "platform/win/Registry.h"
 #include "platform/win/RegistryFile.h"
+#include "tests/platform/qt/GuiStoreFixture.h"
 #include "tests/platform/qt/WhenModal.h"
 #include "tests/K4TestEnvironment.h"
 
@@ -65,36 +66,17 @@ QString Report(GuiDeviceList& window, GuiText action, QStringList& lines) {
     return summary;
 }
 
-class GuiTransferActionsTest : public ::testing::Test {
+class GuiTransferActionsTest : public GuiStoreFixture {
 protected:
     void SetUp() override {
-        k4test::Options options;
-        options.catalog = k4test::Options::Catalog::StoreDefault;
-        options.configHome = true;
-        ASSERT_TRUE(m_env.enter("k4guitransfer", options));
+        Enter("k4guitransfer");
         m_dir = m_env.dir().string();
-        ::unsetenv("K4_CHECK_RULES");
-        K4StoreShutdown();
-        K4RegistryReset();
-        ASSERT_EQ(K4StoreStart(), 0) << K4StoreStartMessage();
-        m_previous = AfxGetUiHost();
-        AfxSetUiHost(&m_host);
     }
     void TearDown() override {
         GuiTransferActions::SetFileChooser({});
-        AfxSetUiHost(m_previous);
-        K4StoreShutdown();
-        K4RegistryReset();
-        m_env.leave();
-    }
-    // No sheet is opened by these actions.
-    static std::function<int(HWND, const std::string&)> NoSheet() {
-        return [](HWND, const std::string&) { return 0; };
+        Leave();
     }
 
-    qthost::QtUiHost m_host;
-    UiHost* m_previous = nullptr;
-    k4test::Environment m_env;
     std::string m_dir;
 };
 
