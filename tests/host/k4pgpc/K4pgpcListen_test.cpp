@@ -27,9 +27,7 @@ protected:
         ModuleFixture::TearDown();
     }
     static RunResult Pgpc(const std::vector<std::string>& args, bool errors = true) {
-        std::string command = std::string("'") + K4PGPC_PATH + "'";
-        for (const std::string& arg : args)
-            command += " '" + arg + "'";
+        std::string command = ShellCommand(K4PGPC_PATH, args);
         return RunCommand(command + (errors ? " 2>&1" : " 2>/dev/null"));
     }
     void Device(const std::string& name, const char* templ, const BusSimProcess& bus) {

@@ -16,9 +16,7 @@ namespace {
 class K4pgpcReportTest : public ModuleFixture {
 protected:
     static RunResult Pgpc(const std::vector<std::string>& args) {
-        std::string command = std::string("'") + K4PGPC_PATH + "'";
-        for (const std::string& arg : args)
-            command += " '" + arg + "'";
+        std::string command = ShellCommand(K4PGPC_PATH, args);
         return RunCommand(command + " 2>&1");
     }
     static std::string Read(const std::filesystem::path& path) {

@@ -21,9 +21,7 @@ constexpr const char* kDevice = "PC Adapter(PROFIBUS)";
 class K4pgpcSharedStoreTest : public ModuleFixture {
 protected:
     static RunResult Pgpc(const std::vector<std::string>& args, const std::string& input = "") {
-        std::string command = std::string("'") + K4PGPC_PATH + "'";
-        for (const std::string& arg : args)
-            command += " '" + arg + "'";
+        std::string command = ShellCommand(K4PGPC_PATH, args);
         if (!input.empty())
             command = "printf '" + input + "' | " + command;
         return RunCommand(command + " 2>&1");

@@ -23,9 +23,7 @@ using Entries = std::map<std::string, std::string>;
 class K4pgpcTransferTest : public ModuleFixture {
 protected:
     static RunResult Pgpc(const std::vector<std::string>& args) {
-        std::string command = std::string("'") + K4PGPC_PATH + "'";
-        for (const std::string& arg : args)
-            command += " '" + arg + "'";
+        std::string command = ShellCommand(K4PGPC_PATH, args);
         return RunCommand(command + " 2>&1");
     }
     // What `show` prints of a device, by kind and name ("value ts_adr" -> "\"0\"").

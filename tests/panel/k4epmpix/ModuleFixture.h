@@ -47,6 +47,14 @@ struct RunResult {
     }
 };
 
+// The shell command line that runs `program` with `args`, each in single quotes.
+inline std::string ShellCommand(const char* program, const std::vector<std::string>& args) {
+    std::string command = std::string("'") + program + "'";
+    for (const std::string& arg : args)
+        command += " '" + arg + "'";
+    return command;
+}
+
 // Runs a shell command line and collects what it prints (standard error too, when the command
 // redirects it).
 inline RunResult RunCommand(const std::string& command) {
