@@ -324,12 +324,7 @@ void CPropPageL2::OnSelchangeHighestAddress() {
     K4TRACE(TRC_START, "OnSelchangeHighestAddress: ", ">> start: Auswahl %d",
             m_cmbHighestAddress.GetCurSel());
     EnableDefault();
-    const int nSel = m_cmbHighestAddress.GetCurSel();
-    if (nSel < 0)
-        return;
-    CString sText;
-    m_cmbHighestAddress.GetLBText(nSel, sText);
-    m_editAddress.SetMax(k4param::FormatLong(k4param::DecimalValue(sText)));
+    m_editAddress.SetMaxFromSelection(m_cmbHighestAddress);
 }
 
 void CPropPageL2::OnOnlyMaster() {

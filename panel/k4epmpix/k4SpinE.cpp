@@ -278,6 +278,15 @@ void CParamSpinEdit::Write(BOOL* pbModified) {
             outcome == k4param::WriteOutcome::Written ? "geschrieben" : "nicht geschrieben");
 }
 
+void CParamSpinEdit::SetMaxFromSelection(const CComboBox& cmbLimit) {
+    const int nSel = cmbLimit.GetCurSel();
+    if (nSel < 0)
+        return;
+    CString sText;
+    cmbLimit.GetLBText(nSel, sText);
+    SetMax(k4param::FormatLong(k4param::DecimalValue(sText)));
+}
+
 void CParamSpinEdit::SetMax(CString sMax) {
     CString sKept;
     GetWindowText(sKept);

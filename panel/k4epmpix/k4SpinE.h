@@ -4,6 +4,7 @@
 #pragma once
 
 #include "panel/k4epmpix/k4ParamEntry.h"
+#include "platform/afx/CComboBox.h"
 #include "platform/afx/CEdit.h"
 #include "platform/afx/CSpinButtonCtrl.h"
 #include "platform/afx/CString.h"
@@ -38,6 +39,9 @@ public:
     // A new upper limit in stored units, taken with the spin button (a field without one keeps its
     // maximum); warns when the field shows more, without correcting it.
     void SetMax(CString sMax);
+    // SetMax with the integer value of the item selected in cmbLimit (a highest station address
+    // list); nothing while none is selected.
+    void SetMaxFromSelection(const CComboBox& cmbLimit);
 
     bool ShowOthersChange() override;
     const CWnd* ControlParent() const override;
