@@ -5,18 +5,14 @@
 #include "platform/afx/AfxRes.h"
 #include "platform/afx/WindowModel.h"
 
-namespace {
-afx::WindowState* state(HWND h) {
-    return afx::WindowModel::Instance().Find(h);
-}
-} // namespace
+using afx::StateOf;
 
 BOOL CAnimateCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
     return CWnd::Create("SysAnimate32", "", dwStyle, rect, pParentWnd, nID);
 }
 
 BOOL CAnimateCtrl::Open(UINT nID) {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     if (!s)
         return FALSE;
     const K4BinaryResource* clip = K4FindBinaryResource(AfxGetResourceHandle(), nID, "AVI");
@@ -36,7 +32,7 @@ BOOL CAnimateCtrl::Open(LPCSTR) {
 }
 
 BOOL CAnimateCtrl::Play(UINT, UINT, UINT) {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     if (!s || !s->clipOpen)
         return FALSE;
     s->playing = true;
@@ -45,7 +41,7 @@ BOOL CAnimateCtrl::Play(UINT, UINT, UINT) {
 }
 
 BOOL CAnimateCtrl::Stop() {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     if (!s || !s->clipOpen)
         return FALSE;
     s->playing = false;
@@ -54,7 +50,7 @@ BOOL CAnimateCtrl::Stop() {
 }
 
 BOOL CAnimateCtrl::Close() {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     if (!s)
         return FALSE;
     s->clipOpen = false;
@@ -65,16 +61,16 @@ BOOL CAnimateCtrl::Close() {
 }
 
 BOOL CAnimateCtrl::IsOpen() const {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     return s && s->clipOpen;
 }
 
 BOOL CAnimateCtrl::IsPlaying() const {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     return s && s->playing;
 }
 
 UINT CAnimateCtrl::GetClipId() const {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     return s ? s->clipId : 0;
 }

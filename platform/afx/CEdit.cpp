@@ -5,28 +5,24 @@
 
 #include "platform/afx/WindowModel.h"
 
-namespace {
-afx::WindowState* state(HWND h) {
-    return afx::WindowModel::Instance().Find(h);
-}
-} // namespace
+using afx::StateOf;
 
 BOOL CEdit::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
     return CWnd::Create("Edit", "", dwStyle, rect, pParentWnd, nID);
 }
 
 BOOL CEdit::GetModify() const {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     return s && s->modified;
 }
 
 void CEdit::SetModify(BOOL bModified) {
-    if (afx::WindowState* s = state(m_hWnd))
+    if (afx::WindowState* s = StateOf(m_hWnd))
         s->modified = bModified != FALSE;
 }
 
 void CEdit::SetSel(int nStartChar, int nEndChar, BOOL) {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     if (!s)
         return;
     int len = static_cast<int>(s->text.size());
@@ -47,18 +43,18 @@ void CEdit::SetSel(DWORD dwSelection, BOOL bNoScroll) {
 }
 
 DWORD CEdit::GetSel() const {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     return s ? static_cast<DWORD>(MAKELONG(static_cast<WORD>(s->selStart), static_cast<WORD>(s->selEnd))) : 0;
 }
 
 void CEdit::GetSel(int& nStartChar, int& nEndChar) const {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     nStartChar = s ? s->selStart : 0;
     nEndChar = s ? s->selEnd : 0;
 }
 
 void CEdit::ReplaceSel(LPCSTR lpszNewText, BOOL) {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     if (!s)
         return;
     int len = static_cast<int>(s->text.size());
@@ -69,24 +65,24 @@ void CEdit::ReplaceSel(LPCSTR lpszNewText, BOOL) {
         return;
     int caret = a + static_cast<int>(std::string(lpszNewText ? lpszNewText : "").size());
     SetWindowText(text.c_str());
-    if ((s = state(m_hWnd))) {
+    if ((s = StateOf(m_hWnd))) {
         s->selStart = s->selEnd = caret;
         s->modified = true;
     }
 }
 
 void CEdit::LimitText(int nChars) {
-    if (afx::WindowState* s = state(m_hWnd))
+    if (afx::WindowState* s = StateOf(m_hWnd))
         s->limit = nChars > 0 ? nChars : 0;
 }
 
 UINT CEdit::GetLimitText() const {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     return s && s->limit > 0 ? static_cast<UINT>(s->limit) : 0x7FFFFFFEu;
 }
 
 BOOL CEdit::SetReadOnly(BOOL bReadOnly) {
-    if (!state(m_hWnd))
+    if (!StateOf(m_hWnd))
         return FALSE;
     if (bReadOnly)
         ModifyStyle(0, ES_READONLY);

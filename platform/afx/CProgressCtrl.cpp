@@ -5,10 +5,9 @@
 
 #include "platform/afx/WindowModel.h"
 
+using afx::StateOf;
+
 namespace {
-afx::WindowState* state(HWND h) {
-    return afx::WindowModel::Instance().Find(h);
-}
 int setPos(afx::WindowState& s, int pos) {
     int old = s.progress;
     s.progress = std::clamp(pos, std::min(s.rangeLow, s.rangeHigh), std::max(s.rangeLow, s.rangeHigh));
@@ -26,7 +25,7 @@ void CProgressCtrl::SetRange(short nLower, short nUpper) {
 }
 
 void CProgressCtrl::SetRange32(int nLower, int nUpper) {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     if (!s)
         return;
     s->rangeLow = nLower;
@@ -35,28 +34,28 @@ void CProgressCtrl::SetRange32(int nLower, int nUpper) {
 }
 
 void CProgressCtrl::GetRange(int& nLower, int& nUpper) const {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     nLower = s ? s->rangeLow : 0;
     nUpper = s ? s->rangeHigh : 0;
 }
 
 int CProgressCtrl::SetPos(int nPos) {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     return s ? setPos(*s, nPos) : 0;
 }
 
 int CProgressCtrl::GetPos() const {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     return s ? s->progress : 0;
 }
 
 int CProgressCtrl::OffsetPos(int nPos) {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     return s ? setPos(*s, s->progress + nPos) : 0;
 }
 
 int CProgressCtrl::SetStep(int nStep) {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     if (!s)
         return 0;
     int old = s->step;
@@ -65,7 +64,7 @@ int CProgressCtrl::SetStep(int nStep) {
 }
 
 int CProgressCtrl::StepIt() {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     if (!s)
         return 0;
     int next = s->progress + s->step;

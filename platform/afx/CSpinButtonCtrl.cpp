@@ -6,10 +6,9 @@
 
 #include "platform/afx/WindowModel.h"
 
+using afx::StateOf;
+
 namespace {
-afx::WindowState* state(HWND h) {
-    return afx::WindowModel::Instance().Find(h);
-}
 
 int clampToRange(const afx::WindowState& s, int pos) {
     int lo = std::min(s.lower, s.upper), hi = std::max(s.lower, s.upper);
@@ -36,7 +35,7 @@ BOOL CSpinButtonCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, 
 }
 
 BOOL CSpinButtonCtrl::SetAccel(int nAccel, const UDACCEL* pAccel) {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     if (!s || nAccel <= 0 || !pAccel)
         return FALSE;
     s->accels.assign(pAccel, pAccel + nAccel);
@@ -44,7 +43,7 @@ BOOL CSpinButtonCtrl::SetAccel(int nAccel, const UDACCEL* pAccel) {
 }
 
 UINT CSpinButtonCtrl::GetAccel(int nAccel, UDACCEL* pAccel) const {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     if (!s)
         return 0;
     for (int i = 0; pAccel && i < nAccel && i < static_cast<int>(s->accels.size()); ++i)
@@ -53,7 +52,7 @@ UINT CSpinButtonCtrl::GetAccel(int nAccel, UDACCEL* pAccel) const {
 }
 
 int CSpinButtonCtrl::SetBase(int nBase) {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     if (!s || (nBase != 10 && nBase != 16))
         return 0;
     int old = s->base;
@@ -63,12 +62,12 @@ int CSpinButtonCtrl::SetBase(int nBase) {
 }
 
 UINT CSpinButtonCtrl::GetBase() const {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     return s ? static_cast<UINT>(s->base) : 0;
 }
 
 CWnd* CSpinButtonCtrl::SetBuddy(CWnd* pWndBuddy) {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     if (!s)
         return nullptr;
     CWnd* old = CWnd::FromHandle(s->buddy);
@@ -78,12 +77,12 @@ CWnd* CSpinButtonCtrl::SetBuddy(CWnd* pWndBuddy) {
 }
 
 CWnd* CSpinButtonCtrl::GetBuddy() const {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     return s ? CWnd::FromHandle(s->buddy) : nullptr;
 }
 
 int CSpinButtonCtrl::SetPos(int nPos) {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     if (!s)
         return 0;
     int old = s->pos;
@@ -94,7 +93,7 @@ int CSpinButtonCtrl::SetPos(int nPos) {
 }
 
 int CSpinButtonCtrl::GetPos32(BOOL* lpbError) const {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     if (!s) {
         if (lpbError)
             *lpbError = TRUE;
@@ -128,7 +127,7 @@ void CSpinButtonCtrl::SetRange(short nLower, short nUpper) {
 }
 
 void CSpinButtonCtrl::SetRange32(int nLower, int nUpper) {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     if (!s)
         return;
     s->lower = nLower;
@@ -142,18 +141,18 @@ void CSpinButtonCtrl::SetRange32(int nLower, int nUpper) {
 }
 
 DWORD CSpinButtonCtrl::GetRange() const {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     return s ? static_cast<DWORD>(MAKELONG(static_cast<WORD>(s->upper), static_cast<WORD>(s->lower))) : 0;
 }
 
 void CSpinButtonCtrl::GetRange(int& lower, int& upper) const {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     lower = s ? static_cast<SHORT>(s->lower) : 0;
     upper = s ? static_cast<SHORT>(s->upper) : 0;
 }
 
 void CSpinButtonCtrl::GetRange32(int& lower, int& upper) const {
-    afx::WindowState* s = state(m_hWnd);
+    afx::WindowState* s = StateOf(m_hWnd);
     lower = s ? s->lower : 0;
     upper = s ? s->upper : 0;
 }

@@ -10,26 +10,19 @@
 #include "platform/afx/UiHost.h"
 #include "platform/afx/WindowModel.h"
 
+using afx::Model;
+using afx::StateOf;
 using afx::WindowModel;
 using afx::WindowState;
-
-namespace {
-WindowModel& model() {
-    return WindowModel::Instance();
-}
-WindowState* state(HWND h) {
-    return model().Find(h);
-}
-} // namespace
 
 CWnd::CWnd() = default;
 
 CWnd::~CWnd() {
     // A C++ object that dies before its window takes the window with it, as the library does.
     if (m_hWnd) {
-        WindowState* s = state(m_hWnd);
+        WindowState* s = StateOf(m_hWnd);
         if (s && s->attached == this)
-            model().Destroy(m_hWnd);
+            Model().Destroy(m_hWnd);
         else if (s && s->wrapper.get() != this)
             m_hWnd = nullptr;
     }
@@ -45,16 +38,16 @@ const AFX_MSGMAP* CWnd::GetMessageMap() const {
 }
 
 CWnd* CWnd::FromHandle(HWND hWnd) {
-    return model().Object(hWnd);
+    return Model().Object(hWnd);
 }
 
 CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
-    WindowState* s = state(hWnd);
+    WindowState* s = StateOf(hWnd);
     return s ? s->attached : nullptr;
 }
 
 BOOL CWnd::Attach(HWND hWnd) {
-    WindowState* s = state(hWnd);
+    WindowState* s = StateOf(hWnd);
     if (!s || m_hWnd || (s->attached && s->attached != this))
         return FALSE;
     s->attached = this;
@@ -64,7 +57,7 @@ BOOL CWnd::Attach(HWND hWnd) {
 
 HWND CWnd::Detach() {
     HWND h = m_hWnd;
-    if (WindowState* s = state(h); s && s->attached == this)
+    if (WindowState* s = StateOf(h); s && s->attached == this)
         s->attached = nullptr;
     m_hWnd = nullptr;
     return h;
@@ -73,7 +66,7 @@ HWND CWnd::Detach() {
 BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
     if (!pParent)
         return FALSE;
-    HWND h = model().Child(pParent->m_hWnd, static_cast<int>(nID));
+    HWND h = Model().Child(pParent->m_hWnd, static_cast<int>(nID));
     return h ? Attach(h) : FALSE;
 }
 
@@ -84,12 +77,12 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName
     HWND parent = pParentWnd ? pParentWnd->m_hWnd : nullptr;
     if ((dwStyle & WS_CHILD) && !parent)
         return FALSE;
-    HWND h = model().Create(lpszClassName ? lpszClassName : "", lpszWindowName ? lpszWindowName : "", dwStyle,
+    HWND h = Model().Create(lpszClassName ? lpszClassName : "", lpszWindowName ? lpszWindowName : "", dwStyle,
                             rect, (dwStyle & WS_CHILD) ? parent : nullptr, static_cast<int>(nID),
                             (dwStyle & WS_CHILD) ? nullptr : parent);
     if (!h)
         return FALSE;
-    state(h)->exStyle = dwExStyle;
+    StateOf(h)->exStyle = dwExStyle;
     Attach(h);
     SendMessage(WM_CREATE, 0, 0);
     return TRUE;
@@ -101,24 +94,24 @@ BOOL CWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, co
 }
 
 BOOL CWnd::DestroyWindow() {
-    if (!m_hWnd || !model().Exists(m_hWnd))
+    if (!m_hWnd || !Model().Exists(m_hWnd))
         return FALSE;
     // May delete this object (a model wrapper, or PostNcDestroy): nothing may touch it afterwards.
-    model().Destroy(m_hWnd);
+    Model().Destroy(m_hWnd);
     return TRUE;
 }
 
 CWnd* CWnd::GetDlgItem(int nID) const {
-    return FromHandle(model().Child(m_hWnd, nID));
+    return FromHandle(Model().Child(m_hWnd, nID));
 }
 
 int CWnd::GetDlgCtrlID() const {
-    WindowState* s = state(m_hWnd);
+    WindowState* s = StateOf(m_hWnd);
     return s ? s->id : 0;
 }
 
 int CWnd::SetDlgCtrlID(int nID) {
-    WindowState* s = state(m_hWnd);
+    WindowState* s = StateOf(m_hWnd);
     if (!s)
         return 0;
     int old = s->id;
@@ -127,7 +120,7 @@ int CWnd::SetDlgCtrlID(int nID) {
 }
 
 CWnd* CWnd::GetParent() const {
-    WindowState* s = state(m_hWnd);
+    WindowState* s = StateOf(m_hWnd);
     if (!s)
         return nullptr;
     return FromHandle(s->parent ? s->parent : s->owner);
@@ -142,7 +135,7 @@ int CWnd::GetClassName(LPSTR lpClassName, int nMaxCount) const {
 }
 
 CString CWnd::GetClassName() const {
-    WindowState* s = state(m_hWnd);
+    WindowState* s = StateOf(m_hWnd);
     return s ? CString(s->className) : CString();
 }
 
@@ -169,7 +162,7 @@ int CWnd::GetWindowText(LPSTR lpszStringBuf, int nMaxCount) const {
     return ::GetWindowTextA(m_hWnd, lpszStringBuf, nMaxCount);
 }
 void CWnd::GetWindowText(CString& rString) const {
-    WindowState* s = state(m_hWnd);
+    WindowState* s = StateOf(m_hWnd);
     rString = s ? s->text : std::string();
 }
 int CWnd::GetWindowTextLength() const {
@@ -218,14 +211,14 @@ UINT CWnd::IsDlgButtonChecked(int nIDButton) const {
 }
 
 void CWnd::CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton) {
-    WindowState* s = state(m_hWnd);
+    WindowState* s = StateOf(m_hWnd);
     if (!s)
         return;
     for (HWND c : s->children) {
-        WindowState* cs = state(c);
+        WindowState* cs = StateOf(c);
         if (cs->id >= nIDFirstButton && cs->id <= nIDLastButton) {
             cs->check = cs->id == nIDCheckButton ? BST_CHECKED : BST_UNCHECKED;
-            model().Changed(c);
+            Model().Changed(c);
         }
     }
 }
@@ -240,14 +233,14 @@ void CWnd::ScreenToClient(LPPOINT lpPoint) const {
     ::ScreenToClient(m_hWnd, lpPoint);
 }
 void CWnd::ScreenToClient(LPRECT lpRect) const {
-    POINT o = model().ClientOrigin(m_hWnd);
+    POINT o = Model().ClientOrigin(m_hWnd);
     lpRect->left -= o.x, lpRect->right -= o.x, lpRect->top -= o.y, lpRect->bottom -= o.y;
 }
 void CWnd::ClientToScreen(LPPOINT lpPoint) const {
     ::ClientToScreen(m_hWnd, lpPoint);
 }
 void CWnd::ClientToScreen(LPRECT lpRect) const {
-    POINT o = model().ClientOrigin(m_hWnd);
+    POINT o = Model().ClientOrigin(m_hWnd);
     lpRect->left += o.x, lpRect->right += o.x, lpRect->top += o.y, lpRect->bottom += o.y;
 }
 
@@ -267,12 +260,12 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
 }
 
 void CWnd::CenterWindow(CWnd* pAlternateOwner) {
-    WindowState* s = state(m_hWnd);
+    WindowState* s = StateOf(m_hWnd);
     if (!s)
         return;
     RECT area{0, 0, 1024, 768};
     HWND ref = pAlternateOwner ? pAlternateOwner->m_hWnd : (s->parent ? s->parent : s->owner);
-    if (model().Exists(ref)) {
+    if (Model().Exists(ref)) {
         if (s->parent)
             ::GetClientRect(ref, &area);
         else
@@ -291,35 +284,35 @@ BOOL CWnd::SetForegroundWindow() {
 }
 
 DWORD CWnd::GetStyle() const {
-    WindowState* s = state(m_hWnd);
+    WindowState* s = StateOf(m_hWnd);
     return s ? s->style : 0;
 }
 DWORD CWnd::GetExStyle() const {
-    WindowState* s = state(m_hWnd);
+    WindowState* s = StateOf(m_hWnd);
     return s ? s->exStyle : 0;
 }
 
 BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
-    WindowState* s = state(m_hWnd);
+    WindowState* s = StateOf(m_hWnd);
     if (!s)
         return FALSE;
     DWORD next = (s->style & ~dwRemove) | dwAdd;
     if (next == s->style)
         return FALSE;
     s->style = next;
-    model().Changed(m_hWnd);
+    Model().Changed(m_hWnd);
     return TRUE;
 }
 
 BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
-    WindowState* s = state(m_hWnd);
+    WindowState* s = StateOf(m_hWnd);
     if (!s)
         return FALSE;
     DWORD next = (s->exStyle & ~dwRemove) | dwAdd;
     if (next == s->exStyle)
         return FALSE;
     s->exStyle = next;
-    model().Changed(m_hWnd);
+    Model().Changed(m_hWnd);
     return TRUE;
 }
 
@@ -341,7 +334,7 @@ void CWnd::GotoDlgCtrl(CWnd* pWndCtrl) {
 namespace {
 // The next (or previous) window with WS_TABSTOP among hwnd's siblings, wrapping around.
 HWND nextTabStop(HWND dlg, HWND from, bool forward) {
-    WindowState* d = state(dlg);
+    WindowState* d = StateOf(dlg);
     if (!d || d->children.empty())
         return nullptr;
     const auto& c = d->children;
@@ -351,7 +344,7 @@ HWND nextTabStop(HWND dlg, HWND from, bool forward) {
         start = forward ? -1 : n;
     for (int k = 1; k <= n; ++k) {
         int i = ((start + (forward ? k : -k)) % n + n) % n;
-        WindowState* s = state(c[static_cast<std::size_t>(i)]);
+        WindowState* s = StateOf(c[static_cast<std::size_t>(i)]);
         if ((s->style & WS_TABSTOP) && (s->style & WS_VISIBLE) && !(s->style & WS_DISABLED))
             return s->hwnd;
     }
@@ -376,7 +369,7 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return ::PostMessageA(m_hWnd, message, wParam, lParam);
 }
 LRESULT CWnd::SendDlgItemMessage(int nID, UINT message, WPARAM wParam, LPARAM lParam) {
-    return ::SendMessageA(model().Child(m_hWnd, nID), message, wParam, lParam);
+    return ::SendMessageA(Model().Child(m_hWnd, nID), message, wParam, lParam);
 }
 UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void* lpfnTimer) {
     return ::SetTimer(m_hWnd, nIDEvent, nElapse, lpfnTimer);
@@ -437,12 +430,12 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    WindowState* s = state(m_hWnd);
+    WindowState* s = StateOf(m_hWnd);
     switch (message) {
     case WM_SETTEXT:
         if (s) {
             s->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
-            model().Changed(m_hWnd);
+            Model().Changed(m_hWnd);
         }
         return TRUE;
     case WM_GETTEXTLENGTH:
@@ -465,7 +458,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case BM_SETCHECK:
         if (s) {
             s->check = static_cast<int>(wParam);
-            model().Changed(m_hWnd);
+            Model().Changed(m_hWnd);
         }
         return 0;
     case WM_HELP:
@@ -557,8 +550,8 @@ int CWnd::RunModalOver(HWND hOwner, const std::function<bool()>& setUp) {
     m_bModalEnded = false;
     m_nModalResult = -1;
     HWND self = m_hWnd;
-    model().PushModal(self);
-    model().Notify(ModelEventKind::ModalBegin, self);
+    Model().PushModal(self);
+    Model().Notify(ModelEventKind::ModalBegin, self);
     bool showable = setUp();
     int result = m_nModalResult;
     if (m_hWnd && !showable) {
@@ -567,8 +560,8 @@ int CWnd::RunModalOver(HWND hOwner, const std::function<bool()>& setUp) {
         ShowWindow(SW_SHOW);
         result = RunModalLoop();
     }
-    model().PopModal(self);
-    model().Notify(ModelEventKind::ModalEnd, self, result);
+    Model().PopModal(self);
+    Model().Notify(ModelEventKind::ModalEnd, self, result);
     if (reenable)
         ::EnableWindow(hOwner, TRUE);
     if (m_hWnd)

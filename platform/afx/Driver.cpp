@@ -11,24 +11,21 @@
 namespace afx {
 
 namespace {
-WindowModel& model() {
-    return WindowModel::Instance();
-}
 
 void notifyParent(WindowState* s, WORD code) {
     if (s && s->parent)
-        model().Send(s->parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(s->id), code),
+        Model().Send(s->parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(s->id), code),
                      reinterpret_cast<LPARAM>(s->hwnd));
 }
 
 // Why a control cannot take input, or "" when it can.
 std::string refusal(HWND hwnd) {
-    WindowState* s = model().Find(hwnd);
+    WindowState* s = Model().Find(hwnd);
     if (!s)
         return "no such window";
-    if (!model().EffectivelyVisible(hwnd))
+    if (!Model().EffectivelyVisible(hwnd))
         return "control " + std::to_string(s->id) + " is hidden";
-    if (!model().EffectivelyEnabled(hwnd))
+    if (!Model().EffectivelyEnabled(hwnd))
         return "control " + std::to_string(s->id) + " is disabled";
     return "";
 }
@@ -39,7 +36,7 @@ DWORD buttonType(const WindowState* s) {
 
 void checkAutoRadio(WindowState* s) {
     // The group runs from the previous WS_GROUP sibling (inclusive) to the next one (exclusive).
-    WindowState* p = model().Find(s->parent);
+    WindowState* p = Model().Find(s->parent);
     if (!p)
         return;
     const auto& c = p->children;
@@ -47,29 +44,29 @@ void checkAutoRadio(WindowState* s) {
     while (me < c.size() && c[me] != s->hwnd)
         ++me;
     std::size_t first = me;
-    while (first > 0 && !(model().Find(c[first])->style & WS_GROUP))
+    while (first > 0 && !(Model().Find(c[first])->style & WS_GROUP))
         --first;
     for (std::size_t i = first; i < c.size(); ++i) {
-        WindowState* o = model().Find(c[i]);
+        WindowState* o = Model().Find(c[i]);
         if (i > first && (o->style & WS_GROUP))
             break;
         if (o->className == "Button" && buttonType(o) == BS_AUTORADIOBUTTON) {
             int want = o == s ? BST_CHECKED : BST_UNCHECKED;
             if (o->check != want) {
                 o->check = want;
-                model().Changed(o->hwnd);
+                Model().Changed(o->hwnd);
             }
         }
     }
 }
 
 HWND sheetButton(CPropertySheet* sheet, int id) {
-    return model().Child(sheet->m_hWnd, id);
+    return Model().Child(sheet->m_hWnd, id);
 }
 } // namespace
 
 HWND Driver::TopModal() {
-    const auto& m = model().ModalStack();
+    const auto& m = Model().ModalStack();
     return m.empty() ? nullptr : m.back();
 }
 
@@ -80,7 +77,7 @@ CPropertySheet* Driver::TopSheet() {
 std::vector<HWND> Driver::Controls() {
     std::vector<HWND> out;
     HWND top = TopModal();
-    WindowState* t = model().Find(top);
+    WindowState* t = Model().Find(top);
     if (!t)
         return out;
     if (CPropertySheet* sheet = TopSheet()) {
@@ -89,7 +86,7 @@ std::vector<HWND> Driver::Controls() {
                 out.push_back(b);
         }
         if (CPropertyPage* page = sheet->GetActivePage(); page && page->m_hWnd) {
-            for (HWND c : model().Find(page->m_hWnd)->children)
+            for (HWND c : Model().Find(page->m_hWnd)->children)
                 out.push_back(c);
         }
         return out;
@@ -106,7 +103,7 @@ HWND Driver::Find(int id, std::string* error) {
         return nullptr;
     }
     for (HWND h : Controls()) {
-        if (model().Find(h)->id == id)
+        if (Model().Find(h)->id == id)
             return h;
     }
     if (error)
@@ -134,7 +131,7 @@ std::string Driver::SelectIndex(int id, int index) {
 }
 std::string Driver::SelectText(int id, const std::string& text) {
     AFX_FIND_OR_RETURN(id)
-    WindowState* s = model().Find(h);
+    WindowState* s = Model().Find(h);
     for (std::size_t i = 0; i < s->items.size(); ++i) {
         if (strcasecmp(s->items[i].text.c_str(), text.c_str()) == 0)
             return SelectIndexWindow(h, static_cast<int>(i));
@@ -155,20 +152,20 @@ std::string Driver::Spin(int id, int pos) {
 std::string Driver::ClickWindow(HWND hwnd) {
     if (std::string r = refusal(hwnd); !r.empty())
         return r;
-    WindowState* s = model().Find(hwnd);
+    WindowState* s = Model().Find(hwnd);
     if (s->className != "Button")
         return "control " + std::to_string(s->id) + " is not a button";
     DWORD type = buttonType(s);
     if (type == BS_GROUPBOX)
         return "control " + std::to_string(s->id) + " is a group box";
-    model().SetFocus(hwnd);
+    Model().SetFocus(hwnd);
     // Automatic buttons change their state before the parent hears of the click.
     if (type == BS_AUTOCHECKBOX) {
         s->check = s->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
-        model().Changed(hwnd);
+        Model().Changed(hwnd);
     } else if (type == BS_AUTO3STATE) {
         s->check = (s->check + 1) % 3;
-        model().Changed(hwnd);
+        Model().Changed(hwnd);
     } else if (type == BS_AUTORADIOBUTTON) {
         checkAutoRadio(s);
     }
@@ -179,11 +176,11 @@ std::string Driver::ClickWindow(HWND hwnd) {
 std::string Driver::DoubleClickWindow(HWND hwnd) {
     if (std::string r = refusal(hwnd); !r.empty())
         return r;
-    WindowState* s = model().Find(hwnd);
+    WindowState* s = Model().Find(hwnd);
     if (s->className == "ListBox") {
         if (s->curSel < 0)
             return "control " + std::to_string(s->id) + " has no selected item";
-        model().SetFocus(hwnd);
+        Model().SetFocus(hwnd);
         notifyParent(s, LBN_DBLCLK);
         return "";
     }
@@ -191,7 +188,7 @@ std::string Driver::DoubleClickWindow(HWND hwnd) {
         std::string r = ClickWindow(hwnd);
         if (!r.empty())
             return r;
-        if ((s = model().Find(hwnd)))
+        if ((s = Model().Find(hwnd)))
             notifyParent(s, BN_DOUBLECLICKED);
         return "";
     }
@@ -201,16 +198,16 @@ std::string Driver::DoubleClickWindow(HWND hwnd) {
 std::string Driver::SelectIndexWindow(HWND hwnd, int index) {
     if (std::string r = refusal(hwnd); !r.empty())
         return r;
-    WindowState* s = model().Find(hwnd);
+    WindowState* s = Model().Find(hwnd);
     if (s->className != "ComboBox" && s->className != "ListBox")
         return "control " + std::to_string(s->id) + " has no items";
     if (index < 0 || index >= static_cast<int>(s->items.size()))
         return "control " + std::to_string(s->id) + " has no item #" + std::to_string(index);
-    model().SetFocus(hwnd);
+    Model().SetFocus(hwnd);
     s->curSel = index;
     if (s->className == "ComboBox")
         s->text = s->items[static_cast<std::size_t>(index)].text;
-    model().Changed(hwnd);
+    Model().Changed(hwnd);
     notifyParent(s, s->className == "ComboBox" ? CBN_SELCHANGE : LBN_SELCHANGE);
     return "";
 }
@@ -218,19 +215,19 @@ std::string Driver::SelectIndexWindow(HWND hwnd, int index) {
 std::string Driver::TypeWindow(HWND hwnd, const std::string& text) {
     if (std::string r = refusal(hwnd); !r.empty())
         return r;
-    WindowState* s = model().Find(hwnd);
+    WindowState* s = Model().Find(hwnd);
     if (s->className != "Edit")
         return "control " + std::to_string(s->id) + " is not an edit field";
     if (s->style & ES_READONLY)
         return "control " + std::to_string(s->id) + " is read-only";
-    model().SetFocus(hwnd);
+    Model().SetFocus(hwnd);
     std::string t = text;
     if (s->limit > 0 && static_cast<int>(t.size()) > s->limit)
         t.resize(static_cast<std::size_t>(s->limit)); // the field takes no more than its limit
     s->text = t;
     s->modified = true;
     s->selStart = s->selEnd = static_cast<int>(t.size());
-    model().Changed(hwnd);
+    Model().Changed(hwnd);
     notifyParent(s, EN_CHANGE);
     return "";
 }
@@ -238,32 +235,32 @@ std::string Driver::TypeWindow(HWND hwnd, const std::string& text) {
 std::string Driver::SpinWindow(HWND hwnd, int pos) {
     if (std::string r = refusal(hwnd); !r.empty())
         return r;
-    WindowState* s = model().Find(hwnd);
+    WindowState* s = Model().Find(hwnd);
     if (s->className != "msctls_updown32")
         return "control " + std::to_string(s->id) + " is not a spin button";
     int lo = std::min(s->lower, s->upper), hi = std::max(s->lower, s->upper);
     if (pos < lo || pos > hi)
         return "position " + std::to_string(pos) + " is outside " + std::to_string(lo) + ".." +
                std::to_string(hi);
-    model().SetFocus(hwnd);
+    Model().SetFocus(hwnd);
     s->pos = pos;
-    model().Changed(hwnd);
-    if ((s->style & UDS_SETBUDDYINT) && model().Exists(s->buddy)) {
+    Model().Changed(hwnd);
+    if ((s->style & UDS_SETBUDDYINT) && Model().Exists(s->buddy)) {
         char text[32];
         if (s->base == 16)
             std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(pos) & 0xFFFFu);
         else
             std::snprintf(text, sizeof text, "%d", pos);
         ::SetWindowTextA(s->buddy, text);
-        if (WindowState* b = model().Find(s->buddy))
+        if (WindowState* b = Model().Find(s->buddy))
             b->modified = true;
     }
-    if ((s = model().Find(hwnd)) && s->parent) {
+    if ((s = Model().Find(hwnd)) && s->parent) {
         HWND parent = s->parent;
         LPARAM self = reinterpret_cast<LPARAM>(hwnd);
-        model().Send(parent, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(pos)), self);
-        if (model().Exists(hwnd) && model().Exists(parent))
-            model().Send(parent, WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, static_cast<WORD>(pos)), self);
+        Model().Send(parent, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(pos)), self);
+        if (Model().Exists(hwnd) && Model().Exists(parent))
+            Model().Send(parent, WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, static_cast<WORD>(pos)), self);
     }
     return "";
 }
@@ -274,7 +271,7 @@ std::string Driver::Tab(int index) {
         return "no property sheet is open";
     if (index < 0 || index >= sheet->GetPageCount())
         return "no page " + std::to_string(index);
-    if (!model().EffectivelyEnabled(sheet->m_hWnd))
+    if (!Model().EffectivelyEnabled(sheet->m_hWnd))
         return "the sheet is disabled";
     sheet->SetActivePage(index); // a page that refuses to be left keeps the tab: not an error
     return "";
@@ -300,7 +297,7 @@ std::string pressButton(int id, const char* name) {
     HWND top = Driver::TopModal();
     if (!top)
         return "no dialog is open";
-    HWND b = model().Child(top, id);
+    HWND b = Model().Child(top, id);
     if (!b)
         return std::string("no ") + name + " button";
     return Driver::ClickWindow(b);
@@ -326,7 +323,7 @@ std::string Driver::Close() {
     HWND top = TopModal();
     if (!top)
         return "no dialog is open";
-    model().Send(top, WM_CLOSE, 0, 0);
+    Model().Send(top, WM_CLOSE, 0, 0);
     return "";
 }
 
@@ -334,7 +331,7 @@ std::string Driver::EndSession(bool* allowed) {
     HWND top = TopModal();
     if (!top)
         return "no dialog is open";
-    LRESULT r = model().Send(top, WM_QUERYENDSESSION, 0, 0);
+    LRESULT r = Model().Send(top, WM_QUERYENDSESSION, 0, 0);
     if (allowed)
         *allowed = r != 0;
     return "";
@@ -373,7 +370,7 @@ std::string Driver::Quote(const std::string& text) {
 }
 
 std::string Driver::DumpWindow(HWND hwnd) {
-    WindowState* s = model().Find(hwnd);
+    WindowState* s = Model().Find(hwnd);
     if (!s)
         return "";
     std::string items = "[";
@@ -389,7 +386,7 @@ std::string Driver::DumpWindow(HWND hwnd) {
                        " enabled=" + (s->style & WS_DISABLED ? "0" : "1") +
                        " visible=" + (s->style & WS_VISIBLE ? "1" : "0") +
                        " checked=" + std::to_string(s->check) + " sel=" + std::to_string(sel) +
-                       " items=" + items + " focus=" + (model().Focus() == hwnd ? "1" : "0") +
+                       " items=" + items + " focus=" + (Model().Focus() == hwnd ? "1" : "0") +
                        " readonly=" + (s->className == "Edit" && (s->style & ES_READONLY) ? "1" : "0");
     return line;
 }

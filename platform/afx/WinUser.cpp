@@ -9,72 +9,68 @@
 #include "platform/afx/UiHost.h"
 #include "platform/afx/WindowModel.h"
 
+using afx::Model;
+using afx::StateOf;
 using afx::WindowModel;
 using afx::WindowState;
 
 namespace {
-WindowModel& model() {
-    return WindowModel::Instance();
-}
-WindowState* state(HWND h) {
-    return model().Find(h);
-}
 
 // The message that an edit sends when its text changes, also for programmatic changes.
 void notifyEditChange(WindowState* s) {
     if (s->className == "Edit" && s->parent)
-        model().Send(s->parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(s->id), EN_CHANGE),
+        Model().Send(s->parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(s->id), EN_CHANGE),
                      reinterpret_cast<LPARAM>(s->hwnd));
 }
 } // namespace
 
 BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
-    WindowState* s = state(hWnd);
+    WindowState* s = StateOf(hWnd);
     if (!s)
         return FALSE;
     BOOL wasDisabled = (s->style & WS_DISABLED) ? TRUE : FALSE;
     DWORD next = bEnable ? (s->style & ~WS_DISABLED) : (s->style | WS_DISABLED);
     if (next != s->style) {
         s->style = next;
-        if (!bEnable && model().Focus() == hWnd)
-            model().SetFocus(nullptr);
-        model().Changed(hWnd);
-        model().Send(hWnd, WM_ENABLE, bEnable ? TRUE : FALSE, 0);
+        if (!bEnable && Model().Focus() == hWnd)
+            Model().SetFocus(nullptr);
+        Model().Changed(hWnd);
+        Model().Send(hWnd, WM_ENABLE, bEnable ? TRUE : FALSE, 0);
     }
     return wasDisabled;
 }
 
 BOOL IsWindowEnabled(HWND hWnd) {
-    WindowState* s = state(hWnd);
+    WindowState* s = StateOf(hWnd);
     return s && !(s->style & WS_DISABLED);
 }
 
 BOOL IsWindowVisible(HWND hWnd) {
-    return model().EffectivelyVisible(hWnd);
+    return Model().EffectivelyVisible(hWnd);
 }
 BOOL IsWindow(HWND hWnd) {
-    return model().Exists(hWnd);
+    return Model().Exists(hWnd);
 }
 
 BOOL ShowWindow(HWND hWnd, int nCmdShow) {
-    WindowState* s = state(hWnd);
+    WindowState* s = StateOf(hWnd);
     if (!s)
         return FALSE;
     BOOL wasVisible = (s->style & WS_VISIBLE) ? TRUE : FALSE;
     DWORD next = nCmdShow == SW_HIDE ? (s->style & ~WS_VISIBLE) : (s->style | WS_VISIBLE);
     if (next != s->style) {
         s->style = next;
-        model().Changed(hWnd);
+        Model().Changed(hWnd);
     }
     return wasVisible;
 }
 
 BOOL BringWindowToTop(HWND hWnd) {
-    WindowState* s = state(hWnd);
+    WindowState* s = StateOf(hWnd);
     if (!s)
         return FALSE;
     if (s->parent)
-        model().Reorder(hWnd, nullptr, false);
+        Model().Reorder(hWnd, nullptr, false);
     return TRUE;
 }
 
@@ -83,7 +79,7 @@ BOOL SetForegroundWindow(HWND hWnd) {
 }
 
 HWND GetActiveWindow() {
-    const auto& modal = model().ModalStack();
+    const auto& modal = Model().ModalStack();
     return modal.empty() ? nullptr : modal.back();
 }
 HWND GetForegroundWindow() {
@@ -91,21 +87,21 @@ HWND GetForegroundWindow() {
 }
 
 HWND GetParent(HWND hWnd) {
-    WindowState* s = state(hWnd);
+    WindowState* s = StateOf(hWnd);
     return s ? (s->parent ? s->parent : s->owner) : nullptr;
 }
 
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem) {
-    return model().Child(hDlg, nIDDlgItem);
+    return Model().Child(hDlg, nIDDlgItem);
 }
 
 int GetDlgCtrlID(HWND hWnd) {
-    WindowState* s = state(hWnd);
+    WindowState* s = StateOf(hWnd);
     return s ? s->id : 0;
 }
 
 int GetClassNameA(HWND hWnd, LPSTR lpClassName, int nMaxCount) {
-    WindowState* s = state(hWnd);
+    WindowState* s = StateOf(hWnd);
     if (!s || !lpClassName || nMaxCount <= 0)
         return 0;
     int n = std::min(static_cast<int>(s->className.size()), nMaxCount - 1);
@@ -115,7 +111,7 @@ int GetClassNameA(HWND hWnd, LPSTR lpClassName, int nMaxCount) {
 }
 
 LONG GetWindowLongA(HWND hWnd, int nIndex) {
-    WindowState* s = state(hWnd);
+    WindowState* s = StateOf(hWnd);
     if (!s)
         return 0;
     switch (nIndex) {
@@ -131,7 +127,7 @@ LONG GetWindowLongA(HWND hWnd, int nIndex) {
 }
 
 LONG SetWindowLongA(HWND hWnd, int nIndex, LONG dwNewLong) {
-    WindowState* s = state(hWnd);
+    WindowState* s = StateOf(hWnd);
     if (!s)
         return 0;
     LONG old = GetWindowLongA(hWnd, nIndex);
@@ -141,15 +137,15 @@ LONG SetWindowLongA(HWND hWnd, int nIndex, LONG dwNewLong) {
         s->exStyle = static_cast<DWORD>(dwNewLong);
     else if (nIndex == GWL_ID)
         s->id = dwNewLong;
-    model().Changed(hWnd);
+    Model().Changed(hWnd);
     return old;
 }
 
 BOOL SetWindowTextA(HWND hWnd, LPCSTR lpString) {
-    if (!state(hWnd))
+    if (!StateOf(hWnd))
         return FALSE;
-    model().Send(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString ? lpString : ""));
-    if (WindowState* s = state(hWnd))
+    Model().Send(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString ? lpString : ""));
+    if (WindowState* s = StateOf(hWnd))
         notifyEditChange(s);
     return TRUE;
 }
@@ -159,22 +155,22 @@ int GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount) {
         return 0;
     lpString[0] = '\0';
     return static_cast<int>(
-        model().Send(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount), reinterpret_cast<LPARAM>(lpString)));
+        Model().Send(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount), reinterpret_cast<LPARAM>(lpString)));
 }
 
 int GetWindowTextLengthA(HWND hWnd) {
-    return static_cast<int>(model().Send(hWnd, WM_GETTEXTLENGTH, 0, 0));
+    return static_cast<int>(Model().Send(hWnd, WM_GETTEXTLENGTH, 0, 0));
 }
 
 BOOL DestroyWindow(HWND hWnd) {
     if (!IsWindow(hWnd))
         return FALSE;
-    model().Destroy(hWnd);
+    Model().Destroy(hWnd);
     return TRUE;
 }
 
 LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-    return model().Send(hWnd, Msg, wParam, lParam);
+    return Model().Send(hWnd, Msg, wParam, lParam);
 }
 
 BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
@@ -254,28 +250,28 @@ BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
 }
 
 HWND SetFocus(HWND hWnd) {
-    HWND old = model().Focus();
+    HWND old = Model().Focus();
     if (hWnd && !IsWindow(hWnd))
         return nullptr;
-    model().SetFocus(hWnd);
+    Model().SetFocus(hWnd);
     return old;
 }
 
 HWND GetFocus() {
-    return model().Focus();
+    return Model().Focus();
 }
 
 BOOL GetWindowRect(HWND hWnd, LPRECT lpRect) {
-    WindowState* s = state(hWnd);
+    WindowState* s = StateOf(hWnd);
     if (!s || !lpRect)
         return FALSE;
-    POINT o = s->parent ? model().ClientOrigin(s->parent) : POINT{};
+    POINT o = s->parent ? Model().ClientOrigin(s->parent) : POINT{};
     *lpRect = RECT{s->rect.left + o.x, s->rect.top + o.y, s->rect.right + o.x, s->rect.bottom + o.y};
     return TRUE;
 }
 
 BOOL GetClientRect(HWND hWnd, LPRECT lpRect) {
-    WindowState* s = state(hWnd);
+    WindowState* s = StateOf(hWnd);
     if (!s || !lpRect)
         return FALSE;
     *lpRect = RECT{0, 0, s->rect.right - s->rect.left, s->rect.bottom - s->rect.top};
@@ -285,7 +281,7 @@ BOOL GetClientRect(HWND hWnd, LPRECT lpRect) {
 BOOL ScreenToClient(HWND hWnd, POINT* lpPoint) {
     if (!IsWindow(hWnd) || !lpPoint)
         return FALSE;
-    POINT o = model().ClientOrigin(hWnd);
+    POINT o = Model().ClientOrigin(hWnd);
     lpPoint->x -= o.x, lpPoint->y -= o.y;
     return TRUE;
 }
@@ -293,22 +289,22 @@ BOOL ScreenToClient(HWND hWnd, POINT* lpPoint) {
 BOOL ClientToScreen(HWND hWnd, POINT* lpPoint) {
     if (!IsWindow(hWnd) || !lpPoint)
         return FALSE;
-    POINT o = model().ClientOrigin(hWnd);
+    POINT o = Model().ClientOrigin(hWnd);
     lpPoint->x += o.x, lpPoint->y += o.y;
     return TRUE;
 }
 
 BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL) {
-    WindowState* s = state(hWnd);
+    WindowState* s = StateOf(hWnd);
     if (!s)
         return FALSE;
     s->rect = RECT{X, Y, X + nWidth, Y + nHeight};
-    model().Changed(hWnd);
+    Model().Changed(hWnd);
     return TRUE;
 }
 
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) {
-    WindowState* s = state(hWnd);
+    WindowState* s = StateOf(hWnd);
     if (!s)
         return FALSE;
     RECT r = s->rect;
@@ -321,15 +317,15 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
     if (r.left != s->rect.left || r.top != s->rect.top || r.right != s->rect.right ||
         r.bottom != s->rect.bottom) {
         s->rect = r;
-        model().Changed(hWnd);
+        Model().Changed(hWnd);
     }
     if (!(uFlags & SWP_NOZORDER) && s->parent) {
         if (hWndInsertAfter == HWND_TOP)
-            model().Reorder(hWnd, nullptr, false);
+            Model().Reorder(hWnd, nullptr, false);
         else if (hWndInsertAfter == HWND_BOTTOM)
-            model().Reorder(hWnd, nullptr, true);
+            Model().Reorder(hWnd, nullptr, true);
         else if (hWndInsertAfter != hWnd)
-            model().Reorder(hWnd, hWndInsertAfter, false);
+            Model().Reorder(hWnd, hWndInsertAfter, false);
     }
     if (uFlags & SWP_SHOWWINDOW)
         ShowWindow(hWnd, SW_SHOW);
@@ -339,14 +335,14 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
 }
 
 HWND GetWindow(HWND hWnd, UINT uCmd) {
-    WindowState* s = state(hWnd);
+    WindowState* s = StateOf(hWnd);
     if (!s)
         return nullptr;
     if (uCmd == GW_CHILD)
         return s->children.empty() ? nullptr : s->children.front();
     if (uCmd == GW_OWNER)
         return s->owner;
-    WindowState* p = state(s->parent);
+    WindowState* p = StateOf(s->parent);
     if (!p)
         return nullptr;
     const auto& c = p->children;

@@ -126,4 +126,13 @@ private:
     std::vector<HWND> m_modal;
 };
 
+// What the window classes and functions ask first: the model of this process, and the state of
+// one of its windows (null for a handle it does not know).
+inline WindowModel& Model() {
+    return WindowModel::Instance();
+}
+inline WindowState* StateOf(HWND hwnd) {
+    return WindowModel::Instance().Find(hwnd);
+}
+
 } // namespace afx
