@@ -358,6 +358,22 @@ std::uint64_t finishedMappingSize(int fd, std::uint64_t minSize) {
     return finishSize(fd, minSize) ? sizeOf(fd) : 0;
 }
 
+// The handle of a mapping object that exists already (fd owned from here on), with its finished
+// size and `lastError` set; null with ERROR_INVALID_HANDLE when it has none.
+HANDLE existingMapping(int fd, bool writable, std::uint64_t minSize, DWORD lastError) {
+    auto* obj = new MappingObject;
+    obj->fd = fd;
+    obj->writable = writable;
+    obj->size = finishedMappingSize(fd, minSize);
+    if (obj->size == 0) {
+        delete obj;
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    SetLastError(lastError);
+    return obj;
+}
+
 } // namespace
 
 std::string K4SharedObjectName(LPCSTR lpName) {
@@ -477,30 +493,22 @@ HANDLE CreateFileMappingA(HANDLE hFile, const SECURITY_ATTRIBUTES* lpAttributes,
         SetLastError(errorFromErrno(errno));
         return nullptr;
     }
+    if (!created)
+        return existingMapping(fd, writable, size, ERROR_ALREADY_EXISTS);
     auto* obj = new MappingObject;
     obj->fd = fd;
     obj->writable = writable;
-    if (created) {
-        CreationLock lock(fd);
-        if (!finishSize(fd, size)) {
-            const int e = errno;
-            delete obj;
-            if (!name.empty())
-                ::unlink(name.c_str());
-            SetLastError(errorFromErrno(e));
-            return nullptr;
-        }
-        obj->size = sizeOf(fd);
-        SetLastError(ERROR_SUCCESS);
-    } else {
-        obj->size = finishedMappingSize(fd, size);
-        if (obj->size == 0) {
-            delete obj;
-            SetLastError(ERROR_INVALID_HANDLE);
-            return nullptr;
-        }
-        SetLastError(ERROR_ALREADY_EXISTS);
+    CreationLock lock(fd);
+    if (!finishSize(fd, size)) {
+        const int e = errno;
+        delete obj;
+        if (!name.empty())
+            ::unlink(name.c_str());
+        SetLastError(errorFromErrno(e));
+        return nullptr;
     }
+    obj->size = sizeOf(fd);
+    SetLastError(ERROR_SUCCESS);
     return obj;
 }
 
@@ -517,17 +525,7 @@ HANDLE OpenFileMappingA(DWORD dwDesiredAccess, BOOL, LPCSTR lpName) {
         SetLastError(errorFromErrno(errno));
         return nullptr;
     }
-    auto* obj = new MappingObject;
-    obj->fd = fd;
-    obj->writable = writable;
-    obj->size = finishedMappingSize(fd, 0);
-    if (obj->size == 0) {
-        delete obj;
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    SetLastError(ERROR_SUCCESS);
-    return obj;
+    return existingMapping(fd, writable, 0, ERROR_SUCCESS);
 }
 
 LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
