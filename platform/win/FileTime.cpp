@@ -90,7 +90,7 @@ BOOL FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSystemTime)
     lpSystemTime->wDay = static_cast<WORD>(parts.tm_mday);
     lpSystemTime->wHour = static_cast<WORD>(parts.tm_hour);
     lpSystemTime->wMinute = static_cast<WORD>(parts.tm_min);
-    lpSystemTime->wSecond = static_cast<WORD>(parts.tm_sec);
+    lpSystemTime->wSecond = static_cast<WORD>(parts.tm_sec > 59 ? 59 : parts.tm_sec); // no leap second field
     lpSystemTime->wMilliseconds = static_cast<WORD>(ticksOf(*lpFileTime) / 10000u % 1000u);
     return TRUE;
 }

@@ -1,7 +1,9 @@
-// Clocks on POSIX: CLOCK_MONOTONIC for ticks and the counter, CLOCK_REALTIME for the date.
+// Clocks on POSIX: CLOCK_MONOTONIC for ticks and the counter, the file time clock for the date.
 #include "SysInfo.h"
 
 #include <ctime>
+
+#include "FileTime.h"
 
 namespace {
 
@@ -9,26 +11,6 @@ std::int64_t monotonicNs() {
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-void fill(LPSYSTEMTIME out, bool local) {
-    if (out == nullptr)
-        return;
-    timespec ts{};
-    ::clock_gettime(CLOCK_REALTIME, &ts);
-    tm parts{};
-    if (local)
-        ::localtime_r(&ts.tv_sec, &parts);
-    else
-        ::gmtime_r(&ts.tv_sec, &parts);
-    out->wYear = static_cast<WORD>(parts.tm_year + 1900);
-    out->wMonth = static_cast<WORD>(parts.tm_mon + 1);
-    out->wDayOfWeek = static_cast<WORD>(parts.tm_wday);
-    out->wDay = static_cast<WORD>(parts.tm_mday);
-    out->wHour = static_cast<WORD>(parts.tm_hour);
-    out->wMinute = static_cast<WORD>(parts.tm_min);
-    out->wSecond = static_cast<WORD>(parts.tm_sec > 59 ? 59 : parts.tm_sec); // no leap second field
-    out->wMilliseconds = static_cast<WORD>(ts.tv_nsec / 1000000);
 }
 
 } // namespace
@@ -55,10 +37,22 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency) {
     return TRUE;
 }
 
+// Both as the original relates them: the file time of now, broken down (after the time zone's
+// offset for the local one).
 void GetLocalTime(LPSYSTEMTIME lpSystemTime) {
-    fill(lpSystemTime, true);
+    if (lpSystemTime == nullptr)
+        return;
+    FILETIME now;
+    FILETIME local;
+    GetSystemTimeAsFileTime(&now);
+    if (FileTimeToLocalFileTime(&now, &local))
+        FileTimeToSystemTime(&local, lpSystemTime);
 }
 
 void GetSystemTime(LPSYSTEMTIME lpSystemTime) {
-    fill(lpSystemTime, false);
+    if (lpSystemTime == nullptr)
+        return;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    FileTimeToSystemTime(&now, lpSystemTime);
 }

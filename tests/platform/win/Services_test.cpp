@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -136,6 +138,32 @@ TEST(SysInfoTest, CountersAndIds) {
     EXPECT_GE(st.wMonth, 1);
     EXPECT_LE(st.wMonth, 12);
     EXPECT_LE(st.wMilliseconds, 999);
+}
+
+// Local time is UTC moved by the zone's offset: a zone two hours ahead and one behind, read in the
+// same minute (a minute that turns between the reads is read again).
+TEST(ClockTest, LocalTimeIsTheZonesOffsetFromUtc) {
+    const char* saved = std::getenv("TZ");
+    const std::string kept = saved != nullptr ? saved : "";
+    for (const auto& [zone, hours] : {std::pair{"<+02>-2", 2}, std::pair{"<-01>1", -1}}) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        SYSTEMTIME utc{}, local{};
+        for (int tries = 0; tries < 3; ++tries) {
+            GetSystemTime(&utc);
+            GetLocalTime(&local);
+            if (utc.wMinute == local.wMinute)
+                break;
+        }
+        EXPECT_EQ(local.wMinute, utc.wMinute) << zone;
+        EXPECT_EQ((utc.wHour + 24 + hours) % 24, local.wHour) << zone;
+        EXPECT_LE(local.wSecond, 59) << zone;
+    }
+    if (saved != nullptr)
+        ::setenv("TZ", kept.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
 }
 
 } // namespace
