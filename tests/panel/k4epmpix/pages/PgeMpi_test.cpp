@@ -3,6 +3,8 @@
 // the replication device removed on Cancel, and a read-only sheet that writes and deletes nothing.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "panel/k4epmpix/ShtProps.h"
 #include "tests/panel/k4epmpix/pages/PageFixture.h"
 
@@ -28,6 +30,19 @@ protected:
     static bool ReplicationDeviceExists() {
         std::string value;
         return LogDeviceGetValue(kReplication, "CP_TYPE", value) == 0;
+    }
+    // Another program that sets the address to 21 and the time-out to 30 s once, as soon as the
+    // page has stored a new rate; returns the observer to remove.
+    static int OtherProgramAfterTheRate() {
+        auto bWritten = std::make_shared<bool>(false);
+        return K4StoreAddObserver(
+            [bWritten](K4StoreChange, const std::string&, const std::string& name, const std::string&) {
+                if (name != "baudrate" || *bWritten)
+                    return;
+                *bWritten = true;
+                LogDeviceSetValue(kDevice, "ts_adr", "21");
+                LogDeviceSetValue(kDevice, "L4_TIMEOUT", "30");
+            });
     }
 };
 
@@ -77,15 +92,7 @@ TEST_F(MpiPageTest, WhatAnotherProgramStoresWhileTheSheetIsOpenIsKept) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MakeDevice(kCard, {{"ts_adr", "3"}, {"L4_TIMEOUT", "10"}, {"highest_adr", "31"}});
-        bool bWritten = false;
-        const int other = K4StoreAddObserver(
-            [&](K4StoreChange, const std::string&, const std::string& name, const std::string&) {
-                if (name != "baudrate" || bWritten)
-                    return;
-                bWritten = true;
-                LogDeviceSetValue(kDevice, "ts_adr", "21");
-                LogDeviceSetValue(kDevice, "L4_TIMEOUT", "30");
-            });
+        const int other = OtherProgramAfterTheRate();
         const Transcript t = RunPage(c.script);
         K4StoreRemoveObserver(other);
         EXPECT_EQ(t.lines.back(), "result 1") << t.Text();
@@ -107,15 +114,7 @@ TEST_F(MpiPageTest, WhatAnotherProgramStoresWhileTheSheetIsOpenIsKept) {
 TEST_F(MpiPageTest, BackOnThePageUntouchedFieldsShowWhatAnotherProgramStored) {
     MakeDevice(kAdapter, {{"ts_adr", "3"}, {"L4_TIMEOUT", "10"}});
     SetNdi("KVCF_Register#", "0");
-    bool bWritten = false;
-    const int other = K4StoreAddObserver(
-        [&](K4StoreChange, const std::string&, const std::string& name, const std::string&) {
-            if (name != "baudrate" || bWritten)
-                return;
-            bWritten = true;
-            LogDeviceSetValue(kDevice, "ts_adr", "21");
-            LogDeviceSetValue(kDevice, "L4_TIMEOUT", "30");
-        });
+    const int other = OtherProgramAfterTheRate();
     // The address typed by the user stays; the untouched time-out shows the other program's.
     const Transcript t = RunPage("type 1044 9\nselect 1006 1.5 Mbit/s\ntab 1\ntab 0\ndump 1044\ndump 1075\n");
     K4StoreRemoveObserver(other);
