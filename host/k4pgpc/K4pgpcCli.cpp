@@ -37,7 +37,6 @@ namespace {
 
 constexpr char kTemplateCollection[] = "DefaultLogDevices";
 constexpr char kEntryName[] = "DllEntryFkt";
-constexpr unsigned long kBufferSize = 260;
 // A command's answer to a wrong command line: its usage is printed and the exit code is
 // K4PGPC_SCRIPT_ERROR, as for a script error, which prints no usage.
 constexpr int kUsageError = K4PGPC_USAGE;
@@ -88,19 +87,6 @@ int CmdList(const std::vector<std::string>& args) {
     return K4PgpcCmdList(args);
 }
 
-// Calls `visit(name, value)` for each pair that `get(index, name, nameLength, value, valueLength)`
-// yields from index 0 until it fails or `visit` returns false; false when `visit` stopped it.
-template <class Get, class Visit> bool ForEachPair(Get get, Visit visit) {
-    for (unsigned long index = 0;; ++index) {
-        char name[kBufferSize] = {}, data[kBufferSize] = {};
-        unsigned long nameLength = kBufferSize, dataLength = kBufferSize;
-        if (get(index, name, &nameLength, data, &dataLength) != 0)
-            return true;
-        if (!visit(name, data))
-            return false;
-    }
-}
-
 int CmdShow(const std::vector<std::string>& args) {
     if (args.size() != 1)
         return kUsageError;
@@ -115,14 +101,14 @@ int CmdShow(const std::vector<std::string>& args) {
             return true;
         };
     };
-    ForEachPair(
+    K4StoreForEachPair(
         [&](unsigned long index, char* name, unsigned long* nameLength, char* data,
             unsigned long* dataLength) {
             return KVCF_LogDeviceGetEnumValue(device.c_str(), nullptr, index, name, nameLength, data,
                                               dataLength);
         },
         print("value"));
-    ForEachPair(
+    K4StoreForEachPair(
         [&](unsigned long index, char* name, unsigned long* nameLength, char* data,
             unsigned long* dataLength) {
             return LogDeviceGetEnumNdiValue(device.c_str(), index, name, nameLength, data, dataLength);
@@ -179,7 +165,7 @@ int CmdAdd(const std::vector<std::string>& args) {
             std::cerr << "k4pgpc: " << Quote(device) << " not made (status " << failed << ")\n";
             return failed;
         }
-        const bool bCopied = ForEachPair(
+        const bool bCopied = K4StoreForEachPair(
             [&](unsigned long index, char* name, unsigned long* nameLength, char* data,
                 unsigned long* dataLength) {
                 return TemplateGetEnumValue(kTemplateCollection, templ.c_str(), index, name, nameLength, data,

@@ -140,36 +140,38 @@ void CPropSheetProperties::AddPropertyPages() {
 }
 
 void CPropSheetProperties::AddAddOnPages() {
-    for (unsigned long nIndex = 0;; ++nIndex) {
-        char name[kBufferSize] = {};
-        char data[kBufferSize] = {};
-        unsigned long nNameLength = kBufferSize;
-        unsigned long nDataLength = kBufferSize;
-        if (LogDeviceGetEnumNdiValue(m_sLogDevice, nIndex, name, &nNameLength, data, &nDataLength) != 0)
-            break;
-        if (CString(name).Left(8).CompareNoCase("PropPage") != 0)
-            continue;
-        CString sList = data;
-        while (!sList.IsEmpty()) {
-            CString sModule = sFirstFromSeperatedListOneOf(&sList, kPairSeparators);
-            CString sPage = sFirstFromSeperatedListOneOf(&sList, kPairSeparators);
-            if (sModule.CompareNoCase(kRemoteServiceModule) == 0) {
-                std::string sVersion;
-                if (K4RegGetValue(kRemoteServiceKey, "TechnVersion", sVersion) == 0 && !sVersion.empty()) {
-                    // The version is compared as text, as the remote service has always done.
-                    CString sNumber = CString(sVersion).Mid(1);
-                    if (sNumber.CompareNoCase(kRemoteServiceMinVersion) < 0) {
-                        K4TRACE(TRC_INFO, "CPropSheetProperties: ", "Seite '%s' ausgelassen, Version '%s'",
-                                sPage.GetString(), sVersion.c_str());
-                        continue;
+    K4StoreForEachPair(
+        [&](unsigned long nIndex, char* name, unsigned long* pnNameLength, char* data,
+            unsigned long* pnDataLength) {
+            return LogDeviceGetEnumNdiValue(m_sLogDevice, nIndex, name, pnNameLength, data, pnDataLength);
+        },
+        [&](const char* name, const char* data) {
+            if (CString(name).Left(8).CompareNoCase("PropPage") != 0)
+                return true;
+            CString sList = data;
+            while (!sList.IsEmpty()) {
+                CString sModule = sFirstFromSeperatedListOneOf(&sList, kPairSeparators);
+                CString sPage = sFirstFromSeperatedListOneOf(&sList, kPairSeparators);
+                if (sModule.CompareNoCase(kRemoteServiceModule) == 0) {
+                    std::string sVersion;
+                    if (K4RegGetValue(kRemoteServiceKey, "TechnVersion", sVersion) == 0 &&
+                        !sVersion.empty()) {
+                        // The version is compared as text, as the remote service has always done.
+                        CString sNumber = CString(sVersion).Mid(1);
+                        if (sNumber.CompareNoCase(kRemoteServiceMinVersion) < 0) {
+                            K4TRACE(TRC_INFO,
+                                    "CPropSheetProperties: ", "Seite '%s' ausgelassen, Version '%s'",
+                                    sPage.GetString(), sVersion.c_str());
+                            continue;
+                        }
                     }
                 }
+                K4TRACE(TRC_INFO, "CPropSheetProperties: ", "Zusatzseite '%s' aus '%s'", sPage.GetString(),
+                        sModule.GetString());
+                KVCF_DLL_AddPage(sModule, sPage, static_cast<CPropertySheet*>(this));
             }
-            K4TRACE(TRC_INFO, "CPropSheetProperties: ", "Zusatzseite '%s' aus '%s'", sPage.GetString(),
-                    sModule.GetString());
-            KVCF_DLL_AddPage(sModule, sPage, static_cast<CPropertySheet*>(this));
-        }
-    }
+            return true;
+        });
 }
 
 bool CPropSheetProperties::HasAllButtons() const {
@@ -369,33 +371,35 @@ K4STATUS CPropSheetProperties::LogDeviceCreateFromDef(LPCSTR lpszLogDevice) {
     // holding the registry) must not leave a device with half its values gone.
     const K4STATUS nStatus = K4StoreTransaction([&]() -> K4STATUS {
         std::vector<CString> names;
-        for (unsigned long nIndex = 0;; ++nIndex) {
-            char name[kBufferSize] = {};
-            char data[kBufferSize] = {};
-            unsigned long nNameLength = kBufferSize;
-            unsigned long nDataLength = kBufferSize;
-            if (KVCF_LogDeviceGetEnumValue(sDevice, nullptr, nIndex, name, &nNameLength, data,
-                                           &nDataLength) != 0)
-                break;
-            const CString sName = name;
-            if (sName.CompareNoCase("Unit") != 0 && sName.CompareNoCase("L4DEVNAME") != 0)
-                names.push_back(sName);
-        }
+        K4StoreForEachPair(
+            [&](unsigned long nIndex, char* name, unsigned long* pnNameLength, char* data,
+                unsigned long* pnDataLength) {
+                return KVCF_LogDeviceGetEnumValue(sDevice, nullptr, nIndex, name, pnNameLength, data,
+                                                  pnDataLength);
+            },
+            [&](const char* name, const char*) {
+                const CString sName = name;
+                if (sName.CompareNoCase("Unit") != 0 && sName.CompareNoCase("L4DEVNAME") != 0)
+                    names.push_back(sName);
+                return true;
+            });
         for (const CString& sName : names)
             if (const K4STATUS nDel = LogDeviceDelValue(sDevice, sName); nDel != 0)
                 return nDel;
 
-        for (unsigned long nIndex = 0;; ++nIndex) {
-            char name[kBufferSize] = {};
-            char data[kBufferSize] = {};
-            unsigned long nNameLength = kBufferSize;
-            unsigned long nDataLength = kBufferSize;
-            if (TemplateGetEnumValue(kTemplateCollection, sTemplate, nIndex, name, &nNameLength, data,
-                                     &nDataLength) != 0)
-                break;
-            if (const K4STATUS nSet = LogDeviceSetValue(sDevice, name, data); nSet != 0)
-                return nSet;
-        }
+        K4STATUS nSet = 0;
+        K4StoreForEachPair(
+            [&](unsigned long nIndex, char* name, unsigned long* pnNameLength, char* data,
+                unsigned long* pnDataLength) {
+                return TemplateGetEnumValue(kTemplateCollection, sTemplate, nIndex, name, pnNameLength, data,
+                                            pnDataLength);
+            },
+            [&](const char* name, const char* data) {
+                nSet = LogDeviceSetValue(sDevice, name, data);
+                return nSet == 0;
+            });
+        if (nSet != 0)
+            return nSet;
         return KVCF_LogDeviceSetNdi(sDevice, "is_default", "true");
     });
     if (nStatus != 0) {

@@ -50,6 +50,24 @@ void K4StoreRemoveObserver(int id);
 // transaction could not begin or commit (170 busy, 5 access denied, ...).
 K4STATUS K4StoreTransaction(const std::function<K4STATUS()>& body);
 
+// Calls visit(name, data) for each pair that enumerate(index, name, &nameLength, data, &dataLength)
+// gives from index 0 (one of the API's enumerations: a device's values or entries, a template's
+// values), in buffers of the API's 260 characters, until it fails; false when visit returned false
+// and so stopped it.
+template <class Enumerate, class Visit> bool K4StoreForEachPair(Enumerate enumerate, Visit visit) {
+    constexpr unsigned long kLength = 260;
+    for (unsigned long index = 0;; ++index) {
+        char name[kLength] = {};
+        char data[kLength] = {};
+        unsigned long nameLength = kLength;
+        unsigned long dataLength = kLength;
+        if (enumerate(index, name, &nameLength, data, &dataLength) != 0)
+            return true;
+        if (!visit(static_cast<const char*>(name), static_cast<const char*>(data)))
+            return false;
+    }
+}
+
 // Makes the named API call (e.g. "KVCF_LogDeviceEnumSetProfile") fail with `status` whenever its
 // device or parameter argument equals `target` (ignoring case); a null, empty or "*" target
 // makes every call of that name fail. Status 0 removes the switch. Nothing is read or written
