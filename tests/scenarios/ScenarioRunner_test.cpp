@@ -41,21 +41,28 @@ struct Outcome {
     std::string transcript;
 };
 
-// Runs the sample dialog under the script; its committed values go to the transcript the way the
-// host program connects the store's observer.
-Outcome RunSample(const std::string& scriptText) {
+// Runs the dialog that showModal(runner) shows under the script.
+template <class ShowModal> Outcome RunDialog(const std::string& scriptText, ShowModal showModal) {
     Outcome o;
     std::istringstream script(scriptText);
     std::ostringstream transcript;
     ScenarioRunner runner(script, transcript);
     o.exitCode = runner.Run([&] {
         o.opened = true;
+        return showModal(runner);
+    });
+    o.transcript = transcript.str();
+    return o;
+}
+
+// Runs the sample dialog under the script; its committed values go to the transcript the way the
+// host program connects the store's observer.
+Outcome RunSample(const std::string& scriptText) {
+    return RunDialog(scriptText, [](ScenarioRunner& runner) {
         CSampleDlg dlg(
             [&](const std::string& name, const std::string& value) { runner.Write("SAMPLE", name, value); });
         return static_cast<int>(dlg.DoModal());
     });
-    o.transcript = transcript.str();
-    return o;
 }
 
 // A dialog with the actions the sample dialog lacks: a double-clicked list, a spin button with the
@@ -92,17 +99,10 @@ ON_LBN_DBLCLK(IDC_PICK_LIST, OnPicked)
 END_MESSAGE_MAP()
 
 Outcome RunPick(const std::string& scriptText) {
-    Outcome o;
-    std::istringstream script(scriptText);
-    std::ostringstream transcript;
-    ScenarioRunner runner(script, transcript);
-    o.exitCode = runner.Run([&] {
-        o.opened = true;
+    return RunDialog(scriptText, [](ScenarioRunner&) {
         CPickDlg dlg;
         return static_cast<int>(dlg.DoModal());
     });
-    o.transcript = transcript.str();
-    return o;
 }
 
 TEST(ScenarioRunner, SampleDialogTranscript) {
