@@ -207,6 +207,22 @@ BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer, D
     return TRUE;
 }
 
+DWORD K4WriteDescriptor(int fd, const void* data, DWORD n) {
+    const char* bytes = static_cast<const char*>(data);
+    DWORD done = 0;
+    while (done < n) {
+        const ssize_t w = ::write(fd, bytes + done, n - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            SetLastError(w < 0 ? K4ErrorFromErrno(errno) : ERROR_DISK_FULL);
+            break;
+        }
+        done += static_cast<DWORD>(w);
+    }
+    return done;
+}
+
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                LPVOID lpOverlapped) {
     if (lpNumberOfBytesWritten != nullptr)
@@ -216,21 +232,15 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
         SetLastError(file == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const char* data = static_cast<const char*>(lpBuffer);
-    DWORD done = 0;
-    while (done < nNumberOfBytesToWrite) {
-        const ssize_t w = ::write(file->fd, data + done, nNumberOfBytesToWrite - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            SetLastError(w < 0 ? K4ErrorFromErrno(errno) : ERROR_DISK_FULL);
-            break;
-        }
-        done += static_cast<DWORD>(w);
-    }
+    const DWORD done = K4WriteDescriptor(file->fd, lpBuffer, nNumberOfBytesToWrite);
     if (lpNumberOfBytesWritten != nullptr)
         *lpNumberOfBytesWritten = done;
     return done == nNumberOfBytesToWrite ? TRUE : FALSE;
+}
+
+int K4FileDescriptor(HANDLE hFile) {
+    const FdObject* file = asObject(hFile, K4KernelObject::Kind::File);
+    return file != nullptr ? file->fd : -1;
 }
 
 BOOL GetFileSizeEx(HANDLE hFile, LARGE_INTEGER* lpFileSize) {

@@ -63,6 +63,13 @@ BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer, D
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                LPVOID lpOverlapped);
 BOOL GetFileSizeEx(HANDLE hFile, LARGE_INTEGER* lpFileSize);
+// Beyond Win32: the descriptor of a file handle, for a writer that keeps one file open and writes
+// it at every call of a hot path (each WriteFile looks the handle up in the table of open handles
+// under its lock). It belongs to the handle and is closed with it; -1 for any other handle.
+int K4FileDescriptor(HANDLE hFile);
+// WriteFile on such a descriptor: all bytes in one write() unless a signal or a full disk splits
+// it; the number written, with the last error set when that is not all of them.
+DWORD K4WriteDescriptor(int fd, const void* data, DWORD n);
 
 // The position of a read on a handle opened for synchronous use, as on the original platform.
 struct OVERLAPPED {

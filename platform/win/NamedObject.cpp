@@ -407,11 +407,22 @@ HANDLE OpenMutexA(DWORD, BOOL, LPCSTR lpName) {
     return openMutex(lpName, false, FALSE);
 }
 
+K4MUTEX_REF* K4MutexOfHandle(HANDLE hMutex) {
+    return reinterpret_cast<K4MUTEX_REF*>(asMutex(hMutex));
+}
+
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
-    MutexObject* m = asMutex(hHandle);
+    if (MutexObject* m = asMutex(hHandle))
+        return K4WaitForMutex(reinterpret_cast<K4MUTEX_REF*>(m), dwMilliseconds);
+    if (K4KernelObject* o = K4HandleObject(hHandle, K4KernelObject::Kind::ChangeNotification))
+        return K4WaitForChangeNotification(o, dwMilliseconds);
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+}
+
+DWORD K4WaitForMutex(K4MUTEX_REF* pMutex, DWORD dwMilliseconds) {
+    auto* m = reinterpret_cast<MutexObject*>(pMutex);
     if (m == nullptr) {
-        if (K4KernelObject* o = K4HandleObject(hHandle, K4KernelObject::Kind::ChangeNotification))
-            return K4WaitForChangeNotification(o, dwMilliseconds);
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
     }
@@ -460,7 +471,11 @@ DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
 }
 
 BOOL ReleaseMutex(HANDLE hMutex) {
-    MutexObject* m = asMutex(hMutex);
+    return K4ReleaseMutex(K4MutexOfHandle(hMutex));
+}
+
+BOOL K4ReleaseMutex(K4MUTEX_REF* pMutex) {
+    auto* m = reinterpret_cast<MutexObject*>(pMutex);
     if (m == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

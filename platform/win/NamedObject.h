@@ -32,6 +32,16 @@ HANDLE OpenMutexA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpName);
 BOOL ReleaseMutex(HANDLE hMutex);
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
 
+// Beyond Win32: a mutex looked up once from its handle, for a caller that takes it at every call
+// of a hot path (the check of a handle is a lookup in the table of open handles under its own
+// lock, which costs more than the uncontended mutex). The same waits and results as
+// WaitForSingleObject and ReleaseMutex; valid until the handle is closed. Null for a handle that
+// is not a mutex.
+struct K4MUTEX_REF;
+K4MUTEX_REF* K4MutexOfHandle(HANDLE hMutex);
+DWORD K4WaitForMutex(K4MUTEX_REF* pMutex, DWORD dwMilliseconds);
+BOOL K4ReleaseMutex(K4MUTEX_REF* pMutex);
+
 // File mappings backed by the paging file only (hFile INVALID_HANDLE_VALUE). An existing object
 // keeps its size; MapViewOfFile with 0 bytes maps all of it.
 HANDLE CreateFileMappingA(HANDLE hFile, const SECURITY_ATTRIBUTES* lpAttributes, DWORD flProtect,
