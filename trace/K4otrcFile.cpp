@@ -32,8 +32,10 @@ std::string s_fileBase;
 HANDLE s_fileStateMapping = nullptr;
 SharedFileState* s_fileState = nullptr;
 HANDLE s_file = INVALID_HANDLE_VALUE;
+int s_fd = -1;            // s_file's descriptor, written without a lookup of the handle per line
 K4FILE_IDENTITY s_fileId; // of s_file
 int s_fileNumber = 1;     // the number s_file was opened by
+std::string s_fileName;   // the name s_file was opened by
 bool s_prepared = false;  // the current file was chosen under the lock since the settings read
 int s_fileCurrent = 1;    // used when the shared file state is not available
 std::uint32_t s_fileGeneration = 0;
@@ -44,7 +46,11 @@ std::uint32_t s_fileGeneration = 0;
 // written again into the file opened anew at its name, so that no line written after a removal
 // is missing there (the lines since the look before the removal may appear once more).
 constexpr int kLinesPerLook = 64;
-std::string s_sinceLook;
+// At most kLinesPerLook lines are written between two looks, each at most kOutputMaxLine bytes
+// and its end: kept in place, without an allocation or a copy of a growing string per line.
+constexpr std::size_t kSinceLookBytes = kLinesPerLook * (kOutputMaxLine + 1);
+char s_sinceLook[kSinceLookBytes];
+std::size_t s_sinceLookBytes = 0;
 int s_linesSinceLook = 0;
 timespec s_lookTick{};
 // Lines to write into the next file opened, from a kept file that was found removed.
@@ -64,7 +70,7 @@ bool lookDue() {
 }
 
 void lookedNow() {
-    s_sinceLook.clear();
+    s_sinceLookBytes = 0;
     s_linesSinceLook = 0;
     s_lookTick = coarseNow();
 }
@@ -205,7 +211,12 @@ void closeKeptFile() {
     if (s_file != INVALID_HANDLE_VALUE)
         CloseHandle(s_file);
     s_file = INVALID_HANDLE_VALUE;
+    s_fd = -1;
     lookedNow();
+}
+
+std::size_t writeKept(const char* data, std::size_t n) {
+    return K4WriteDescriptor(s_fd, data, static_cast<DWORD>(n));
 }
 
 enum class Look {
@@ -214,28 +225,29 @@ enum class Look {
     kRefused, // the kept file got a second name or another owner
 };
 
-// One look at the kept file and its name (two statx, no times asked for). `size` is the kept
-// file's own size. A file removed by another program (no name left) hands the lines written since
-// the last look to s_rewrite; a moved one still holds them under its new name.
+// One look at the kept file's name (one statx, no times asked for), and only when the name stands
+// for another file or none, one at the kept file itself. `size` is the kept file's own size. A
+// file removed by another program (no name left) hands the lines written since the last look to
+// s_rewrite; a moved one still holds them under its new name.
 Look lookAtKeptFile(std::uint64_t& size) {
-    const std::string name = traceFileName(s_fileNumber);
-    K4FILE_IDENTITY own;
     K4FILE_IDENTITY atName;
-    const bool ownOk = K4GetFileIdentity(s_file, &own) != FALSE;
-    size = ownOk ? own.size : 0;
-    if (K4GetFileIdentityByName(name.c_str(), &atName) && atName.device == s_fileId.device &&
+    if (K4GetFileIdentityByName(s_fileName.c_str(), &atName) && atName.device == s_fileId.device &&
         atName.inode == s_fileId.inode) {
+        size = atName.size;
         if (ownFile(atName)) {
             lookedNow();
             return Look::kKept;
         }
         // A second name made for the open file since, or another owner: no more lines into it.
-        reportRefusedFile(name);
+        reportRefusedFile(s_fileName);
         lookedNow();
         return Look::kRefused;
     }
+    K4FILE_IDENTITY own;
+    const bool ownOk = K4GetFileIdentity(s_file, &own) != FALSE;
+    size = ownOk ? own.size : 0;
     if (ownOk && own.links == 0)
-        s_rewrite += s_sinceLook;
+        s_rewrite.append(s_sinceLook, s_sinceLookBytes);
     lookedNow();
     return Look::kGone;
 }
@@ -244,7 +256,7 @@ Look lookAtKeptFile(std::uint64_t& size) {
 // last look first, so that the lines since the last one reach a file at the name when the kept
 // one was removed. Without the lock a look is all it does (the process is ending).
 void closeTraceFile(bool look = true) {
-    if (s_file != INVALID_HANDLE_VALUE && look && !s_sinceLook.empty()) {
+    if (s_file != INVALID_HANDLE_VALUE && look && s_sinceLookBytes != 0) {
         std::uint64_t size = 0;
         if (lookAtKeptFile(size) == Look::kGone && !s_rewrite.empty()) {
             std::uint64_t atName = 0;
@@ -288,7 +300,9 @@ bool openKeptFile(SharedFileState* st) {
         s_rewrite.clear();
         return false;
     }
+    s_fd = K4FileDescriptor(s_file);
     s_fileNumber = current;
+    s_fileName = traceFileName(current);
     if (static_cast<std::uint32_t>(current) != st->current) {
         st->current = static_cast<std::uint32_t>(current);
         ++st->generation;
@@ -301,7 +315,7 @@ bool openKeptFile(SharedFileState* st) {
     if (!s_rewrite.empty()) {
         // Written again, and not kept again: should this file go too before the next look, they
         // were lines before its removal (and the kept lines stay one look interval long).
-        st->size += writeSome(s_file, s_rewrite.data(), s_rewrite.size());
+        st->size += writeKept(s_rewrite.data(), s_rewrite.size());
         s_rewrite.clear();
     }
     return true;
@@ -309,7 +323,10 @@ bool openKeptFile(SharedFileState* st) {
 
 } // namespace
 
-void WriteFileLine(const char* line, int length) {
+namespace {
+
+// The line `text` of `n` bytes, its end included, to the current file.
+void writeLine(const char* text, std::size_t n) {
     // A start that could not get the lock left the files unchosen: choose them now, under the
     // lock this line holds, and never write without a base (that would be a file in whatever
     // folder the program runs in).
@@ -317,28 +334,27 @@ void WriteFileLine(const char* line, int length) {
         PrepareFile();
     if (s_fileBase.empty())
         return;
-    char text[kOutputMaxLine + 4];
-    const std::size_t n =
-        static_cast<std::size_t>(length) < kOutputMaxLine ? static_cast<std::size_t>(length) : kOutputMaxLine;
-    std::memcpy(text, line, n);
-    text[n] = '\n';
     SharedFileState* st = s_fileState;
     if (st == nullptr) {
-        writeFileLineAlone(text, n + 1);
+        writeFileLineAlone(text, n);
         return;
     }
-    if (st->version != 1 || std::strncmp(st->base, s_fileBase.c_str(), sizeof st->base) != 0) {
-        // First user of these files, or the settings named other files: choose the current one.
-        std::snprintf(st->base, sizeof st->base, "%s", s_fileBase.c_str());
-        st->current = static_cast<std::uint32_t>(findCurrentFile());
-        st->version = 1;
-        ++st->generation;
-        closeTraceFile();
-    }
-    if (s_file != INVALID_HANDLE_VALUE && s_fileGeneration != st->generation) {
-        // Another process rotated: what it deleted went by the rotation, not by another program,
-        // so nothing is written again.
-        closeTraceFile(false);
+    // Whoever names other files in the shared state or rotates raises the generation, so a kept
+    // file of the current generation is still the current file of these settings.
+    if (s_file == INVALID_HANDLE_VALUE || s_fileGeneration != st->generation) {
+        if (st->version != 1 || std::strncmp(st->base, s_fileBase.c_str(), sizeof st->base) != 0) {
+            // First user of these files, or the settings named other files: choose the current one.
+            std::snprintf(st->base, sizeof st->base, "%s", s_fileBase.c_str());
+            st->current = static_cast<std::uint32_t>(findCurrentFile());
+            st->version = 1;
+            ++st->generation;
+            closeTraceFile();
+        }
+        if (s_file != INVALID_HANDLE_VALUE && s_fileGeneration != st->generation) {
+            // Another process rotated: what it deleted went by the rotation, not by another
+            // program, so nothing is written again.
+            closeTraceFile(false);
+        }
     }
     if (s_file != INVALID_HANDLE_VALUE && lookDue()) {
         std::uint64_t size = 0;
@@ -360,11 +376,15 @@ void WriteFileLine(const char* line, int length) {
         g_lockAbandoned = false;
         st->torn = 0;
     }
-    const std::size_t written = writeSome(s_file, text, n + 1);
-    s_sinceLook.append(text, n + 1);
+    const std::size_t written = writeKept(text, n);
+    // A look is due after kLinesPerLook lines, so they always fit.
+    if (s_sinceLookBytes + n <= kSinceLookBytes) {
+        std::memcpy(s_sinceLook + s_sinceLookBytes, text, n);
+        s_sinceLookBytes += n;
+    }
     ++s_linesSinceLook;
     st->size += written;
-    if (written != n + 1)
+    if (written != n)
         st->torn = 1;
     if (st->size <= g_kept.bytesPerFile)
         return;
@@ -383,6 +403,24 @@ void WriteFileLine(const char* line, int length) {
         ++st->generation;
         closeKeptFile();
     }
+}
+
+} // namespace
+
+void WriteFileLine(const char* line, int length) {
+    char text[kOutputMaxLine + 4];
+    const std::size_t n =
+        static_cast<std::size_t>(length) < kOutputMaxLine ? static_cast<std::size_t>(length) : kOutputMaxLine;
+    std::memcpy(text, line, n);
+    text[n] = '\n';
+    writeLine(text, n + 1);
+}
+
+void WriteFileRecord(char* line, std::size_t length) {
+    if (length > kOutputMaxLine)
+        length = kOutputMaxLine;
+    line[length] = '\n';
+    writeLine(line, length + 1);
 }
 
 void PrepareFile() {

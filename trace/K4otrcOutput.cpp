@@ -44,6 +44,9 @@ constexpr DWORD kEventLockGivenUp = 0x80001405;
 // Process objects.
 std::mutex s_createLock;
 HANDLE s_mutex = nullptr;
+// The trace lock of s_mutex looked up once: every record to a file takes it, and the lookup of the
+// handle at each wait and release cost more than the lock itself.
+K4MUTEX_REF* s_mutexRef = nullptr;
 // A lock that could not be made is tried again at the next start only, not at every trace point:
 // opening one that its creator left half made waits for it.
 bool s_mutexFailed = false;
@@ -77,6 +80,13 @@ DWORD lockTimeoutFromEnvironment() {
     return kLockTimeoutMs;
 }
 
+// With s_createLock held.
+void keepMutex(HANDLE m) {
+    __atomic_store_n(&s_mutexRef, m != nullptr ? K4MutexOfHandle(m) : nullptr, __ATOMIC_RELEASE);
+    __atomic_store_n(&s_mutex, m, __ATOMIC_RELEASE);
+    s_mutexFailed = m == nullptr;
+}
+
 void pushLockKind(bool traceLock) {
     if (t_lockDepth < 64)
         t_lockKinds =
@@ -92,8 +102,7 @@ bool refusal(DWORD error) {
 void createSharedObjects(const SECURITY_ATTRIBUTES* sa) {
     std::lock_guard<std::mutex> g(s_createLock);
     if (s_mutex == nullptr) {
-        __atomic_store_n(&s_mutex, CreateMutexA(sa, FALSE, trc::kMutexName), __ATOMIC_RELEASE);
-        s_mutexFailed = s_mutex == nullptr;
+        keepMutex(CreateMutexA(sa, FALSE, trc::kMutexName));
         if (s_mutexFailed) {
             const DWORD error = GetLastError();
             trc::DebugF("ERROR: Can't create K4TRC_MUTEX, GetLastError()=%d \n", error);
@@ -179,19 +188,17 @@ void UnmapAndClose(void* view, HANDLE mapping) {
 } // namespace trc
 
 BOOL TrcLock() {
-    HANDLE m = __atomic_load_n(&s_mutex, __ATOMIC_ACQUIRE);
+    K4MUTEX_REF* m = __atomic_load_n(&s_mutexRef, __ATOMIC_ACQUIRE);
     if (m == nullptr) {
         std::lock_guard<std::mutex> g(s_createLock);
-        if (s_mutex == nullptr && !s_mutexFailed) {
-            __atomic_store_n(&s_mutex, CreateMutexA(nullptr, FALSE, trc::kMutexName), __ATOMIC_RELEASE);
-            s_mutexFailed = s_mutex == nullptr;
-        }
-        m = s_mutex;
+        if (s_mutex == nullptr && !s_mutexFailed)
+            keepMutex(CreateMutexA(nullptr, FALSE, trc::kMutexName));
+        m = s_mutexRef;
     }
     if (m != nullptr) {
         const std::int64_t givenUpUntil = s_lockGivenUpUntil.load(std::memory_order_relaxed);
         const bool givenUp = givenUpUntil != 0 && monotonicSeconds() < givenUpUntil;
-        const DWORD r = WaitForSingleObject(m, givenUp ? 0 : s_lockTimeoutMs);
+        const DWORD r = K4WaitForMutex(m, givenUp ? 0 : s_lockTimeoutMs);
         if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) {
             if (r == WAIT_ABANDONED)
                 trc::g_lockAbandoned = true;
@@ -225,8 +232,8 @@ void TrcUnlock() {
     const bool traceLock = t_lockDepth >= 64 || (t_lockKinds >> t_lockDepth & 1u) != 0;
     if (!traceLock)
         s_processLock.unlock();
-    else if (s_mutex != nullptr)
-        ReleaseMutex(s_mutex);
+    else if (K4MUTEX_REF* m = __atomic_load_n(&s_mutexRef, __ATOMIC_ACQUIRE))
+        K4ReleaseMutex(m);
 }
 
 void TrcStart(const SECURITY_ATTRIBUTES* sa) {
@@ -318,7 +325,8 @@ void TrcStop() {
     std::lock_guard<std::mutex> g(s_createLock);
     if (s_mutex != nullptr) {
         HANDLE m = s_mutex;
-        __atomic_store_n(&s_mutex, static_cast<HANDLE>(nullptr), __ATOMIC_RELEASE);
+        keepMutex(nullptr);
+        s_mutexFailed = false;
         CloseHandle(m);
     }
     // After the stop trace points stay quiet until the next start.
