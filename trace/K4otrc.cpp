@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "K4otrcFile.h"
 #include "K4otrcFormat.h"
 #include "K4otrcRing.h"
 #include "K4otrcState.h"
@@ -61,14 +62,25 @@ char s_line[kLineChars + 3];
 char s_processTag[64];
 bool s_processTagSet = false;
 char s_moduleBaseName[64];
+// Raised after every change of the process tag or the module base name, so that a thread knows
+// its made columns (below) are out of date.
+std::atomic<std::uint32_t> s_tagGeneration{0};
 
 std::int64_t (*s_calendarClock)() = nullptr;
 
-// "P%09dT%09d" of the process and thread id, made once per thread; a forked child, whose process
-// id differs, makes it again.
-thread_local DWORD t_idsProcess = 0;
-thread_local char t_idsText[24];
-thread_local std::size_t t_idsLength = 0;
+// The columns before the level code, which change only with the layout, the process tag or the
+// process (a forked child): the layout's letter, the tag right-aligned in 8 and, in the standard
+// layout, "P%09dT%09d" of the process and thread id. Made once per thread and made again when any
+// of them changes.
+struct LinePrefix {
+    int format = -1;
+    DWORD process = 0;
+    const char* tag = nullptr;
+    std::uint32_t tagGeneration = 0;
+    std::size_t length = 0;
+    char text[48];
+};
+thread_local LinePrefix t_prefix;
 
 const char* levelCode(std::uint32_t level) {
     switch (level) {
@@ -153,6 +165,15 @@ inline char* putDecimal(char* d, unsigned long v, int width) {
     return d;
 }
 
+// Exactly `width` digits, for a value known to have no more.
+inline char* putDigits(char* d, unsigned v, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        d[i] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+    return d + width;
+}
+
 inline char* putHex(char* d, std::uint32_t v, int digits) {
     static const char hex[] = "0123456789abcdef";
     for (int i = digits - 1; i >= 0; --i) {
@@ -180,31 +201,29 @@ inline char* putValues(char* d, std::uint32_t level, int valueA, int valueB) {
 
 // Local time as "HH:MM:SS,mmm"; the broken-down time is computed once per second.
 char* putLocalTime(char* d) {
-    constexpr std::uint64_t kTicksPerSecond = 10000000ull; // file times count 100 ns
     // Per thread, since lines are built before the lock is taken.
-    thread_local std::uint64_t s_second = ~0ull;
-    thread_local char s_hms[8];
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    const std::uint64_t ticks = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-    const std::uint64_t second = ticks / kTicksPerSecond;
-    if (second != s_second) {
+    thread_local std::int64_t t_second = -1;
+    thread_local char t_hms[9];
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec != t_second) {
+        const FILETIME utc = K4FileTimeFromUnix(now.tv_sec, now.tv_nsec);
         FILETIME local;
         SYSTEMTIME parts;
-        if (!FileTimeToLocalFileTime(&now, &local) || !FileTimeToSystemTime(&local, &parts)) {
+        if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &parts)) {
             std::memcpy(d, "00:00:00,000", 12);
             return d + 12;
         }
-        putDecimal(s_hms, parts.wHour, 2);
-        s_hms[2] = ':';
-        putDecimal(s_hms + 3, parts.wMinute, 2);
-        s_hms[5] = ':';
-        putDecimal(s_hms + 6, parts.wSecond, 2);
-        s_second = second;
+        putDigits(t_hms, parts.wHour, 2);
+        t_hms[2] = ':';
+        putDigits(t_hms + 3, parts.wMinute, 2);
+        t_hms[5] = ':';
+        putDigits(t_hms + 6, parts.wSecond, 2);
+        t_hms[8] = ',';
+        t_second = now.tv_sec;
     }
-    std::memcpy(d, s_hms, 8);
-    d[8] = ',';
-    return putDecimal(d + 9, static_cast<unsigned long>(ticks / 10000u % 1000u), 3);
+    std::memcpy(d, t_hms, 9);
+    return putDigits(d + 9, static_cast<unsigned>(now.tv_nsec / 1000000), 3);
 }
 
 // The last 12 characters of the counter in seconds as "%027.6f": five digits of whole seconds, the
@@ -217,16 +236,16 @@ char* putCounterSeconds(char* d) {
     const std::uint64_t freq = f != 0 ? f : 1;
     const std::uint64_t micros = (ticks % freq * 1000000ull + freq / 2) / freq;
     std::uint64_t seconds = ticks / freq + micros / 1000000ull;
-    d = putDecimal(d, static_cast<unsigned long>(seconds % 100000ull), 5);
+    d = putDigits(d, static_cast<unsigned>(seconds % 100000ull), 5);
     *d++ = '.';
-    return putDecimal(d, static_cast<unsigned long>(micros % 1000000ull), 6);
+    return putDigits(d, static_cast<unsigned>(micros % 1000000ull), 6);
 }
 
+// What follows the last separator; searched from the end, since __FILE__ is often a long path.
 const char* fileNameOf(const char* path) {
-    const char* name = path;
-    for (const char* p = path; *p != '\0'; ++p)
-        if (*p == '\\' || *p == '/')
-            name = p + 1;
+    const char* name = path + std::strlen(path);
+    while (name != path && name[-1] != '/' && name[-1] != '\\')
+        --name;
     return name;
 }
 
@@ -260,29 +279,40 @@ int buildLine(char* out, const char* tag, std::uint32_t level, const char* modul
         *d++ = ' ';
         return static_cast<int>(d - out);
     }
-    *d++ = format == TRC_FORMAT_SHORT ? 'S' : format == TRC_FORMAT_TIME ? 'T' : 'L';
-    *d++ = ' ';
-    d = putRight(d, tag, kTagChars);
-    *d++ = ' ';
-    if (format == TRC_FORMAT_STANDARD) {
-        const DWORD pid = GetCurrentProcessId();
-        if (pid != t_idsProcess) {
-            char* p = t_idsText;
+    const DWORD pid = GetCurrentProcessId();
+    const std::uint32_t tagGeneration = s_tagGeneration.load(std::memory_order_acquire);
+    LinePrefix& prefix = t_prefix;
+    if (prefix.format != format || prefix.process != pid || prefix.tag != tag ||
+        prefix.tagGeneration != tagGeneration) {
+        char* p = prefix.text;
+        *p++ = format == TRC_FORMAT_SHORT ? 'S' : format == TRC_FORMAT_TIME ? 'T' : 'L';
+        *p++ = ' ';
+        p = putRight(p, tag, kTagChars);
+        *p++ = ' ';
+        if (format == TRC_FORMAT_STANDARD) {
             *p++ = 'P';
             p = putDecimal(p, pid, 9);
             *p++ = 'T';
             p = putDecimal(p, GetCurrentThreadId(), 9);
-            t_idsLength = static_cast<std::size_t>(p - t_idsText);
-            t_idsProcess = pid;
+            *p++ = ' ';
         }
-        std::memcpy(d, t_idsText, t_idsLength);
-        d += t_idsLength;
-        *d++ = ' ';
+        prefix.length = static_cast<std::size_t>(p - prefix.text);
+        prefix.format = format;
+        prefix.process = pid;
+        prefix.tag = tag;
+        prefix.tagGeneration = tagGeneration;
     }
+    std::memcpy(d, prefix.text, prefix.length);
+    d += prefix.length;
     std::memcpy(d, levelCode(level), 2);
     d += 2;
     *d++ = ' ';
-    d = putRight(d, module, kModuleChars);
+    if (module == kModuleTag) {
+        std::memcpy(d, kModuleTag, kModuleChars); // the module's own tag fills its column
+        d += kModuleChars;
+    } else {
+        d = putRight(d, module, kModuleChars);
+    }
     *d++ = ' ';
     d = putValues(d, level, valueA, valueB);
     *d++ = ' ';
@@ -291,11 +321,11 @@ int buildLine(char* out, const char* tag, std::uint32_t level, const char* modul
         *d++ = ' ';
         d = putText(d, fileNameOf(file), kFileChars);
         *d++ = ',';
-        d = putDecimal(d,
-                       static_cast<unsigned long>(line < 0                ? 0
-                                                  : line > kMaxLineNumber ? kMaxLineNumber
-                                                                          : line),
-                       5);
+        d = putDigits(d,
+                      static_cast<unsigned>(line < 0                ? 0
+                                            : line > kMaxLineNumber ? kMaxLineNumber
+                                                                    : line),
+                      5);
         *d++ = ' ';
     } else if (format == TRC_FORMAT_TIME) {
         d = putCounterSeconds(d);
@@ -315,15 +345,21 @@ void filterAndWrite(const char* label, std::uint32_t level, const char* module, 
     if ((g_trcLevelMask & level) == 0)
         return;
     const char* tag = TrcProcessTag();
-    if (!g_facility.lists[trc::kListTraceId].accepts(tag, false) ||
-        !g_facility.lists[trc::kListModule].accepts(module, false) ||
-        !g_facility.lists[trc::kListFctName].accepts(label, false) ||
-        !g_facility.lists[trc::kListString].accepts(message, true))
+    const TrcPatternList* lists = g_facility.lists;
+    if ((!lists[trc::kListTraceId].empty() && !lists[trc::kListTraceId].accepts(tag, false)) ||
+        (!lists[trc::kListModule].empty() && !lists[trc::kListModule].accepts(module, false)) ||
+        (!lists[trc::kListFctName].empty() && !lists[trc::kListFctName].accepts(label, false)) ||
+        (!lists[trc::kListString].empty() && !lists[trc::kListString].accepts(message, true)))
         return;
     if (length <= 0 || epoch != g_facility.epoch.load(std::memory_order_relaxed))
         length = buildLine(lineBuffer, tag, level, module, valueA, valueB, file, line, label, message);
     if (length <= 0 || static_cast<std::size_t>(length) >= kLineChars)
         return;
+    if (g_facility.output == TRC_OUTPUT_FILE) {
+        // The buffer has room for the line end: the file output writes it there.
+        trc::WriteFileRecord(lineBuffer, static_cast<std::size_t>(length));
+        return;
+    }
     lineBuffer[length] = '\0';
     TrcOutput(lineBuffer, length);
 }
@@ -365,12 +401,14 @@ void TrcSetProcessTag(const char* tag) {
     std::memcpy(s_processTag, tag != nullptr ? tag : "", n);
     s_processTag[n] = '\0';
     s_processTagSet = true;
+    s_tagGeneration.fetch_add(1, std::memory_order_release);
 }
 
 void TrcSetModuleBaseName(const char* name) {
     const std::size_t n = name != nullptr ? ::strnlen(name, sizeof s_moduleBaseName - 1) : 0;
     std::memcpy(s_moduleBaseName, name != nullptr ? name : "", n);
     s_moduleBaseName[n] = '\0';
+    s_tagGeneration.fetch_add(1, std::memory_order_release);
 }
 
 const char* TrcProcessTag() {

@@ -15,10 +15,10 @@ class Sink {
 public:
     Sink(char* out, std::size_t size) : out_(out), room_(size > 0 ? size - 1 : 0) {}
     void put(const char* s, std::size_t n) {
-        if (used_ < room_) {
-            const std::size_t fit = n < room_ - used_ ? n : room_ - used_;
-            std::memcpy(out_ + used_, s, fit);
-        }
+        if (used_ + n <= room_) [[likely]]
+            std::memcpy(out_ + used_, s, n);
+        else if (used_ < room_)
+            std::memcpy(out_ + used_, s, room_ - used_);
         used_ += n;
     }
     void put(char c) {
@@ -40,16 +40,50 @@ private:
 
 enum class Width { Int, Long, LongLong, Size };
 
+// "00" to "99": decimal numbers are written two digits per division.
+constexpr struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+} kDigitPairs;
+
 // The base is a constant so that the digits come from multiplications, not from divisions.
 template <unsigned Base, bool Upper = false> void putUnsigned(Sink& sink, unsigned long long v) {
-    const char* digits = Upper ? "0123456789ABCDEF" : "0123456789abcdef";
     char text[24];
     char* end = text + sizeof text;
     char* d = end;
-    do {
-        *--d = digits[v % Base];
-        v /= Base;
-    } while (v != 0);
+    if constexpr (Base == 10) {
+        // 32-bit divisions where the value allows: most numbers of a message are small.
+        while (v > 0xFFFFFFFFull) {
+            const unsigned pair = static_cast<unsigned>(v % 100);
+            v /= 100;
+            d -= 2;
+            std::memcpy(d, kDigitPairs.text + 2 * pair, 2);
+        }
+        auto w = static_cast<std::uint32_t>(v);
+        while (w >= 100) {
+            const unsigned pair = w % 100;
+            w /= 100;
+            d -= 2;
+            std::memcpy(d, kDigitPairs.text + 2 * pair, 2);
+        }
+        if (w >= 10) {
+            d -= 2;
+            std::memcpy(d, kDigitPairs.text + 2 * w, 2);
+        } else {
+            *--d = static_cast<char>('0' + w);
+        }
+    } else {
+        const char* digits = Upper ? "0123456789ABCDEF" : "0123456789abcdef";
+        do {
+            *--d = digits[v % Base];
+            v /= Base;
+        } while (v != 0);
+    }
     sink.put(d, static_cast<std::size_t>(end - d));
 }
 
@@ -84,12 +118,13 @@ unsigned long long unsignedArgument(Width w, va_list& ap) {
 bool formatDirect(Sink& sink, const char* fmt, va_list& ap) {
     const char* p = fmt;
     for (;;) {
-        const char* percent = std::strchr(p, '%');
-        if (percent == nullptr) {
-            sink.put(p, std::strlen(p));
-            return true;
-        }
+        // The text up to the next conversion: short runs, cheaper to walk than to search.
+        const char* percent = p;
+        while (*percent != '\0' && *percent != '%')
+            ++percent;
         sink.put(p, static_cast<std::size_t>(percent - p));
+        if (*percent == '\0')
+            return true;
         p = percent + 1;
         Width w = Width::Int;
         if (*p == 'l') {
