@@ -423,15 +423,18 @@ void TrcWriteRecord(const char* label, std::uint32_t level, const char* module, 
     errno = savedErrno;
 }
 
-void TrcPoint(std::uint32_t level, const char* label, const char* file, int line, const char* fmt, ...) {
+namespace {
+
+// The work of TrcPoint, which is declared cold so that the code around every disabled trace point
+// stays small; a cold function is compiled for size and placed apart from the rest, so what a
+// record does is here, compiled for speed.
+__attribute__((hot, noinline)) void recordPoint(std::uint32_t level, const char* label, const char* file,
+                                                int line, const char* fmt, va_list ap) {
     const int savedErrno = errno;
     // Message and line are made on this stack before the lock, so that processes tracing together
     // wait for each other only while a finished line is copied out.
     char message[kMessageChars];
-    va_list ap;
-    va_start(ap, fmt);
     const int n = trc::FormatMessage(message, sizeof message, fmt != nullptr ? fmt : "", ap);
-    va_end(ap);
     if (n < 0)
         message[0] = '\0';
     else if (static_cast<std::size_t>(n) >= sizeof message)
@@ -459,4 +462,13 @@ void TrcPoint(std::uint32_t level, const char* label, const char* file, int line
         TrcUnlock();
     }
     errno = savedErrno;
+}
+
+} // namespace
+
+void TrcPoint(std::uint32_t level, const char* label, const char* file, int line, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    recordPoint(level, label, file, line, fmt, ap);
+    va_end(ap);
 }
