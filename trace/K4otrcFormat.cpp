@@ -10,32 +10,45 @@ namespace trc {
 
 namespace {
 
-// Appends to a buffer of `size` bytes, counting what does not fit as vsnprintf does.
+// Appends to a buffer of `size` bytes, counting what does not fit as vsnprintf does. The texts of
+// a message are short: copied a byte at a time as they are read, not measured and copied.
 class Sink {
 public:
-    Sink(char* out, std::size_t size) : out_(out), room_(size > 0 ? size - 1 : 0) {}
-    void put(const char* s, std::size_t n) {
-        if (used_ + n <= room_) [[likely]]
-            std::memcpy(out_ + used_, s, n);
-        else if (used_ < room_)
-            std::memcpy(out_ + used_, s, room_ - used_);
-        used_ += n;
-    }
+    Sink(char* out, std::size_t size) : out_(out), d_(out), end_(out + (size > 0 ? size - 1 : 0)) {}
     void put(char c) {
-        if (used_ < room_)
-            out_[used_] = c;
-        ++used_;
+        if (d_ != end_) [[likely]]
+            *d_++ = c;
+        else
+            ++lost_;
+    }
+    void put(const char* s, std::size_t n) {
+        for (const char* e = s + n; s != e; ++s)
+            put(*s);
+    }
+    // A text up to its end.
+    void puts(const char* s) {
+        while (*s != '\0' && d_ != end_)
+            *d_++ = *s++;
+        if (*s != '\0')
+            lost_ += std::strlen(s);
+    }
+    // The format's text up to its next conversion or its end; returns where it stopped.
+    const char* putLiteral(const char* p) {
+        for (char c = *p; c != '\0' && c != '%'; c = *++p)
+            put(c);
+        return p;
     }
     int finish(std::size_t size) {
         if (size > 0)
-            out_[used_ < room_ ? used_ : room_] = '\0';
-        return static_cast<int>(used_);
+            *d_ = '\0';
+        return static_cast<int>(static_cast<std::size_t>(d_ - out_) + lost_);
     }
 
 private:
     char* out_;
-    std::size_t room_;
-    std::size_t used_ = 0;
+    char* d_;
+    char* end_;
+    std::size_t lost_ = 0;
 };
 
 enum class Width { Int, Long, LongLong, Size };
@@ -118,14 +131,10 @@ unsigned long long unsignedArgument(Width w, va_list& ap) {
 bool formatDirect(Sink& sink, const char* fmt, va_list& ap) {
     const char* p = fmt;
     for (;;) {
-        // The text up to the next conversion: short runs, cheaper to walk than to search.
-        const char* percent = p;
-        while (*percent != '\0' && *percent != '%')
-            ++percent;
-        sink.put(p, static_cast<std::size_t>(percent - p));
-        if (*percent == '\0')
+        p = sink.putLiteral(p);
+        if (*p == '\0')
             return true;
-        p = percent + 1;
+        ++p;
         Width w = Width::Int;
         if (*p == 'l') {
             ++p;
@@ -168,7 +177,7 @@ bool formatDirect(Sink& sink, const char* fmt, va_list& ap) {
             const char* s = va_arg(ap, const char*);
             if (s == nullptr)
                 s = "(null)";
-            sink.put(s, std::strlen(s));
+            sink.puts(s);
             break;
         }
         case '%':
