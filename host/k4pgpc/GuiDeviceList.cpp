@@ -48,7 +48,6 @@
 
 namespace {
 
-constexpr char kTemplateCollection[] = "DefaultLogDevices";
 // The user's language setting, read by the store's GetLanguage.
 constexpr char kUserSettingsKey[] = "SOFTWARE\\Korvant\\Norix";
 constexpr char kLanguageValue[] = "Language";
@@ -545,7 +544,7 @@ void GuiDeviceList::addFromTemplate() {
     const k4store::Catalog* catalog = TheCatalog();
     QStringList names;
     if (catalog) {
-        if (const auto* templates = catalog->templates(kTemplateCollection))
+        if (const auto* templates = catalog->templates(K4_STORE_DEFAULT_TEMPLATES))
             for (const k4store::Template& t : *templates)
                 names << QString::fromStdString(t.name);
     }

@@ -35,7 +35,6 @@
 
 namespace {
 
-constexpr char kTemplateCollection[] = "DefaultLogDevices";
 constexpr char kEntryName[] = "DllEntryFkt";
 // A command's answer to a wrong command line: its usage is printed and the exit code is
 // K4PGPC_SCRIPT_ERROR, as for a script error, which prints no usage.
@@ -153,7 +152,7 @@ int CmdAdd(const std::vector<std::string>& args) {
         std::cerr << "k4pgpc: the logical device " << Quote(device) << " exists already\n";
         return K4PGPC_FAILURE;
     }
-    if (TemplateExists(kTemplateCollection, templ.c_str(), 0) != 0) {
+    if (TemplateExists(K4_STORE_DEFAULT_TEMPLATES, templ.c_str(), 0) != 0) {
         std::cerr << "k4pgpc: no template " << Quote(templ) << " (k4pgpc templates lists them)\n";
         return K4PGPC_FAILURE;
     }
@@ -168,8 +167,8 @@ int CmdAdd(const std::vector<std::string>& args) {
         const bool bCopied = K4StoreForEachPair(
             [&](unsigned long index, char* name, unsigned long* nameLength, char* data,
                 unsigned long* dataLength) {
-                return TemplateGetEnumValue(kTemplateCollection, templ.c_str(), index, name, nameLength, data,
-                                            dataLength);
+                return TemplateGetEnumValue(K4_STORE_DEFAULT_TEMPLATES, templ.c_str(), index, name,
+                                            nameLength, data, dataLength);
             },
             [&](const char* name, const char* data) {
                 failed = LogDeviceSetValue(device.c_str(), name, data);
@@ -203,7 +202,7 @@ int CmdTemplates(const std::vector<std::string>& args) {
         std::cerr << "k4pgpc: " << error << "\n";
         return K4PGPC_FAILURE;
     }
-    if (const auto* templates = catalog.templates(kTemplateCollection)) {
+    if (const auto* templates = catalog.templates(K4_STORE_DEFAULT_TEMPLATES)) {
         for (const k4store::Template& templ : *templates) {
             std::string cpType, board;
             for (const auto& [name, value] : templ.values) {

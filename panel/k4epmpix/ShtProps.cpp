@@ -29,7 +29,6 @@ constexpr unsigned long kBufferSize = 260;
 constexpr char kRemoteServiceKey[] = "SOFTWARE\\Korvant\\ZERIZ\\QSERVICE";
 constexpr char kRemoteServiceModule[] = "K4WTSCPX.DLL";
 constexpr char kRemoteServiceMinVersion[] = "6.1.2.0";
-constexpr char kTemplateCollection[] = "DefaultLogDevices";
 constexpr char kPairSeparators[] = ", ;";
 constexpr char kBoardRemoteAdapter[] = "*KVRB111";
 constexpr int kButtonLeft = 6;         // left edge of the first button of the row
@@ -361,7 +360,7 @@ K4STATUS CPropSheetProperties::LogDeviceCreateFromDef(LPCSTR lpszLogDevice) {
         return K4_STATUS_NO_DEVICE_TYPE;
     }
     // Nothing may be removed before we know that the template can be copied in its place.
-    if (sTemplate.IsEmpty() || TemplateExists(kTemplateCollection, sTemplate, 0) != 0) {
+    if (sTemplate.IsEmpty() || TemplateExists(K4_STORE_DEFAULT_TEMPLATES, sTemplate, 0) != 0) {
         K4TRACE(TRC_ANOMALY, "LogDeviceCreateFromDef: ", "<< return: Vorlage '%s' fehlt",
                 sTemplate.GetString());
         return K4_STATUS_NO_TEMPLATE;
@@ -391,8 +390,8 @@ K4STATUS CPropSheetProperties::LogDeviceCreateFromDef(LPCSTR lpszLogDevice) {
         K4StoreForEachPair(
             [&](unsigned long nIndex, char* name, unsigned long* pnNameLength, char* data,
                 unsigned long* pnDataLength) {
-                return TemplateGetEnumValue(kTemplateCollection, sTemplate, nIndex, name, pnNameLength, data,
-                                            pnDataLength);
+                return TemplateGetEnumValue(K4_STORE_DEFAULT_TEMPLATES, sTemplate, nIndex, name, pnNameLength,
+                                            data, pnDataLength);
             },
             [&](const char* name, const char* data) {
                 nSet = LogDeviceSetValue(sDevice, name, data);

@@ -24,6 +24,10 @@ constexpr K4STATUS K4_STORE_DEVICE_GONE = 55;
 constexpr K4STATUS K4_STORE_CATALOG_BROKEN =
     1009; // ERROR_BADDB: the catalog did not load, the store did not start
 
+// The template collection of the default devices: what the store gives an empty registry, what
+// a device's DefLogDevice entry names its template in, and what the sheet's Default and an add copy.
+inline constexpr char K4_STORE_DEFAULT_TEMPLATES[] = "DefaultLogDevices";
+
 // The kinds of change the observers see.
 enum class K4StoreChange {
     Write,       // write DEVICE NAME "VALUE"

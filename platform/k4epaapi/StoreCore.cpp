@@ -71,7 +71,7 @@ bool createDefaultDevices(const Catalog& catalog, std::string& reported) {
         }
         if (rc == ERROR_FILE_NOT_FOUND) {
             rc = ERROR_SUCCESS;
-            if (const auto* templates = catalog.templates(kDefaultTemplates)) {
+            if (const auto* templates = catalog.templates(K4_STORE_DEFAULT_TEMPLATES)) {
                 for (const Template& t : *templates) {
                     if (!validDeviceName(t.name.c_str()))
                         continue;
