@@ -45,12 +45,10 @@
 #include "platform/win/Locale.h"
 #include "platform/win/Registry.h"
 #include "platform/win/RegistryFile.h"
+#include "platform/win/SystemKeys.h"
 
 namespace {
 
-// The user's language setting, read by the store's GetLanguage.
-constexpr char kUserSettingsKey[] = "SOFTWARE\\Korvant\\Norix";
-constexpr char kLanguageValue[] = "Language";
 constexpr char kContentsTopic[] = "IDH_CONTENTS.htm";
 constexpr char kSettingsOrganization[] = "korvant";
 constexpr char kSettingsApplication[] = "k4pgpc";

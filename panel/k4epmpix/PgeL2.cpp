@@ -12,11 +12,11 @@
 #include "panel/k4epmpix/k4ParamEntry.h"
 #include "panel/k4epmpix/resource.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
+#include "platform/win/SystemKeys.h"
 #include "trace/K4otrc.h"
 
 namespace {
 
-constexpr char kKvcfKey[] = "SOFTWARE\\Korvant\\Norix\\KVCF";
 constexpr char kLoadDefault[] = "LoadDefault";
 // The store keeps ttr in units of this many bit times when its descriptor does not say.
 constexpr char kDefaultTtrMultiplier[] = "1024";

@@ -13,9 +13,6 @@
 
 namespace k4store {
 
-inline constexpr const char* kSpecialKey = "SOFTWARE\\Korvant\\Norix\\KVCF";
-inline constexpr const char* kUserSettingsKey = "SOFTWARE\\Korvant\\Norix";
-inline constexpr const char* kLanguageValue = "Language";
 inline constexpr const char* kSerialCommKey = "Hardware\\DeviceMap\\SerialComm";
 inline constexpr const char* kDefLogDeviceEntry = "DefLogDevice";
 inline constexpr const char* kNdiSubkey = "Ndi";

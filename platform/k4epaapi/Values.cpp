@@ -187,7 +187,7 @@ K4STATUS KVCF_SpecialGetValue(const char* name, char* buffer, unsigned long* len
     if (!readable(name) || !*name)
         return K4_STORE_INVALID_PARAMETER;
     std::string v;
-    if (LONG rc = regGet(HKEY_LOCAL_MACHINE, kSpecialKey, name, v); rc != ERROR_SUCCESS)
+    if (LONG rc = regGet(HKEY_LOCAL_MACHINE, kKvcfKey, name, v); rc != ERROR_SUCCESS)
         return rc;
     return deliver(v, buffer, length);
 }
@@ -198,7 +198,7 @@ K4STATUS KVCF_SpecialSetValue(const char* name, const char* value) {
         return st;
     if (!readable(name) || !*name || !readable(value))
         return K4_STORE_INVALID_PARAMETER;
-    return regSet(HKEY_LOCAL_MACHINE, kSpecialKey, name, value);
+    return regSet(HKEY_LOCAL_MACHINE, kKvcfKey, name, value);
 }
 
 void k4store::forgetKnownDevices() {
