@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "__src/k4string32x.h"
+#include "panel/k4epmpix/BoardIds.h"
 #include "panel/k4epmpix/Pgeppilc.h"
 #include "panel/k4epmpix/ShtProps.h"
 #include "panel/k4epmpix/k4ParamEntry.h"
@@ -29,10 +30,6 @@ constexpr const char* kOpenConnectionEntry = "OpenConnection";
 constexpr const char* kPpiDriverAttribute = "L4_PPI_DRIVER";
 constexpr const char* kDptDriverAttribute = "L4_PPI_DPT_DRIVER";
 
-constexpr const char* kBoardPpiCableModem = "*KVRB142";
-constexpr const char* kBoardPpiCard = "*KVRB112";
-constexpr const char* kBoardMultiMasterCable = "*KVRB110";
-constexpr const char* kBoardPcAdapter = "*KVRB140";
 constexpr const char* kUsbPort = "255";
 // With no address list selection the address may go as far as the field allows.
 constexpr const char* kNoHighestAddress = "64000";

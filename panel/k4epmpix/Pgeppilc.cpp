@@ -2,6 +2,7 @@
 #include "panel/k4epmpix/Pgeppilc.h"
 
 #include "__src/k4string32x.h"
+#include "panel/k4epmpix/BoardIds.h"
 #include "panel/k4epmpix/Pgeppi.h"
 #include "panel/k4epmpix/ShtProps.h"
 #include "panel/k4epmpix/k4ParamEntry.h"
@@ -17,7 +18,6 @@ constexpr const char* kComPortParam = "ComPort";
 constexpr const char* kUseModemParam = "UseModem";
 constexpr const char* kSupportModemParam = "SupportModem";
 constexpr const char* kAliasAttribute = "Alias";
-constexpr const char* kBoardPpiCableModem = "*KVRB142";
 // The placeholder of a computer without a suitable port.
 constexpr const char* kNoPortValue = "128";
 // The device allows the modem only with exactly this text: the flag has always been written so.

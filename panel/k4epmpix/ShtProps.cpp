@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "__src/k4string32x.h"
+#include "panel/k4epmpix/BoardIds.h"
 #include "panel/k4epmpix/PgeAuto.h"
 #include "panel/k4epmpix/PgeL2.h"
 #include "panel/k4epmpix/PgeMpi.h"
@@ -30,7 +31,6 @@ constexpr char kRemoteServiceKey[] = "SOFTWARE\\Korvant\\ZERIZ\\QSERVICE";
 constexpr char kRemoteServiceModule[] = "K4WTSCPX.DLL";
 constexpr char kRemoteServiceMinVersion[] = "6.1.2.0";
 constexpr char kPairSeparators[] = ", ;";
-constexpr char kBoardRemoteAdapter[] = "*KVRB111";
 constexpr int kButtonLeft = 6;         // left edge of the first button of the row
 constexpr int kButtonGap = 7;          // gap between OK and Default
 constexpr LONG kAccessDenied = 5;      // ERROR_ACCESS_DENIED as KVCF_RegOpen reports it
@@ -131,8 +131,9 @@ void CPropSheetProperties::AddPropertyPages() {
         AddPage(m_pPageMpiQuenNetz);
         m_pPageMpiQuenservice = new CPropPageMpiQuenservice;
         AddPage(m_pPageMpiQuenservice);
-    } else if (m_sDeviceID.CompareNoCase("*KVRB140") == 0 || m_sDeviceID.CompareNoCase("*KVRB141") == 0 ||
-               m_sDeviceID.CompareNoCase("*KVRB142") == 0) {
+    } else if (m_sDeviceID.CompareNoCase(kBoardPcAdapter) == 0 ||
+               m_sDeviceID.CompareNoCase(kBoardPpiCable) == 0 ||
+               m_sDeviceID.CompareNoCase(kBoardPpiCableModem) == 0) {
         m_pPagePpiCable = new CPropPagePpiCable;
         AddPage(m_pPagePpiCable);
     }
