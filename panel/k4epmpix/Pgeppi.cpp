@@ -8,6 +8,7 @@
 #include "panel/k4epmpix/BoardIds.h"
 #include "panel/k4epmpix/Pgeppilc.h"
 #include "panel/k4epmpix/ShtProps.h"
+#include "panel/k4epmpix/k4CmbBoxComUsbPort.h"
 #include "panel/k4epmpix/k4ParamEntry.h"
 #include "panel/k4epmpix/resource.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
@@ -30,7 +31,6 @@ constexpr const char* kOpenConnectionEntry = "OpenConnection";
 constexpr const char* kPpiDriverAttribute = "L4_PPI_DRIVER";
 constexpr const char* kDptDriverAttribute = "L4_PPI_DPT_DRIVER";
 
-constexpr const char* kUsbPort = "255";
 // With no address list selection the address may go as far as the field allows.
 constexpr const char* kNoHighestAddress = "64000";
 
@@ -171,7 +171,7 @@ void CPropPagePPI::MultiMasterNetworkPossible() {
 
     bool bAlt = sBoard.CompareNoCase(kBoardPpiCard) == 0;
     if (sBoard.CompareNoCase(kBoardMultiMasterCable) == 0) {
-        bAlt = k4param::ReadValue(sDevice, kDeviceParam).CompareNoCase(kUsbPort) == 0;
+        bAlt = k4param::ReadValue(sDevice, kDeviceParam).CompareNoCase(k4port::kUsbPortValue) == 0;
         if (!bAlt && nFreePorts == 0)
             WarnLocalPortUnclear();
     }
@@ -182,7 +182,7 @@ void CPropPagePPI::MultiMasterNetworkPossible() {
         EnableOption(m_chkAdvancedPpi, bChangeable);
         bool bPortRead = false;
         const CString sPort = k4param::ReadValue(sDevice, kComPortParam, CString(), &bPortRead);
-        if ((!bPortRead || sPort.CompareNoCase(kUsbPort) != 0) && nFreePorts == 0)
+        if ((!bPortRead || sPort.CompareNoCase(k4port::kUsbPortValue) != 0) && nFreePorts == 0)
             WarnLocalPortUnclear();
     } else {
         m_chkMultiMaster.SetCheck(BST_CHECKED);
