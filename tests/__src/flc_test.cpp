@@ -9,25 +9,24 @@
 #include "__src/flc.h"
 #include "__src/flcconfirm.h"
 #include "platform/k4onlinx/K4ONLINX.h"
-#include "tests/platform/win/TempDir.h"
+#include "tests/K4TestEnvironment.h"
 
 namespace {
 
 class FlcTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("K4_REGISTRY", m_dir.file("registry.db").c_str(), 1);
-        ::setenv("K4_DEBUG_OUTPUT", m_dir.file("debug.txt").c_str(), 1);
+        ASSERT_TRUE(m_env.enter("k4flc", {}));
         UseScenario("profibus-found");
         K4OnlinxClearRequestLog();
     }
     void TearDown() override {
         m_flc.Close();
-        ::unsetenv("K4_DRIVER_SCENARIO");
+        m_env.leave();
     }
-    static void UseScenario(const char* name) { ::setenv("K4_DRIVER_SCENARIO", name, 1); }
+    void UseScenario(const char* name) { m_env.set("K4_DRIVER_SCENARIO", name); }
 
-    TempDir m_dir;
+    k4test::Environment m_env;
     FLC m_flc;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/afx/HeadlessHost.h"
 #include "platform/win/Locale.h"
 #include "platform/win/RegistryFile.h"
+#include "tests/K4TestEnvironment.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -167,16 +168,15 @@ TEST_F(NMessageBox, LanguageFollowsTheLetterWhenItsLocaleIsInstalled) {
 }
 
 TEST(KVCFRegOpen, ReportsSuccessAndLeavesTheKeyAsSet) {
-    char dir[] = "/tmp/k4regopen-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    ::setenv("K4_REGISTRY", (std::string(dir) + "/registry.db").c_str(), 1);
+    k4test::Options options;
+    options.debugOutput = false;
+    k4test::Environment env;
+    ASSERT_TRUE(env.enter("k4regopen", options));
     K4RegistryReset();
     HKEY key = reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x1234));
     EXPECT_EQ(KVCF_RegOpen("SOFTWARE\\Korvant\\Norix\\LogDevices", &key, KEY_WRITE), 0);
     EXPECT_EQ(key, reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x1234)));
     K4RegistryReset();
-    ::unsetenv("K4_REGISTRY");
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The registry tool run as a program against a temporary registry: every command, the JSON round
 // trip, and the refusals with exit code 1.
 #include "platform/win/Registry.h"
-#include "tests/platform/win/TempDir.h"
+#include "tests/K4TestEnvironment.h"
 
 #include <sqlite3.h>
 
@@ -25,8 +25,12 @@ struct Outcome {
 
 class K4regTest : public ::testing::Test {
 protected:
-    void SetUp() override { ::setenv("K4_REGISTRY", dir.file("registry.db").c_str(), 1); }
-    void TearDown() override { ::unsetenv("K4_REGISTRY"); }
+    void SetUp() override {
+        k4test::Options options;
+        options.debugOutput = false;
+        ASSERT_TRUE(m_env.enter("k4reg", options));
+    }
+    void TearDown() override { m_env.leave(); }
 
     Outcome k4reg(std::initializer_list<std::string> args) {
         std::string cmd = "'" + std::string(K4REG_PROGRAM) + "'";
@@ -36,12 +40,12 @@ protected:
                 quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
             cmd += " '" + quoted + "'";
         }
-        cmd += " >'" + dir.file("out") + "' 2>'" + dir.file("err") + "' </dev/null";
+        cmd += " >'" + m_env.file("out") + "' 2>'" + m_env.file("err") + "' </dev/null";
         const int status = std::system(cmd.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.read("out"), dir.read("err")};
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, m_env.read("out"), m_env.read("err")};
     }
 
-    TempDir dir;
+    k4test::Environment m_env;
 };
 
 TEST_F(K4regTest, SetGetListDeleteExportImportRoundTrip) {
@@ -60,7 +64,7 @@ TEST_F(K4regTest, SetGetListDeleteExportImportRoundTrip) {
     const Outcome exported = k4reg({"export"});
     ASSERT_EQ(exported.exit, 0) << exported.err;
     EXPECT_NE(exported.out.find("\"path\": \"HKEY_CURRENT_USER\""), std::string::npos);
-    dir.write("saved.json", exported.out);
+    m_env.write("saved.json", exported.out);
     // The computed port map is listed but never exported: it belongs to the machine.
     EXPECT_NE(k4reg({"list", "HKLM\\Hardware\\DeviceMap"}).out.find("SERIALCOMM\\"), std::string::npos);
     EXPECT_EQ(exported.out.find("SERIALCOMM"), std::string::npos) << exported.out;
@@ -81,21 +85,21 @@ TEST_F(K4regTest, SetGetListDeleteExportImportRoundTrip) {
     EXPECT_EQ(gone.exit, 1);
     EXPECT_NE(gone.err.find("not found"), std::string::npos) << gone.err;
 
-    const Outcome imported = k4reg({"import", dir.file("saved.json")});
+    const Outcome imported = k4reg({"import", m_env.file("saved.json")});
     ASSERT_EQ(imported.exit, 0) << imported.err;
     EXPECT_EQ(k4reg({"export"}).out, exported.out);
     EXPECT_EQ(k4reg({"get", dev + "\\NDI", "openconnection"}).out, "false\n");
 }
 
 TEST_F(K4regTest, RefusalsGoToStandardErrorWithExitOne) {
-    dir.write("broken.json", "{\"keys\": [");
-    dir.write(
+    m_env.write("broken.json", "{\"keys\": [");
+    m_env.write(
         "badtype.json",
         R"({"keys": [{"path": "HKLM\\SOFTWARE\\A", "values": [{"name": "x", "type": "sz", "data": "1"}]},
                                           {"path": "HKLM\\SOFTWARE\\B", "values": [{"name": "y", "type": "qword", "data": 1}]}]})");
-    dir.write("badroot.json", R"({"keys": [{"path": "HKEY_USERS\\X"}]})");
+    m_env.write("badroot.json", R"({"keys": [{"path": "HKEY_USERS\\X"}]})");
     // Well-formed, but the registry refuses the second key when it is written.
-    dir.write(
+    m_env.write(
         "refused.json",
         R"({"keys": [{"path": "HKLM\\SOFTWARE\\C", "values": [{"name": "x", "type": "sz", "data": "1"}]},
                            {"path": "HKLM\\Hardware\\DeviceMap\\SerialComm", "values": [{"name": "\\Device\\ttyS9", "type": "sz", "data": "COM9"}]}]})");
@@ -109,11 +113,11 @@ TEST_F(K4regTest, RefusalsGoToStandardErrorWithExitOne) {
         {{"set", "HKLM\\SOFTWARE\\X", "v"}, "set needs"},
         {{"delete", "HKCU"}, "root"},
         {{"frobnicate"}, "unknown command"},
-        {{"import", dir.file("missing.json")}, "cannot be read"},
-        {{"import", dir.file("broken.json")}, "not JSON"},
-        {{"import", dir.file("badtype.json")}, "keys[1].values[0]"},
-        {{"import", dir.file("badroot.json")}, "keys[0].path"},
-        {{"import", dir.file("refused.json")}, "cannot be imported"},
+        {{"import", m_env.file("missing.json")}, "cannot be read"},
+        {{"import", m_env.file("broken.json")}, "not JSON"},
+        {{"import", m_env.file("badtype.json")}, "keys[1].values[0]"},
+        {{"import", m_env.file("badroot.json")}, "keys[0].path"},
+        {{"import", m_env.file("refused.json")}, "cannot be imported"},
         {{"set", "HKLM\\Hardware\\DeviceMap\\SerialComm", "\\Device\\ttyS0", "COM9"}, "access denied"},
     };
     for (const auto& c : cases) {
@@ -128,17 +132,17 @@ TEST_F(K4regTest, RefusalsGoToStandardErrorWithExitOne) {
 
     // A registry file that is no database is named and left as it is.
     const std::string text = "a text file, not a registry\n";
-    dir.write("text.db", text);
-    ::setenv("K4_REGISTRY", dir.file("text.db").c_str(), 1);
+    m_env.write("text.db", text);
+    m_env.set("K4_REGISTRY", m_env.file("text.db"));
     for (std::initializer_list<std::string> args :
          {std::initializer_list<std::string>{"list", "HKLM\\SOFTWARE"},
           {"set", "HKLM\\SOFTWARE\\X", "v", "1"}}) {
         const Outcome r = k4reg(args);
         EXPECT_EQ(r.exit, 1);
-        EXPECT_NE(r.err.find(dir.file("text.db") + " is not a registry database"), std::string::npos)
+        EXPECT_NE(r.err.find(m_env.file("text.db") + " is not a registry database"), std::string::npos)
             << r.err;
     }
-    EXPECT_EQ(dir.read("text.db"), text);
+    EXPECT_EQ(m_env.read("text.db"), text);
 }
 
 TEST_F(K4regTest, ImportKeepsTheRegistrysLimits) {
@@ -149,21 +153,21 @@ TEST_F(K4regTest, ImportKeepsTheRegistrysLimits) {
     for (int i = 0; i < 30000; ++i)
         deep += "]}";
     deep += "]}]}";
-    dir.write("deep.json", deep);
+    m_env.write("deep.json", deep);
     std::string path = "HKLM\\\\SOFTWARE";
     for (int i = 0; i < 512; ++i)
         path += "\\\\d";
-    dir.write("depth.json", "{\"keys\": [{\"path\": \"" + path + "\"}]}");
-    dir.write("longname.json",
-              "{\"keys\": [{\"path\": \"HKLM\\\\SOFTWARE\\\\" + std::string(256, 'k') + "\"}]}");
-    dir.write("longvalue.json", "{\"keys\": [{\"path\": \"HKLM\\\\SOFTWARE\", \"values\": [{\"name\": \"" +
-                                    std::string(16384, 'n') + "\", \"type\": \"sz\", \"data\": \"\"}]}]}");
+    m_env.write("depth.json", "{\"keys\": [{\"path\": \"" + path + "\"}]}");
+    m_env.write("longname.json",
+                "{\"keys\": [{\"path\": \"HKLM\\\\SOFTWARE\\\\" + std::string(256, 'k') + "\"}]}");
+    m_env.write("longvalue.json", "{\"keys\": [{\"path\": \"HKLM\\\\SOFTWARE\", \"values\": [{\"name\": \"" +
+                                      std::string(16384, 'n') + "\", \"type\": \"sz\", \"data\": \"\"}]}]}");
     for (const auto& [file, message] : std::initializer_list<std::pair<const char*, const char*>>{
              {"deep.json", "nested deeper than a registry key can be"},
              {"depth.json", "deeper than 512 levels"},
              {"longname.json", "longer than 255 characters"},
              {"longvalue.json", "longer than 16383 characters"}}) {
-        const Outcome r = k4reg({"import", dir.file(file)});
+        const Outcome r = k4reg({"import", m_env.file(file)});
         EXPECT_EQ(r.exit, 1) << file;
         EXPECT_NE(r.err.find(message), std::string::npos) << file << ": " << r.err;
     }
@@ -174,7 +178,7 @@ TEST_F(K4regTest, ExportRefusesTextThatIsNotUtf8) {
     // As a registry file from Windows may hold it: "Gerät" in Windows-1252.
     for (const auto& [name, data] : std::initializer_list<std::pair<std::string, std::string>>{
              {"Ger\xe4t", "ok"}, {"Name", "Ger\xe4t"}}) {
-        ::setenv("K4_REGISTRY", dir.file("latin-" + std::to_string(name.size()) + ".db").c_str(), 1);
+        m_env.set("K4_REGISTRY", m_env.file("latin-" + std::to_string(name.size()) + ".db"));
         ASSERT_EQ(k4reg({"set", "HKLM\\SOFTWARE\\Old", name, data}).exit, 0);
         const Outcome r = k4reg({"export"});
         EXPECT_EQ(r.exit, 1) << r.out;
@@ -207,19 +211,19 @@ TEST_F(K4regTest, BackupIsAConsistentCopyWhileAnotherProcessWrites) {
     do
         seen = k4reg({"get", key, "n"});
     while (seen.exit != 0 || std::stoul(seen.out) < 200);
-    const Outcome backup = k4reg({"backup", dir.file("copy.db")});
+    const Outcome backup = k4reg({"backup", m_env.file("copy.db")});
     ::kill(writer, SIGKILL);
     ::waitpid(writer, nullptr, 0);
     ASSERT_EQ(backup.exit, 0) << backup.err;
 
     struct stat st {};
-    ASSERT_EQ(::stat(dir.file("copy.db").c_str(), &st), 0);
+    ASSERT_EQ(::stat(m_env.file("copy.db").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     for (const char* side : {"copy.db-wal", "copy.db-shm", "copy.db-journal"})
-        EXPECT_NE(::access(dir.file(side).c_str(), F_OK), 0) << side;
+        EXPECT_NE(::access(m_env.file(side).c_str(), F_OK), 0) << side;
     // Read as it stands, with nothing beside it: everything is in the main file.
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(("file:" + dir.file("copy.db") + "?immutable=1").c_str(), &db,
+    ASSERT_EQ(sqlite3_open_v2(("file:" + m_env.file("copy.db") + "?immutable=1").c_str(), &db,
                               SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr),
               SQLITE_OK);
     std::string check;
@@ -233,23 +237,23 @@ TEST_F(K4regTest, BackupIsAConsistentCopyWhileAnotherProcessWrites) {
     sqlite3_close(db);
     EXPECT_EQ(check, "ok");
 
-    ::setenv("K4_REGISTRY", dir.file("copy.db").c_str(), 1);
+    m_env.set("K4_REGISTRY", m_env.file("copy.db"));
     EXPECT_EQ(k4reg({"get", key, "CP_TYPE"}).out, "MPI\n");
     const Outcome copied = k4reg({"get", key, "n"});
     ASSERT_EQ(copied.exit, 0) << copied.err;
     EXPECT_GE(std::stoul(copied.out), std::stoul(seen.out));
-    ::setenv("K4_REGISTRY", dir.file("registry.db").c_str(), 1);
+    m_env.set("K4_REGISTRY", m_env.file("registry.db"));
 
     // An existing name is never written through, a link neither; a missing folder is named.
-    dir.write("taken", "mine");
-    ASSERT_EQ(::symlink(dir.file("taken").c_str(), dir.file("link").c_str()), 0);
+    m_env.write("taken", "mine");
+    ASSERT_EQ(::symlink(m_env.file("taken").c_str(), m_env.file("link").c_str()), 0);
     for (const char* name : {"taken", "link"}) {
-        const Outcome again = k4reg({"backup", dir.file(name)});
+        const Outcome again = k4reg({"backup", m_env.file(name)});
         EXPECT_EQ(again.exit, 1) << name;
         EXPECT_NE(again.err.find("exists"), std::string::npos) << again.err;
     }
-    EXPECT_EQ(dir.read("taken"), "mine");
-    const Outcome nowhere = k4reg({"backup", dir.file("no/such/copy.db")});
+    EXPECT_EQ(m_env.read("taken"), "mine");
+    const Outcome nowhere = k4reg({"backup", m_env.file("no/such/copy.db")});
     EXPECT_EQ(nowhere.exit, 1);
     EXPECT_NE(nowhere.err.find("no such folder"), std::string::npos) << nowhere.err;
 }

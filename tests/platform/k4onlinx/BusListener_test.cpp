@@ -9,9 +9,11 @@
 
 #include "platform/k4onlinx/BusListener.h"
 #include "tests/platform/k4onlinx/bussim/BusSimProcess.h"
-#include "tests/platform/win/TempDir.h"
+#include "tests/K4TestEnvironment.h"
 
 namespace {
+
+using k4test::TempDir;
 
 k4onlinx::BusListener::Settings quick(unsigned dwellMs = 400, unsigned listenMs = 1500) {
     k4onlinx::BusListener::Settings s;

@@ -12,7 +12,7 @@
 #include "platform/k4onlinx/ScpBlock.h"
 #include "platform/win/Registry.h"
 #include "tests/platform/k4onlinx/bussim/BusSimProcess.h"
-#include "tests/platform/win/TempDir.h"
+#include "tests/K4TestEnvironment.h"
 
 namespace {
 
@@ -21,15 +21,11 @@ constexpr char kDevice[] = "Listener(Test)";
 class ListenerDriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("K4_REGISTRY", m_dir.file("registry.db").c_str(), 1);
-        ::setenv("K4_DEBUG_OUTPUT", m_dir.file("debug.txt").c_str(), 1);
-        ::setenv("K4_LISTEN_DWELL_MS", "300", 1);
-        ::setenv("K4_LISTEN_MS", "1500", 1);
+        ASSERT_TRUE(m_env.enter("k4listen", {}));
+        m_env.set("K4_LISTEN_DWELL_MS", "300");
+        m_env.set("K4_LISTEN_MS", "1500");
     }
-    void TearDown() override {
-        for (const char* v : {"K4_LISTEN_DWELL_MS", "K4_LISTEN_MS"})
-            ::unsetenv(v);
-    }
+    void TearDown() override { m_env.leave(); }
 
     void Device(const std::map<std::string, std::string>& values, const std::string& port) {
         const std::string key = std::string("SOFTWARE\\Korvant\\Norix\\LogDevices\\") + kDevice;
@@ -106,7 +102,7 @@ protected:
         return d;
     }
 
-    TempDir m_dir;
+    k4test::Environment m_env;
 };
 
 } // namespace
@@ -150,7 +146,7 @@ TEST_F(ListenerDriverTest, ThePagesTwoPhasesTellWhatListeningKnowsAndNothingMore
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BusSimProcess bus(c.bus, m_dir.file("report.json"));
+        BusSimProcess bus(c.bus, m_env.file("report.json"));
         const Detection d = Detect(c.type, bus);
         EXPECT_EQ(d.status1, scp::ONLY_BAUDRATE_FOUND);
         EXPECT_EQ(d.key1, c.key);
@@ -161,18 +157,18 @@ TEST_F(ListenerDriverTest, ThePagesTwoPhasesTellWhatListeningKnowsAndNothingMore
         EXPECT_EQ(bus.Stop(), 0) << "bytes sent by the listener";
     }
     // A line without traffic: no configuration data, and the debug channel says which.
-    BusSimProcess quiet({"--rate", "187500", "--silent"}, m_dir.file("report.json"));
+    BusSimProcess quiet({"--rate", "187500", "--silent"}, m_env.file("report.json"));
     const Detection d = Detect("MPI", quiet);
     EXPECT_EQ(d.status1, scp::kLStatusNoConfigData);
-    EXPECT_NE(m_dir.read("debug.txt").find("no traffic"), std::string::npos) << m_dir.read("debug.txt");
+    EXPECT_NE(m_env.read("debug.txt").find("no traffic"), std::string::npos) << m_env.read("debug.txt");
 }
 
 TEST_F(ListenerDriverTest, APortThatCannotBeOpenedIsThePortErrorNamedInTheDebugChannel) {
     Device({{"CP_TYPE", "MPI"}, {"soft_entry", "4"}}, "\\Device\\k4-no-such-port");
     EXPECT_LT(SCP_open(kDevice), 0);
     EXPECT_EQ(SCP_get_errno(), K4ONLINX_ERR_PORT);
-    EXPECT_NE(m_dir.read("debug.txt").find("/dev/k4-no-such-port"), std::string::npos)
-        << m_dir.read("debug.txt");
+    EXPECT_NE(m_env.read("debug.txt").find("/dev/k4-no-such-port"), std::string::npos)
+        << m_env.read("debug.txt");
     // Opened asynchronously the start result carries it.
     const std::int32_t h = SCP_open_async(kDevice);
     ASSERT_GE(h, 0);
@@ -184,5 +180,5 @@ TEST_F(ListenerDriverTest, APortThatCannotBeOpenedIsThePortErrorNamedInTheDebugC
     // A name that climbs out of /dev is refused, not followed.
     Device({{"CP_TYPE", "MPI"}}, "\\Device\\..\\etc\\passwd");
     EXPECT_LT(SCP_open(kDevice), 0);
-    EXPECT_NE(m_dir.read("debug.txt").find("names no port under /dev"), std::string::npos);
+    EXPECT_NE(m_env.read("debug.txt").find("names no port under /dev"), std::string::npos);
 }

@@ -7,6 +7,7 @@
 #include "platform/win/NamedObject.h"
 #include "platform/win/Registry.h"
 #include "platform/win/RegistryFile.h"
+#include "tests/K4TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +22,21 @@ namespace {
 class Handles : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = std::filesystem::temp_directory_path() / ("k4handles" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_dir);
-        m_file = (m_dir / "file.txt").string();
+        k4test::Options options;
+        options.debugOutput = false;
+        options.shmPrefix = true;
+        ASSERT_TRUE(m_env.enter("k4handles", options));
+        m_file = m_env.file("file.txt");
         std::ofstream(m_file) << "text";
-        ::setenv("K4_SHM_PREFIX", ("k4h" + std::to_string(::getpid()) + "_").c_str(), 1);
-        ::setenv("K4_REGISTRY", (m_dir / "registry.db").c_str(), 1);
         K4RegistryReset();
     }
     void TearDown() override {
         K4RemoveNamedObject("Global\\HM");
         K4RemoveNamedObject("Global\\HF");
         K4RegistryReset();
-        std::filesystem::remove_all(m_dir);
+        m_env.leave();
     }
-    std::filesystem::path m_dir;
+    k4test::Environment m_env;
     std::string m_file;
 };
 

@@ -2,7 +2,7 @@
 // relative to the loading module, the attach and detach routine, and the module queries.
 #include "platform/win/Library.h"
 #include "platform/win/LastError.h"
-#include "TempDir.h"
+#include "tests/K4TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include <string>
 
 namespace {
+
+using k4test::TempDir;
 
 const std::string kLibDir = K4_WIN_TESTLIB_DIR;
 

@@ -1,7 +1,7 @@
 // A registry copy in a folder this user cannot write, with its log and index beside it, with the
 // log alone, and with neither: every read sees every committed write, every write is refused.
 #include "platform/win/Registry.h"
-#include "TempDir.h"
+#include "tests/K4TestEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -49,11 +49,14 @@ int readsAndRefuses() {
 }
 
 TEST(RegistryReadOnlyCopyTest, EveryCommittedWriteIsReadWithOrWithoutTheSideFiles) {
-    TempDir dir;
-    const std::string folder = dir.file("copy");
-    const std::string file = folder + "/registry.db";
+    k4test::Options options;
+    options.registryFile = "copy/registry.db";
+    options.debugOutput = false;
+    k4test::Environment env;
+    ASSERT_TRUE(env.enter("k4win", options));
+    const std::string folder = env.file("copy");
+    const std::string file = env.file(options.registryFile);
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-    ::setenv("K4_REGISTRY", file.c_str(), 1);
     ASSERT_EQ(inChild(
                   [] {
                       const char v[] = "old";
@@ -79,7 +82,7 @@ TEST(RegistryReadOnlyCopyTest, EveryCommittedWriteIsReadWithOrWithoutTheSideFile
     ASSERT_EQ(::stat((file + "-wal").c_str(), &st), 0);
     ASSERT_GT(st.st_size, 0);
 
-    ::chmod(dir.path().c_str(), 0755);
+    ::chmod(env.dir().c_str(), 0755);
     ::chmod(folder.c_str(), 0555);
     for (const char* f : {"", "-wal", "-shm"})
         ::chmod((file + f).c_str(), 0444);
@@ -102,7 +105,6 @@ TEST(RegistryReadOnlyCopyTest, EveryCommittedWriteIsReadWithOrWithoutTheSideFile
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
     EXPECT_EQ(inChild(readsAndRefuses), 0) << "neither";
     ::chmod(folder.c_str(), 0700);
-    ::unsetenv("K4_REGISTRY");
 }
 
 } // namespace

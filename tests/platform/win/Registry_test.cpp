@@ -3,7 +3,7 @@
 #include "platform/win/Registry.h"
 #include "platform/win/RegistryFile.h"
 #include "platform/win/RegistryTransaction.h"
-#include "TempDir.h"
+#include "tests/K4TestEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -89,42 +88,18 @@ int waitChild(pid_t pid) {
 class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("K4_REGISTRY", dir.file("reg/registry.db").c_str(), 1);
-        ::unsetenv("K4_REGISTRY_BUSY_MS");
+        k4test::Options options;
+        options.registryFile = "reg/registry.db";
+        options.debugOutput = false;
+        ASSERT_TRUE(m_env.enter("k4win", options));
+        m_env.unset("K4_REGISTRY_BUSY_MS");
         K4RegistryReset();
     }
     void TearDown() override {
         K4RegistryReset();
-        ::unsetenv("K4_REGISTRY");
-        ::unsetenv("K4_SYSFS_ROOT");
-        ::unsetenv("K4_DEBUG_OUTPUT");
+        m_env.leave();
     }
-    TempDir dir;
-};
-
-// Puts an environment variable back as it was when the guard goes.
-class EnvGuard {
-public:
-    explicit EnvGuard(const char* name) : name_(name) {
-        if (const char* v = std::getenv(name); v != nullptr)
-            old_ = v;
-    }
-    ~EnvGuard() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    void set(const char* value) const {
-        if (value != nullptr)
-            ::setenv(name_, value, 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
+    k4test::Environment m_env;
 };
 
 TEST(RegistryFile, ComesFromTheEnvironmentElseTheUsersDataFolder) {
@@ -142,24 +117,23 @@ TEST(RegistryFile, ComesFromTheEnvironmentElseTheUsersDataFolder) {
         // A relative data folder is not a base directory: it is ignored.
         {nullptr, "relative/data", "/home/u", "/home/u/.local/share/korvant/registry.db"},
     };
-    EnvGuard registry("K4_REGISTRY"), dataHome("XDG_DATA_HOME"), home("HOME");
+    k4test::Variables variables;
     for (const Case& c : cases) {
-        registry.set(c.registry);
-        dataHome.set(c.dataHome);
-        home.set(c.home);
+        variables.set("K4_REGISTRY", c.registry);
+        variables.set("XDG_DATA_HOME", c.dataHome);
+        variables.set("HOME", c.home);
         EXPECT_EQ(K4RegistryFilePath(), c.expected)
             << (c.registry ? c.registry : "-") << " " << (c.dataHome ? c.dataHome : "-");
     }
 }
 
 TEST_F(RegistryTest, FirstUseCreatesTheFileInTheDataFolderWithAWriteAheadLog) {
-    EnvGuard registry("K4_REGISTRY"), dataHome("XDG_DATA_HOME");
-    registry.set(nullptr);
-    dataHome.set(dir.file("data").c_str());
+    m_env.unset("K4_REGISTRY");
+    m_env.set("XDG_DATA_HOME", m_env.file("data"));
     K4RegistryReset();
     ASSERT_EQ(setSz(HKEY_CURRENT_USER, "Software\\Korvant", "v", "1"), ERROR_SUCCESS);
     K4RegistryReset();
-    const std::string file = dir.file("data/korvant/registry.db");
+    const std::string file = m_env.file("data/korvant/registry.db");
     ASSERT_TRUE(std::filesystem::is_regular_file(file));
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
@@ -404,17 +378,17 @@ TEST_F(RegistryTest, SmallBuffersGetMoreDataAndTheNeededSize) {
 
 TEST_F(RegistryTest, FileThatIsNotADatabaseIsReportedAndLeftAlone) {
     const std::string garbage = "this is a text file, not a registry\n";
-    dir.write("notadb.db", garbage);
-    ::setenv("K4_REGISTRY", dir.file("notadb.db").c_str(), 1);
-    ::setenv("K4_DEBUG_OUTPUT", dir.file("debug.txt").c_str(), 1);
+    m_env.write("notadb.db", garbage);
+    m_env.set("K4_REGISTRY", m_env.file("notadb.db"));
+    m_env.set("K4_DEBUG_OUTPUT", m_env.file("debug.txt"));
     K4RegistryReset();
 
     HKEY h = nullptr;
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &h), ERROR_BADDB);
     EXPECT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "v", "1"), ERROR_BADDB);
-    EXPECT_EQ(dir.read("notadb.db"), garbage);
-    const std::string debug = dir.read("debug.txt");
-    EXPECT_NE(debug.find(dir.file("notadb.db")), std::string::npos) << debug;
+    EXPECT_EQ(m_env.read("notadb.db"), garbage);
+    const std::string debug = m_env.read("debug.txt");
+    EXPECT_NE(debug.find(m_env.file("notadb.db")), std::string::npos) << debug;
     EXPECT_EQ(debug.find('\n'), debug.size() - 1) << "one line per failed open: " << debug;
 }
 
@@ -424,7 +398,7 @@ TEST_F(RegistryTest, LockedDatabaseMakesWritesWaitThenFail) {
     int toParent[2];
     ASSERT_EQ(::pipe(toChild), 0);
     ASSERT_EQ(::pipe(toParent), 0);
-    const std::string file = dir.file("reg/registry.db");
+    const std::string file = m_env.file("reg/registry.db");
     // The child's own SQLite connection must not share lock bookkeeping with an inherited one.
     K4RegistryReset();
     const pid_t pid = ::fork();
@@ -441,7 +415,7 @@ TEST_F(RegistryTest, LockedDatabaseMakesWritesWaitThenFail) {
     }
     char locked = 0;
     ASSERT_EQ(::read(toParent[0], &locked, 1), 1);
-    ::setenv("K4_REGISTRY_BUSY_MS", "300", 1);
+    m_env.set("K4_REGISTRY_BUSY_MS", "300");
     K4RegistryReset();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\Lock", "new", "2"), ERROR_BUSY);
@@ -469,24 +443,24 @@ class SerialCommTest : public RegistryTest {
 protected:
     void SetUp() override {
         RegistryTest::SetUp();
-        ::setenv("K4_SYSFS_ROOT", dir.file("sys").c_str(), 1);
+        m_env.set("K4_SYSFS_ROOT", m_env.file("sys"));
         addTty("tty0", false, nullptr); // a virtual console: no device
         addTty("ttyS0", true, "4");
         addTty("ttyS1", true, "0"); // a placeholder of the UART driver
         addTty("ttyUSB0", true, nullptr);
     }
     void addTty(const std::string& name, bool device, const char* type) {
-        const auto base = dir.path() / "sys/class/tty" / name;
+        const auto base = m_env.dir() / "sys/class/tty" / name;
         std::filesystem::create_directories(base);
         if (device) {
-            std::filesystem::create_directories(dir.path() / "sys/devices" / name);
-            std::filesystem::create_directory_symlink(dir.path() / "sys/devices" / name, base / "device");
+            std::filesystem::create_directories(m_env.dir() / "sys/devices" / name);
+            std::filesystem::create_directory_symlink(m_env.dir() / "sys/devices" / name, base / "device");
         }
         if (type != nullptr)
-            dir.write("sys/class/tty/" + name + "/type", std::string(type) + "\n");
+            m_env.write("sys/class/tty/" + name + "/type", std::string(type) + "\n");
     }
     void removeTty(const std::string& name) {
-        std::filesystem::remove_all(dir.path() / "sys/class/tty" / name);
+        std::filesystem::remove_all(m_env.dir() / "sys/class/tty" / name);
     }
 
     // name=data pairs in enumeration order.
@@ -629,8 +603,8 @@ TEST_F(RegistryTest, EnumerationByIndexHoldsAcrossChanges) {
 }
 
 TEST_F(RegistryTest, OnlyARegularFileIsARegistry) {
-    const std::string fifo = dir.file("reg/registry.db");
-    std::filesystem::create_directories(dir.file("reg"));
+    const std::string fifo = m_env.file("reg/registry.db");
+    std::filesystem::create_directories(m_env.file("reg"));
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     K4RegistryReset();
     const pid_t pid = ::fork();
@@ -647,11 +621,11 @@ TEST_F(RegistryTest, OnlyARegularFileIsARegistry) {
 // A registry that another account made at the name in a folder everyone may write is not used:
 // one line says why, and the file stays as it is. In a folder of the user's own it is used.
 TEST_F(RegistryTest, AForeignFileInASharedFolderIsRefused) {
-    std::filesystem::create_directories(dir.file("shared"));
-    ASSERT_EQ(::chmod(dir.file("shared").c_str(), 01777), 0);
-    const std::string file = dir.file("shared/registry.db");
-    ::setenv("K4_REGISTRY", file.c_str(), 1);
-    ::setenv("K4_DEBUG_OUTPUT", dir.file("debug.txt").c_str(), 1);
+    std::filesystem::create_directories(m_env.file("shared"));
+    ASSERT_EQ(::chmod(m_env.file("shared").c_str(), 01777), 0);
+    const std::string file = m_env.file("shared/registry.db");
+    m_env.set("K4_REGISTRY", file);
+    m_env.set("K4_DEBUG_OUTPUT", m_env.file("debug.txt"));
     K4RegistryReset();
     ASSERT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "v", "1"), ERROR_SUCCESS);
     K4RegistryReset();
@@ -659,13 +633,12 @@ TEST_F(RegistryTest, AForeignFileInASharedFolderIsRefused) {
         GTEST_SKIP() << "a file of another owner needs root";
     EXPECT_EQ(getSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "v"), "#" + std::to_string(ERROR_ACCESS_DENIED));
     EXPECT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "v", "2"), ERROR_ACCESS_DENIED);
-    const std::string debug = dir.read("debug.txt");
+    const std::string debug = m_env.read("debug.txt");
     EXPECT_EQ(debug,
               "registry: " + file + " belongs to another account in a folder others may write; not used\n");
-    ASSERT_EQ(::chmod(dir.file("shared").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(m_env.file("shared").c_str(), 0700), 0);
     K4RegistryReset();
     EXPECT_EQ(getSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "v"), "1") << "a folder of the user's own";
-    ::unsetenv("K4_DEBUG_OUTPUT");
 }
 
 // The text of value `name` in a copy of the registry file alone, without its -wal and -shm: what a
@@ -692,27 +665,27 @@ std::string valueInFileAlone(const std::string& file, const std::string& copy, c
 // Committed writes reach registry.db itself, not only its log: when the process ends, and while
 // it runs after a quiet moment.
 TEST_F(RegistryTest, TheFileItselfHoldsWhatWasCommitted) {
-    const std::string file = dir.file("reg/registry.db");
+    const std::string file = m_env.file("reg/registry.db");
     const pid_t pid = ::fork();
     if (pid == 0)
         std::exit(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "atEnd", "1") == ERROR_SUCCESS ? 0 : 1);
     ASSERT_EQ(waitChild(pid), 0);
-    EXPECT_EQ(valueInFileAlone(file, dir.file("copy1.db"), "atEnd"), "1");
+    EXPECT_EQ(valueInFileAlone(file, m_env.file("copy1.db"), "atEnd"), "1");
 
     ASSERT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "first", "2"), ERROR_SUCCESS);
     ASSERT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "quiet", "3"), ERROR_SUCCESS);
     std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the quiet moment itself
     EXPECT_EQ(getSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "first"), "2");
-    EXPECT_EQ(valueInFileAlone(file, dir.file("copy2.db"), "quiet"), "3");
+    EXPECT_EQ(valueInFileAlone(file, m_env.file("copy2.db"), "quiet"), "3");
 }
 
 TEST_F(RegistryTest, ItsFoldersAreTheUsersOwn) {
-    ::setenv("K4_REGISTRY", dir.file("a/b/registry.db").c_str(), 1);
+    m_env.set("K4_REGISTRY", m_env.file("a/b/registry.db"));
     K4RegistryReset();
     ASSERT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "v", "1"), ERROR_SUCCESS);
     for (const char* folder : {"a", "a/b"}) {
         struct stat st {};
-        ASSERT_EQ(::stat(dir.file(folder).c_str(), &st), 0);
+        ASSERT_EQ(::stat(m_env.file(folder).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
     }
 }
@@ -722,7 +695,7 @@ TEST_F(RegistryTest, ItsFoldersAreTheUsersOwn) {
 TEST_F(RegistryTest, AFirstStartUnderLoadWaitsLikeEveryCall) {
     constexpr int kWriters = 16;
     for (int round = 0; round < 20; ++round) {
-        ::setenv("K4_REGISTRY", dir.file("first" + std::to_string(round) + "/registry.db").c_str(), 1);
+        m_env.set("K4_REGISTRY", m_env.file("first" + std::to_string(round) + "/registry.db"));
         K4RegistryReset();
         std::vector<pid_t> pids;
         for (int w = 0; w < kWriters; ++w) {

@@ -4,7 +4,7 @@
 #include "platform/win/Locale.h"
 #include "platform/win/Paths.h"
 #include "platform/win/SysInfo.h"
-#include "TempDir.h"
+#include "tests/K4TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 namespace {
+
+using k4test::TempDir;
 
 TEST(PathsTest, WindowsPathsMapOntoThePosixTree) {
     ::setenv("K4_COMMON_FILES", "/opt/k4/share", 1);
