@@ -19,12 +19,8 @@ class ConnectionMarkTest : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        ::setenv("K4_EVENT_LOG", (m_dir + "/events.txt").c_str(), 1);
+        m_env.set("K4_EVENT_LOG", m_env.file("events.txt"));
         ASSERT_EQ(K4StoreStart(), 0);
-    }
-    void TearDown() override {
-        ::unsetenv("K4_EVENT_LOG");
-        StoreTest::TearDown();
     }
     static std::string ndi(const char* entry) {
         std::string v;

@@ -306,7 +306,7 @@ TEST_F(LayeredCatalog, ACatalogLoadedAnewAnswersForItself) {
     ASSERT_EQ(LogDeviceGetParamDesc("Dev", "ts_adr", "max", max), 0);
     ASSERT_EQ(max, "15");
     K4StoreShutdown();
-    ::setenv("K4_CATALOG", (sourceDir() + "/catalog").c_str(), 1);
+    m_env.set("K4_CATALOG", (sourceDir() + "/catalog"));
     ASSERT_EQ(LogDeviceGetParamDesc("Dev", "ts_adr", "max", max), 0);
     EXPECT_EQ(max, "126");
 }
@@ -675,8 +675,8 @@ class Language : public StoreTest, public ::testing::WithParamInterface<LocaleCa
 
 TEST_P(Language, FromTheLocale) {
     if (*GetParam().lcAll)
-        ::setenv("LC_ALL", GetParam().lcAll, 1);
-    ::setenv("LANG", GetParam().lang, 1);
+        m_env.set("LC_ALL", GetParam().lcAll);
+    m_env.set("LANG", GetParam().lang);
     char letter = 0;
     ASSERT_EQ(GetLanguage(letter), 0);
     EXPECT_EQ(letter, GetParam().letter);
@@ -690,7 +690,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Language,
                                            LocaleCase{"de_AT.UTF-8", "fr_FR", 'A'}));
 
 TEST_F(StoreTest, LanguageSettingWinsOverTheLocale) {
-    ::setenv("LANG", "de_DE.UTF-8", 1);
+    m_env.set("LANG", "de_DE.UTF-8");
     ASSERT_TRUE(setUserText("SOFTWARE\\Korvant\\Norix", "Language", "c"));
     char letter = 0;
     ASSERT_EQ(GetLanguage(letter), 0);
@@ -726,8 +726,8 @@ TEST_F(StoreTest, PortListFromTheMachinesSerialPorts) {
     tty("ttyUSB0", nullptr, true, true);
     tty("ttyACM0", nullptr, true, false);
     tty("tty1", nullptr, false, true);
-    ::setenv("K4_SYSFS_ROOT", (m_dir + "/sys").c_str(), 1);
-    ::setenv("K4_DEV_ROOT", dev.c_str(), 1);
+    m_env.set("K4_SYSFS_ROOT", m_dir + "/sys");
+    m_env.set("K4_DEV_ROOT", dev);
     std::vector<std::string> list;
     const K4STATUS st = GetPortList(list, 0);
     // The port combo boxes read the same map with the registry helper, kernel name to port name.
@@ -738,8 +738,8 @@ TEST_F(StoreTest, PortListFromTheMachinesSerialPorts) {
             break;
         map.push_back(name + "=" + data);
     }
-    ::unsetenv("K4_SYSFS_ROOT");
-    ::unsetenv("K4_DEV_ROOT");
+    m_env.unset("K4_SYSFS_ROOT");
+    m_env.unset("K4_DEV_ROOT");
     ASSERT_EQ(st, 0);
     EXPECT_EQ(map, (std::vector<std::string>{"\\Device\\ttyS0=COM1", "\\Device\\ttyUSB0=COM2",
                                              "\\Device\\ttyACM0=COM3"}));
@@ -761,20 +761,10 @@ namespace {
 // not load it into a real sheet. The tests find them through the library path.
 class AddOnPath {
 public:
-    AddOnPath() {
-        if (const char* v = std::getenv("LD_LIBRARY_PATH"))
-            saved_ = v;
-        ::setenv("LD_LIBRARY_PATH", K4_STORE_TESTLIB_DIR, 1);
-    }
-    ~AddOnPath() {
-        if (saved_.empty())
-            ::unsetenv("LD_LIBRARY_PATH");
-        else
-            ::setenv("LD_LIBRARY_PATH", saved_.c_str(), 1);
-    }
+    AddOnPath() { m_variables.set("LD_LIBRARY_PATH", K4_STORE_TESTLIB_DIR); }
 
 private:
-    std::string saved_;
+    k4test::Variables m_variables;
 };
 
 TEST_F(StoreTest, AddOnModuleAddsItsPage) {
@@ -853,12 +843,12 @@ namespace {
 TEST_F(StoreTest, FailureSwitchesFromTheEnvironment) {
     makeDevice("Bus", "L2", "*KVRB150");
     set("Bus", "baudrate", "3");
-    ::setenv("K4_STORE_FAIL", "KVCF_LogDeviceEnumSetProfile:Bus=1013;GetPortList=50;broken;=3", 1);
+    m_env.set("K4_STORE_FAIL", "KVCF_LogDeviceEnumSetProfile:Bus=1013;GetPortList=50;broken;=3");
     K4StoreShutdown();
     const K4STATUS profile = KVCF_LogDeviceEnumSetProfile("Bus", "busparam", "1");
     std::vector<std::string> ports;
     const K4STATUS portList = GetPortList(ports, 0);
-    ::unsetenv("K4_STORE_FAIL");
+    m_env.unset("K4_STORE_FAIL");
     EXPECT_EQ(profile, 1013);
     EXPECT_EQ(portList, 50);
     EXPECT_EQ(get("Bus", "busparam"), "<none>");
@@ -891,7 +881,7 @@ TEST_F(StoreTest, ALockedRegistryMakesCallsWaitThenFailWithoutHarm) {
     }
     char locked = 0;
     ASSERT_EQ(::read(toParent[0], &locked, 1), 1);
-    ::setenv("K4_REGISTRY_BUSY_MS", "300", 1);
+    m_env.set("K4_REGISTRY_BUSY_MS", "300");
     K4RegistryReset();
     ChangeLog log;
     const auto start = std::chrono::steady_clock::now();
@@ -900,7 +890,7 @@ TEST_F(StoreTest, ALockedRegistryMakesCallsWaitThenFailWithoutHarm) {
     const std::string during = get("Locked", "ts_adr");
     [[maybe_unused]] auto w = ::write(toChild[1], "G", 1);
     EXPECT_EQ(exitCode(pid), 0);
-    ::unsetenv("K4_REGISTRY_BUSY_MS");
+    m_env.unset("K4_REGISTRY_BUSY_MS");
     EXPECT_EQ(st, ERROR_BUSY);
     EXPECT_GE(waited, std::chrono::milliseconds(250)) << "did not wait";
     EXPECT_TRUE(log.lines.empty());
@@ -913,7 +903,7 @@ TEST_F(StoreTest, ALockedRegistryMakesCallsWaitThenFailWithoutHarm) {
 TEST_F(StoreTest, ARegistryFileThatIsNoDatabaseGivesStatuses) {
     const std::string path = m_dir + "/not-a-database.db";
     std::ofstream(path) << "This is a text file, not a registry.\n";
-    ::setenv("K4_REGISTRY", path.c_str(), 1);
+    m_env.set("K4_REGISTRY", path);
     K4RegistryReset();
     K4StoreShutdown();
     std::string v;

@@ -27,14 +27,8 @@ protected:
             fs::create_directories(sys / name / "device");
             std::ofstream(dev / name) << "";
         }
-        ::setenv("K4_SYSFS_ROOT", (m_dir + "/sys").c_str(), 1);
-        ::setenv("K4_DEV_ROOT", dev.c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("K4_SYSFS_ROOT");
-        ::unsetenv("K4_DEV_ROOT");
-        ::unsetenv("K4_REGISTRY_BUSY_MS");
-        StoreTest::TearDown();
+        m_env.set("K4_SYSFS_ROOT", m_dir + "/sys");
+        m_env.set("K4_DEV_ROOT", dev);
     }
 };
 
@@ -45,7 +39,7 @@ TEST_F(LockedRegistryTest, ThePortListIsReadWhileAnotherProcessWrites) {
     ASSERT_EQ(GetPortList(list, 0), 0);
     ASSERT_EQ(list.size(), 2u);
     ports({"ttyUSB0", "ttyUSB1", "ttyACM0"});
-    ::setenv("K4_REGISTRY_BUSY_MS", "200", 1);
+    m_env.set("K4_REGISTRY_BUSY_MS", "200");
     K4RegistryReset();
     ASSERT_TRUE(other.lock());
     const K4STATUS st = GetPortList(list, 0);
@@ -68,7 +62,7 @@ TEST_F(LockedRegistryTest, APortListThatCannotBeReadIsAFailure) {
     ports({"ttyUSB0"});
     const std::string path = m_dir + "/not-a-database.db";
     std::ofstream(path) << "This is a text file, not a registry.\n";
-    ::setenv("K4_REGISTRY", path.c_str(), 1);
+    m_env.set("K4_REGISTRY", path);
     K4RegistryReset();
     K4StoreShutdown();
     std::vector<std::string> list{"stale"};
@@ -92,7 +86,7 @@ TEST_F(LockedRegistryTest, ALockAtStartLeavesTheUsersDevicesAlone) {
     ASSERT_EQ(K4RegDelKey((std::string("SOFTWARE\\Korvant\\Norix\\LogDevices\\") + kProfibus).c_str()), 0);
     K4StoreShutdown();
     K4RegistryReset();
-    ::setenv("K4_REGISTRY_BUSY_MS", "300", 1);
+    m_env.set("K4_REGISTRY_BUSY_MS", "300");
     ASSERT_TRUE(other.lock());
     // Released while the store would be writing its templates.
     ASSERT_TRUE(other.unlockAfter(500));

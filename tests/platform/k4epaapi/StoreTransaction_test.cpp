@@ -174,7 +174,7 @@ TEST_F(StoreTransactionTest, ALockedRegistryStopsItBeforeTheFirstWrite) {
     LockHolder other(file());
     set("Dev", "ts_adr", "1");
     ASSERT_TRUE(other.lock());
-    ::setenv("K4_REGISTRY_BUSY_MS", "200", 1);
+    m_env.set("K4_REGISTRY_BUSY_MS", "200");
     K4RegistryReset();
     bool ran = false;
     const K4STATUS st = K4StoreTransaction([&] {
@@ -182,7 +182,7 @@ TEST_F(StoreTransactionTest, ALockedRegistryStopsItBeforeTheFirstWrite) {
         return LogDeviceSetValue("Dev", "ts_adr", "2");
     });
     ASSERT_TRUE(other.unlock());
-    ::unsetenv("K4_REGISTRY_BUSY_MS");
+    m_env.unset("K4_REGISTRY_BUSY_MS");
     EXPECT_EQ(st, ERROR_BUSY);
     EXPECT_FALSE(ran);
     EXPECT_EQ(get("Dev", "ts_adr"), "1");
@@ -193,7 +193,7 @@ TEST_F(StoreTransactionTest, AProfileIsAppliedWholeWhenALockArrivesHalfWay) {
     makeDevice("Bus", "L2", "*KVRB150");
     set("Bus", "baudrate", "4");
     ASSERT_EQ(KVCF_LogDeviceEnumSetProfile("Bus", "busparam", "0"), 0);
-    ::setenv("K4_REGISTRY_BUSY_MS", "200", 1);
+    m_env.set("K4_REGISTRY_BUSY_MS", "200");
     K4RegistryReset();
     // Another process takes the lock as soon as the first value of the profile is heard of.
     bool locked = false;
@@ -206,7 +206,7 @@ TEST_F(StoreTransactionTest, AProfileIsAppliedWholeWhenALockArrivesHalfWay) {
     K4StoreRemoveObserver(id);
     ASSERT_TRUE(locked);
     ASSERT_TRUE(other.unlock());
-    ::unsetenv("K4_REGISTRY_BUSY_MS");
+    m_env.unset("K4_REGISTRY_BUSY_MS");
     EXPECT_EQ(st, 0);
     // Standard at 500 kbit/s, with the times derived from it.
     const std::map<std::string, std::string> standard = {
