@@ -387,7 +387,7 @@ TEST_F(TraceOutputs, NoLineStartedAfterARemovalIsMissing) {
 // The start cannot get the lock while another process holds it; the file output must wait for
 // the lock, not write to "1.TRC" in the working folder.
 TEST_F(TraceOutputs, ABusyLockAtStartSendsNothingIntoTheWorkingFolder) {
-    ::setenv("K4_TRACE_LOCK_MS", "300", 1);
+    env.setVariable("K4_TRACE_LOCK_MS", "300");
     env.useFiles();
     env.set("Format", "TEXT");
     env.set("Level", "64");
@@ -412,7 +412,7 @@ TEST_F(TraceOutputs, ABusyLockAtStartSendsNothingIntoTheWorkingFolder) {
     ASSERT_EQ(::read(held[0], &c, 1), 1);
     fs::current_path(work);
     TrcStart(nullptr); // waits out the lock's time-out
-    ::unsetenv("K4_TRACE_LOCK_MS");
+    env.unsetVariable("K4_TRACE_LOCK_MS");
     ASSERT_EQ(::write(release[1], "x", 1), 1);
     int status = 0;
     ::waitpid(holder, &status, 0);
@@ -574,25 +574,24 @@ TEST_F(TraceOutputs, DeviceThatCannotBeOpenedSaysWhy) {
     std::ofstream(env.file("plain")) << "";
     for (const Case& c : cases) {
         fs::remove(env.file("debug.txt"));
-        ::setenv("K4_VXD_DEVICE", c.node.c_str(), 1);
+        env.setVariable("K4_VXD_DEVICE", c.node);
         TrcReset();
         TrcStart(nullptr);
         text("to the device");
         EXPECT_EQ(env.debugOutput(), c.message);
     }
-    ::setenv("K4_VXD_DEVICE", "/dev/null", 1); // a character device that knows no requests
+    env.setVariable("K4_VXD_DEVICE", "/dev/null"); // a character device that knows no requests
     TrcReset();
     fs::remove(env.file("debug.txt"));
     TrcStart(nullptr);
     text("to the device");
     EXPECT_EQ(env.debugOutput(), "");
-    ::unsetenv("K4_VXD_DEVICE");
 }
 
 TEST_F(TraceOutputs, EngineReceivesPacketsOfEachLine) {
     const std::string out = env.file("engine.txt");
-    ::setenv("K4_COMMON_FILES", K4_TRACE_COMMON_FILES, 1);
-    ::setenv("K4_TRACE_ENGINE_OUT", out.c_str(), 1);
+    env.setVariable("K4_COMMON_FILES", K4_TRACE_COMMON_FILES);
+    env.setVariable("K4_TRACE_ENGINE_OUT", out);
     env.set("Output", "K4TRACEENGINE");
     env.set("Format", "TEXT");
     env.set("Level", "64");
@@ -607,19 +606,17 @@ TEST_F(TraceOutputs, EngineReceivesPacketsOfEachLine) {
     EXPECT_EQ(lines[1], "write handle 0 1 13 00 47 9 A:  eins ");
     EXPECT_EQ(lines[2], "write handle 0 1 265 00 47 261 A:  " + std::string(256, 'z') + " ");
     EXPECT_EQ(lines[3], "close handle");
-    ::unsetenv("K4_TRACE_ENGINE_OUT");
-    ::unsetenv("K4_COMMON_FILES");
 }
 
 TEST_F(TraceOutputs, EngineThatIsMissingOrIncompleteIsReportedAndSwitchedOff) {
     const std::string out = env.file("engine.txt");
-    ::setenv("K4_TRACE_ENGINE_OUT", out.c_str(), 1);
+    env.setVariable("K4_TRACE_ENGINE_OUT", out);
     env.set("Output", "K4TRACEENGINE");
     env.set("Level", "64");
-    ::setenv("K4_COMMON_FILES", env.dir().c_str(), 1);
+    env.setVariable("K4_COMMON_FILES", env.dir());
     TrcStart(nullptr);
     text("no engine");
-    ::setenv("K4_COMMON_FILES", K4_TRACE_BROKEN_COMMON_FILES, 1);
+    env.setVariable("K4_COMMON_FILES", K4_TRACE_BROKEN_COMMON_FILES);
     TrcReset();
     TrcStart(nullptr);
     text("no TraceCommand");
@@ -628,25 +625,23 @@ TEST_F(TraceOutputs, EngineThatIsMissingOrIncompleteIsReportedAndSwitchedOff) {
     EXPECT_EQ(env.events(), "K4otrc: 0xC0001400 " + env.dir().string() +
                                 "/Korvant/Automation/TraceEngine/bin/K4TraceEngineX.so\n"
                                 "K4otrc: 0xC0001401 TraceCommand\n");
-    ::unsetenv("K4_TRACE_ENGINE_OUT");
-    ::unsetenv("K4_COMMON_FILES");
 }
 
 TEST_F(TraceOutputs, EngineFailuresAreReportedOncePerStart) {
     const std::string out = env.file("engine.txt");
-    ::setenv("K4_TRACE_ENGINE_OUT", out.c_str(), 1);
-    ::setenv("K4_COMMON_FILES", K4_TRACE_COMMON_FILES, 1);
+    env.setVariable("K4_TRACE_ENGINE_OUT", out);
+    env.setVariable("K4_COMMON_FILES", K4_TRACE_COMMON_FILES);
     env.set("Output", "K4TRACEENGINE");
     env.set("Format", "TEXT");
     env.set("Level", "64");
-    ::setenv("K4_TRACE_ENGINE_FAIL", "open", 1);
+    env.setVariable("K4_TRACE_ENGINE_FAIL", "open");
     TrcStart(nullptr);
     text("open fails");
     text("open fails again");
-    ::setenv("K4_TRACE_ENGINE_FAIL", "write", 1);
+    env.setVariable("K4_TRACE_ENGINE_FAIL", "write");
     text("write fails");
     text("write fails again");
-    ::unsetenv("K4_TRACE_ENGINE_FAIL");
+    env.unsetVariable("K4_TRACE_ENGINE_FAIL");
     text("works");
     TrcStop();
     const auto lines = TraceEnv::lines(TraceEnv::read(out));
@@ -659,8 +654,6 @@ TEST_F(TraceOutputs, EngineFailuresAreReportedOncePerStart) {
     EXPECT_EQ(lines[6], "close handle");
     EXPECT_EQ(env.events(), "K4otrc: 0x80001402 TraceOpenA A:  open fails \n"
                             "K4otrc: 0x80001402 TraceWrite A:  write fails \n");
-    ::unsetenv("K4_TRACE_ENGINE_OUT");
-    ::unsetenv("K4_COMMON_FILES");
 }
 
 // A process that died while it created a shared object leaves it without size or unfinished; the
@@ -767,9 +760,11 @@ TEST_F(TraceOutputs, AnObjectFolderMadeByAnotherAccountIsRefused) {
     const fs::path open = env.dir() / "open";
     fs::create_directory(open);
     fs::permissions(open, fs::perms::all);
-    ::setenv("XDG_RUNTIME_DIR", open.c_str(), 1);
-    EXPECT_EQ(K4SharedObjectFolder(), "/dev/shm/k4trace.u" + std::to_string(::geteuid()));
-    ::setenv("XDG_RUNTIME_DIR", env.dir().c_str(), 1);
+    {
+        k4test::Variables runtime;
+        runtime.set("XDG_RUNTIME_DIR", open.string());
+        EXPECT_EQ(K4SharedObjectFolder(), "/dev/shm/k4trace.u" + std::to_string(::geteuid()));
+    }
 
     fs::create_directory(folder);
     if (::chown(folder.c_str(), 65534, 65534) != 0)
@@ -796,7 +791,7 @@ TEST_F(TraceOutputs, AnObjectFolderMadeByAnotherAccountIsRefused) {
 // A process that held the lock and was stopped costs the others one wait, not one per trace
 // point: they go on without the lock, with one event, and still see new settings.
 TEST_F(TraceOutputs, ALockThatDoesNotComeIsWaitedForOnce) {
-    ::setenv("K4_TRACE_LOCK_MS", "500", 1);
+    env.setVariable("K4_TRACE_LOCK_MS", "500");
     env.set("Output", "DBG");
     env.set("Format", "TEXT");
     env.set("Level", "64");
@@ -822,7 +817,7 @@ TEST_F(TraceOutputs, ALockThatDoesNotComeIsWaitedForOnce) {
     K4TRACE(TRC_INFO, "A: ", "neu gelesen");
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
-    ::unsetenv("K4_TRACE_LOCK_MS");
+    env.unsetVariable("K4_TRACE_LOCK_MS");
     EXPECT_LT(waited, std::chrono::milliseconds(2500)) << "waited at more than one trace point";
     const auto lines = TraceEnv::lines(env.debugOutput());
     ASSERT_EQ(lines.size(), 7u) << env.debugOutput();
@@ -900,7 +895,7 @@ TEST_F(TraceOutputs, ALineCutByADeadWriterIsEndedBeforeTheNextLine) {
 }
 
 TEST_F(TraceOutputs, ObjectsThatCannotBeCreatedAreReported) {
-    ::setenv("K4_SHM_PREFIX", std::string(300, 'n').c_str(), 1); // longer than a name may be
+    env.setVariable("K4_SHM_PREFIX", std::string(300, 'n')); // longer than a name may be
     TrcStart(nullptr);
     EXPECT_EQ(env.debugOutput(), "ERROR: Can't create K4TRC_MUTEX, GetLastError()=87 \n"
                                  "ERROR: Can't create K4TRC_SECTION, GetLastError()=87 \n");

@@ -1,6 +1,6 @@
-// One test's world for the trace facility: a temporary folder (also the runtime folder, which holds
-// the named objects and the default trace files), a registry file in it, named objects under a
-// prefix of their own and the debugger channel in a file, all removed afterwards.
+// One test's world for the trace facility: the test environment with its folder also the runtime
+// folder (which holds the named objects and the default trace files), named objects under a
+// prefix of their own and the event log in a file, all removed afterwards.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include "platform/win/Registry.h"
 #include "platform/win/RegistryFile.h"
 #include "trace/K4otrc.h"
+#include "tests/K4TestEnvironment.h"
 #include "trace/K4otrcRingLayout.h"
 
 inline const char* const kTrcParamsKey = "Software\\Korvant\\Norix\\TrcParams";
@@ -26,18 +27,13 @@ inline const char* const kTraceObjectNames[] = {trc::kMutexName, trc::kSectionNa
 class TraceEnv {
 public:
     TraceEnv() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "k4trc-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr)
-            std::abort();
-        dir_ = tmpl;
-        static int serial = 0;
-        prefix_ = "k4trc" + std::to_string(::getpid()) + "_" + std::to_string(++serial) + "_";
-        ::setenv("K4_SHM_PREFIX", prefix_.c_str(), 1);
+        k4test::Options options;
+        options.eventLog = true;
         // The private folder of the shared objects and default trace files is this test's.
-        ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-        ::setenv("K4_REGISTRY", file("registry.db").c_str(), 1);
-        ::setenv("K4_DEBUG_OUTPUT", file("debug.txt").c_str(), 1);
-        ::setenv("K4_EVENT_LOG", file("events.txt").c_str(), 1);
+        options.runtimeDir = true;
+        options.shmPrefix = true;
+        if (!m_env.enter("k4trc", options))
+            std::abort();
         K4RegistryReset();
         TrcReset();
         TrcSetProcessTag("test");
@@ -47,14 +43,17 @@ public:
         for (const char* name : kTraceObjectNames)
             K4RemoveNamedObject(name);
         K4RegistryReset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        m_env.leave();
     }
     TraceEnv(const TraceEnv&) = delete;
     TraceEnv& operator=(const TraceEnv&) = delete;
 
-    std::string file(const std::string& name) const { return (dir_ / name).string(); }
-    const std::filesystem::path& dir() const { return dir_; }
+    // An environment variable of this test alone, as it was again when the test ends.
+    void setVariable(const char* name, const std::string& value) { m_env.set(name, value); }
+    void unsetVariable(const char* name) { m_env.unset(name); }
+
+    std::string file(const std::string& name) const { return m_env.file(name); }
+    const std::filesystem::path& dir() const { return m_env.dir(); }
 
     static void set(const char* name, const std::string& value) {
         HKEY h = nullptr;
@@ -74,7 +73,7 @@ public:
     // FILE output into this test's folder.
     void useFiles(const std::string& fileName = "trace") const {
         set("Output", "FILE");
-        set("Path", dir_.string());
+        set("Path", dir().string());
         set("FileName", fileName);
     }
 
@@ -99,12 +98,7 @@ public:
         CloseHandle(h);
     }
 
-    static std::string read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string read(const std::string& path) { return k4test::readFile(path); }
     static std::vector<std::string> lines(const std::string& text) {
         std::vector<std::string> out;
         std::stringstream s(text);
@@ -116,8 +110,7 @@ public:
     std::string events() const { return read(file("events.txt")); }
 
 private:
-    std::filesystem::path dir_;
-    std::string prefix_;
+    k4test::Environment m_env;
 };
 
 // Runs `body` in a child process and returns its exit status (the child never returns to the test).
