@@ -17,6 +17,7 @@
 #include "platform/qt/QtUiHost.h"
 #include "platform/win/Library.h"
 #include "platform/win/RegistryFile.h"
+#include "tests/K4TestEnvironment.h"
 
 namespace {
 
@@ -41,12 +42,9 @@ bool Enabled(HWND hwnd) {
 }
 
 TEST(PgeAutoWindowTest, SearchInTheWindowStaysResponsiveAndTheResultsArrive) {
-    char dir[] = "/tmp/k4autoqt_XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    const std::filesystem::path work = dir;
-    ::setenv("K4_REGISTRY", (work / "registry.db").c_str(), 1);
-    ::setenv("K4_DEBUG_OUTPUT", (work / "debug.txt").c_str(), 1);
-    ::setenv("K4_DRIVER_SCENARIO", "profibus-one-second", 1);
+    k4test::Environment env;
+    ASSERT_TRUE(env.enter("k4autoqt", {}));
+    env.set("K4_DRIVER_SCENARIO", "profibus-one-second");
     K4StoreShutdown();
     K4RegistryReset();
     ASSERT_EQ(K4StoreStart(), 0) << K4StoreStartMessage();
@@ -112,8 +110,6 @@ TEST(PgeAutoWindowTest, SearchInTheWindowStaysResponsiveAndTheResultsArrive) {
     AfxSetUiHost(previous);
     K4StoreShutdown();
     K4RegistryReset();
-    ::unsetenv("K4_DRIVER_SCENARIO");
-    std::filesystem::remove_all(work);
 }
 
 } // namespace

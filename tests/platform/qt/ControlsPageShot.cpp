@@ -13,6 +13,7 @@
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/qt/QtUiHost.h"
+#include "tests/K4TestEnvironment.h"
 #include "tests/panel/k4epmpix/controls/ControlsTestPage.h"
 
 int main(int argc, char** argv) {
@@ -20,13 +21,13 @@ int main(int argc, char** argv) {
         std::cerr << "usage: qt_controls_shot FILE.png [BOX.png]\n";
         return 2;
     }
-    char dir[] = "/tmp/k4controlsshot_XXXXXX";
-    if (::mkdtemp(dir) == nullptr)
+    k4test::Options options;
+    options.catalog = k4test::Options::Catalog::Given;
+    options.catalogPath = K4_CONTROLS_CATALOG;
+    k4test::Environment env;
+    if (!env.enter("k4controlsshot", options))
         return 1;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("K4_REGISTRY", (std::string(dir) + "/registry.db").c_str(), 1);
-    ::setenv("K4_DEBUG_OUTPUT", (std::string(dir) + "/debug.txt").c_str(), 1);
-    ::setenv("K4_CATALOG", K4_CONTROLS_CATALOG, 1);
     int code = 1;
     {
         QApplication app(argc, argv);
@@ -86,6 +87,5 @@ int main(int argc, char** argv) {
         AfxSetUiHost(nullptr);
         K4StoreShutdown();
     }
-    std::filesystem::remove_all(dir);
     return code;
 }

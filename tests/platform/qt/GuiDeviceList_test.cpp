@@ -47,6 +47,7 @@
 #include "platform/win/Library.h"
 #include "platform/win/Registry.h"
 #include "platform/win/RegistryFile.h"
+#include "tests/platform/qt/GuiStoreFixture.h"
 #include "tests/platform/qt/WhenModal.h"
 
 namespace {
@@ -62,22 +63,11 @@ void SetLanguageSetting(const char* letter) {
     RegCloseKey(key);
 }
 
-class GuiDeviceListTest : public ::testing::Test {
+class GuiDeviceListTest : public GuiStoreFixture {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/k4guilist_XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        m_dir = dir;
-        ::setenv("K4_REGISTRY", (m_dir + "/registry.db").c_str(), 1);
-        ::setenv("K4_DEBUG_OUTPUT", (m_dir + "/debug.txt").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (m_dir + "/config").c_str(), 1);
-        ::unsetenv("K4_CATALOG");
-        K4StoreShutdown();
-        K4RegistryReset();
-        ASSERT_EQ(K4StoreStart(), 0) << K4StoreStartMessage();
+        Enter("k4guilist");
         SetLanguageSetting("B");
-        m_previous = AfxGetUiHost();
-        AfxSetUiHost(&m_host);
         std::string error;
         ASSERT_TRUE(m_module.Ready(&error)) << error;
     }
@@ -85,19 +75,13 @@ protected:
         m_host.SetStepHandler({});
         m_host.CloseHelp();
         m_module.Unload();
-        AfxSetUiHost(m_previous);
-        K4StoreShutdown();
-        K4RegistryReset();
-        std::filesystem::remove_all(m_dir);
+        Leave();
     }
     std::function<int(HWND, const std::string&)> Opener() {
         return [this](HWND owner, const std::string& name) { return m_module.Open(owner, name, name); };
     }
 
-    qthost::QtUiHost m_host;
-    UiHost* m_previous = nullptr;
     GuiModule m_module{[] { return LoadLibraryA(K4EPMPIX_PATH); }};
-    std::string m_dir;
 };
 
 // The Alt letter of a text ('&' before it; "&&" is an ampersand), 0 when it has none.
@@ -509,8 +493,7 @@ TEST_F(GuiDeviceListTest, GermanWindowAndTheLanguageSwitchReachesTheNextSheet) {
 }
 
 TEST_F(GuiDeviceListTest, F1OpensTheContentsAndTheHelpClosesWithTheWindow) {
-    const char* source = std::getenv("K4_TEST_SOURCE_DIR");
-    ::setenv("K4_HELP_DIR", (std::string(source ? source : ".") + "/help").c_str(), 1);
+    m_env.set("K4_HELP_DIR", k4test::sourceDir() + "/help");
     GuiDeviceList window(m_host, Opener());
     window.show();
     window.activateWindow();
@@ -526,7 +509,6 @@ TEST_F(GuiDeviceListTest, F1OpensTheContentsAndTheHelpClosesWithTheWindow) {
     EXPECT_FALSE(help->testAttribute(Qt::WA_QuitOnClose));
     window.close();
     EXPECT_FALSE(help->isVisible());
-    ::unsetenv("K4_HELP_DIR");
 }
 
 TEST_F(GuiDeviceListTest, TheWindowFitsTheScreenAndKeepsTheSizeTheUserGaveIt) {

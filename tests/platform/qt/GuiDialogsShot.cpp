@@ -23,6 +23,7 @@
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/qt/QtUiHost.h"
 #include "platform/win/Registry.h"
+#include "tests/K4TestEnvironment.h"
 #include "tests/platform/qt/WhenModal.h"
 
 namespace {
@@ -73,13 +74,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    char dir[] = "/tmp/k4dialogsshot_XXXXXX";
-    if (::mkdtemp(dir) == nullptr)
+    k4test::Options options;
+    options.configHome = true;
+    k4test::Environment env;
+    if (!env.enter("k4dialogsshot", options))
         return 1;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("K4_REGISTRY", (std::string(dir) + "/registry.db").c_str(), 1);
-    ::setenv("K4_DEBUG_OUTPUT", (std::string(dir) + "/debug.txt").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (std::string(dir) + "/config").c_str(), 1);
     QApplication app(argc, argv);
     QApplication::setWindowIcon(GuiProgramIcon());
     if (K4StoreStart() != 0) {
@@ -112,6 +112,5 @@ int main(int argc, char** argv) {
     }
     AfxSetUiHost(nullptr);
     K4StoreShutdown();
-    std::filesystem::remove_all(dir);
     return g_saved ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/win/NamedObject.h"
+#include "tests/K4TestEnvironment.h"
 
 namespace fs = std::filesystem;
 
@@ -42,9 +43,8 @@ struct Outcome {
 class K4pgpcWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/k4pgpcqt_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
+        m_dir = k4test::makeTempFolder("k4pgpcqt");
+        ASSERT_FALSE(m_dir.empty());
     }
     void TearDown() override {
         std::error_code ec;
