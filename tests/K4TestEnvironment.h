@@ -148,9 +148,10 @@ public:
         m_dir = makeTempFolder(prefix);
         if (m_dir.empty())
             return false;
-        ::setenv("K4_REGISTRY", file(options.registryFile).c_str(), 1);
+        m_registryFile = file(options.registryFile);
+        ::setenv("K4_REGISTRY", m_registryFile.c_str(), 1);
         if (options.debugOutput)
-            ::setenv("K4_DEBUG_OUTPUT", file("debug.txt").c_str(), 1);
+            ::setenv("K4_DEBUG_OUTPUT", debugFile().c_str(), 1);
         if (options.eventLog)
             ::setenv("K4_EVENT_LOG", file("events.txt").c_str(), 1);
         switch (options.catalog) {
@@ -194,11 +195,15 @@ public:
 
     const std::filesystem::path& dir() const { return m_dir; }
     std::string file(const std::string& name) const { return (m_dir / name).string(); }
+    // The registry file and the debug output file the test starts with.
+    const std::string& registryFile() const { return m_registryFile; }
+    std::string debugFile() const { return file("debug.txt"); }
     void write(const std::string& name, const std::string& text) const { writeFile(m_dir / name, text); }
     std::string read(const std::string& name) const { return readFile(m_dir / name); }
 
 private:
     std::filesystem::path m_dir;
+    std::string m_registryFile;
     Variables m_variables;
 };
 

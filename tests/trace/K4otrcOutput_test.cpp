@@ -573,7 +573,7 @@ TEST_F(TraceOutputs, DeviceThatCannotBeOpenedSaysWhy) {
                  {env.file("plain"), "E Unable to open VxD, device does not support DeviceIOCTL\n"}};
     std::ofstream(env.file("plain")) << "";
     for (const Case& c : cases) {
-        fs::remove(env.file("debug.txt"));
+        fs::remove(env.debugFile());
         env.setVariable("K4_VXD_DEVICE", c.node);
         TrcReset();
         TrcStart(nullptr);
@@ -582,7 +582,7 @@ TEST_F(TraceOutputs, DeviceThatCannotBeOpenedSaysWhy) {
     }
     env.setVariable("K4_VXD_DEVICE", "/dev/null"); // a character device that knows no requests
     TrcReset();
-    fs::remove(env.file("debug.txt"));
+    fs::remove(env.debugFile());
     TrcStart(nullptr);
     text("to the device");
     EXPECT_EQ(env.debugOutput(), "");
@@ -677,7 +677,7 @@ TEST_F(TraceOutputs, HalfMadeSharedObjectsAreFinishedByTheNextStart) {
         TrcReset();
         for (const char* name : kTraceObjectNames)
             K4RemoveNamedObject(name);
-        fs::remove(env.file("debug.txt"));
+        fs::remove(env.debugFile());
         fs::remove(env.file("trace1.TRC"));
         if (c.bytes == unmarkedMutex) {
             CloseHandle(CreateMutexA(nullptr, FALSE, c.object));
@@ -723,7 +723,7 @@ TEST_F(TraceOutputs, AForeignObjectIsOneEventAndTracingGoesOn) {
         TrcReset();
         for (const char* name : kTraceObjectNames)
             K4RemoveNamedObject(name);
-        fs::remove(env.file("debug.txt"));
+        fs::remove(env.debugFile());
         fs::remove(env.file("events.txt"));
         const std::string path = K4SharedObjectName(object);
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);

@@ -106,7 +106,8 @@ public:
             out.push_back(l);
         return out;
     }
-    std::string debugOutput() const { return read(file("debug.txt")); }
+    std::string debugFile() const { return m_env.debugFile(); }
+    std::string debugOutput() const { return read(debugFile()); }
     std::string events() const { return read(file("events.txt")); }
 
 private:

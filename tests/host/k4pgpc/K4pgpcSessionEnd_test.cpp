@@ -28,9 +28,8 @@ constexpr const char* kSlowScenario =
 class K4pgpcSessionEndTest : public ModuleFixture {
 protected:
     std::vector<std::string> Env(const std::string& scenario) const {
-        std::vector<std::string> env{"K4_REGISTRY=" + (m_dir / "registry.db").string(),
-                                     "K4_DEBUG_OUTPUT=" + (m_dir / "debug.txt").string(),
-                                     "QT_QPA_PLATFORM=offscreen"};
+        std::vector<std::string> env{"K4_REGISTRY=" + m_env.registryFile(),
+                                     "K4_DEBUG_OUTPUT=" + m_env.debugFile(), "QT_QPA_PLATFORM=offscreen"};
         if (!scenario.empty())
             env.push_back("K4_DRIVER_SCENARIO=" + scenario);
         return env;

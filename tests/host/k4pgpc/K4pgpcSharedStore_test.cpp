@@ -137,8 +137,7 @@ TEST_F(K4pgpcSharedStoreTest, ASheetThatFindsAStaleMarkClearsItAndOpensForEditin
 TEST_F(K4pgpcSharedStoreTest, ASheetWhoseAccessPointWasRemovedMeanwhileSaysSoAndWritesNothing) {
     const std::string script = (m_dir / "edit.k4s").string();
     std::ofstream(script) << "type 1044 5\nhold\nok\n";
-    Program sheet({"run", kDevice, "--script", script}, {"K4_REGISTRY=" + (m_dir / "registry.db").string()},
-                  "", true);
+    Program sheet({"run", kDevice, "--script", script}, {"K4_REGISTRY=" + m_env.registryFile()}, "", true);
     ASSERT_TRUE(sheet.WaitFor("hold")) << sheet.Text();
     ASSERT_EQ(Pgpc({"remove", kDevice}).exitCode, 0);
     sheet.Send("");

@@ -194,7 +194,7 @@ TEST_F(K4pgpcTest, AKeyNameTooLongForADeviceHidesNoDeviceAfterIt) {
     K4RegistryReset();
     // Such a key can no longer be made through the registry; an older file may hold one.
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((m_dir / "registry.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(m_env.registryFile().c_str(), &db), SQLITE_OK);
     const std::string parent = "software\\korvant\\norix\\logdevices";
     const std::string name(300, 'A');
     const std::string sql = "INSERT INTO keys(root, lpath, path, lparent, name) VALUES(2, '" + parent + "\\" +

@@ -242,7 +242,7 @@ TEST_F(K4regTest, BackupIsAConsistentCopyWhileAnotherProcessWrites) {
     const Outcome copied = k4reg({"get", key, "n"});
     ASSERT_EQ(copied.exit, 0) << copied.err;
     EXPECT_GE(std::stoul(copied.out), std::stoul(seen.out));
-    m_env.set("K4_REGISTRY", m_env.file("registry.db"));
+    m_env.set("K4_REGISTRY", m_env.registryFile());
 
     // An existing name is never written through, a link neither; a missing folder is named.
     m_env.write("taken", "mine");

@@ -199,7 +199,7 @@ TEST_F(ModuleTest, StartUpTracesTheHostProgramWithTheProcessTag) {
     RunSheet(module, "PC Adapter(PPI)", "ok\n");
     EXPECT_TRUE(FreeLibrary(module));
 
-    const std::vector<std::string> lines = DebugLines(m_dir / "debug.txt");
+    const std::vector<std::string> lines = DebugLines(m_env.debugFile());
     ASSERT_FALSE(lines.empty());
     // Every record carries the tag made at start-up from the process and thread ids, in a column
     // of eight characters.
@@ -245,7 +245,7 @@ TEST_F(ModuleTest, FunctionFilterSelectsOperationsOfASheetRun) {
     RunSheet(module, "PC Adapter(PPI)", "ok\n");
     EXPECT_TRUE(FreeLibrary(module));
 
-    const std::vector<std::string> lines = DebugLines(m_dir / "debug.txt");
+    const std::vector<std::string> lines = DebugLines(m_env.debugFile());
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(),
               "DllEntryFkt:  >> start: Besitzer (nil) Gerät 'PC Adapter(PPI)' Titel 'PC Adapter(PPI)' ")
@@ -281,7 +281,7 @@ TEST_F(ModuleTest, BackslashInTheLanguageLibraryNameLoadsNoLibrary) {
     attach(reinterpret_cast<HINSTANCE>(handle), DLL_PROCESS_DETACH, nullptr);
     ::dlclose(handle);
 
-    const std::vector<std::string> lines = DebugLines(m_dir / "debug.txt");
+    const std::vector<std::string> lines = DebugLines(m_env.debugFile());
     EXPECT_TRUE(AnyLine(lines, " FR SSP", "GetAppLanguage:  DLL name suspicious")) << Joined(lines);
 }
 

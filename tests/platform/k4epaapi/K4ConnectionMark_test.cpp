@@ -128,7 +128,7 @@ TEST_F(ConnectionMarkTest, TheOtherReasonsForReadOnlyAreNamed) {
     // A write-protected registry (file and folder), seen by an ordinary account.
     K4StoreShutdown();
     K4RegistryReset();
-    const std::string file = m_dir + "/registry.db";
+    const std::string file = m_env.registryFile();
     for (const std::string& f : {file + "-wal", file + "-shm"})
         ::unlink(f.c_str());
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);

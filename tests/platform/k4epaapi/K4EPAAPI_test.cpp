@@ -866,7 +866,7 @@ TEST_F(StoreTest, ALockedRegistryMakesCallsWaitThenFailWithoutHarm) {
     int toChild[2], toParent[2];
     ASSERT_EQ(::pipe(toChild), 0);
     ASSERT_EQ(::pipe(toParent), 0);
-    const std::string file = m_dir + "/registry.db";
+    const std::string file = m_env.registryFile();
     const pid_t pid = ::fork();
     if (pid == 0) {
         sqlite3* db = nullptr;

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 class LockedRegistryTest : public StoreTest {
 protected:
-    std::string file() const { return m_dir + "/registry.db"; }
+    std::string file() const { return m_env.registryFile(); }
 
     // A machine with the serial ports named, each with hardware behind it and openable.
     void ports(const std::vector<std::string>& ttys) {
@@ -100,7 +100,7 @@ TEST_F(LockedRegistryTest, ALockAtStartLeavesTheUsersDevicesAlone) {
         EXPECT_EQ(during, ERROR_BUSY);
     EXPECT_EQ(get(kMpi, "ts_adr"), "5");
     EXPECT_EQ(get(kProfibus, "CP_TYPE"), "<none>");
-    std::ifstream in(m_dir + "/debug.txt");
+    std::ifstream in(m_env.debugFile());
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string line = "the registry's logical devices cannot be read (status 170)";
     const auto first = text.find(line);

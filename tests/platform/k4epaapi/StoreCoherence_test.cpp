@@ -29,7 +29,7 @@ struct CounterCase {
 
 class StoreCoherenceTest : public StoreTest, public ::testing::WithParamInterface<CounterCase> {
 protected:
-    std::string file() const { return m_dir + "/registry.db"; }
+    std::string file() const { return m_env.registryFile(); }
     std::string counterFile() const { return file() + "-k4shm"; }
 
     // A counter file that the store must refuse, made before anything opens it.

@@ -18,7 +18,7 @@ constexpr int kValuesPerTransaction = 10;
 
 class StoreKillTest : public StoreTest {
 protected:
-    std::string file() const { return m_dir + "/registry.db"; }
+    std::string file() const { return m_env.registryFile(); }
 
     // "ok" from SQLite's own check of the whole file.
     std::string integrity() const {

@@ -13,7 +13,7 @@ namespace {
 
 class StoreTransactionTest : public StoreTest {
 protected:
-    std::string file() const { return m_dir + "/registry.db"; }
+    std::string file() const { return m_env.registryFile(); }
 
     // A value of the device as every kind of reader of this process asks for it: by the device,
     // by its key spelt in other ways with the name in capitals, and in the enumeration.

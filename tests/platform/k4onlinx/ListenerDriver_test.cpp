@@ -160,15 +160,16 @@ TEST_F(ListenerDriverTest, ThePagesTwoPhasesTellWhatListeningKnowsAndNothingMore
     BusSimProcess quiet({"--rate", "187500", "--silent"}, m_env.file("report.json"));
     const Detection d = Detect("MPI", quiet);
     EXPECT_EQ(d.status1, scp::kLStatusNoConfigData);
-    EXPECT_NE(m_env.read("debug.txt").find("no traffic"), std::string::npos) << m_env.read("debug.txt");
+    EXPECT_NE(k4test::readFile(m_env.debugFile()).find("no traffic"), std::string::npos)
+        << k4test::readFile(m_env.debugFile());
 }
 
 TEST_F(ListenerDriverTest, APortThatCannotBeOpenedIsThePortErrorNamedInTheDebugChannel) {
     Device({{"CP_TYPE", "MPI"}, {"soft_entry", "4"}}, "\\Device\\k4-no-such-port");
     EXPECT_LT(SCP_open(kDevice), 0);
     EXPECT_EQ(SCP_get_errno(), K4ONLINX_ERR_PORT);
-    EXPECT_NE(m_env.read("debug.txt").find("/dev/k4-no-such-port"), std::string::npos)
-        << m_env.read("debug.txt");
+    EXPECT_NE(k4test::readFile(m_env.debugFile()).find("/dev/k4-no-such-port"), std::string::npos)
+        << k4test::readFile(m_env.debugFile());
     // Opened asynchronously the start result carries it.
     const std::int32_t h = SCP_open_async(kDevice);
     ASSERT_GE(h, 0);
@@ -180,5 +181,5 @@ TEST_F(ListenerDriverTest, APortThatCannotBeOpenedIsThePortErrorNamedInTheDebugC
     // A name that climbs out of /dev is refused, not followed.
     Device({{"CP_TYPE", "MPI"}}, "\\Device\\..\\etc\\passwd");
     EXPECT_LT(SCP_open(kDevice), 0);
-    EXPECT_NE(m_env.read("debug.txt").find("names no port under /dev"), std::string::npos);
+    EXPECT_NE(k4test::readFile(m_env.debugFile()).find("names no port under /dev"), std::string::npos);
 }

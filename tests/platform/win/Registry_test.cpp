@@ -380,7 +380,7 @@ TEST_F(RegistryTest, FileThatIsNotADatabaseIsReportedAndLeftAlone) {
     const std::string garbage = "this is a text file, not a registry\n";
     m_env.write("notadb.db", garbage);
     m_env.set("K4_REGISTRY", m_env.file("notadb.db"));
-    m_env.set("K4_DEBUG_OUTPUT", m_env.file("debug.txt"));
+    m_env.set("K4_DEBUG_OUTPUT", m_env.debugFile());
     K4RegistryReset();
 
     HKEY h = nullptr;
@@ -398,7 +398,7 @@ TEST_F(RegistryTest, LockedDatabaseMakesWritesWaitThenFail) {
     int toParent[2];
     ASSERT_EQ(::pipe(toChild), 0);
     ASSERT_EQ(::pipe(toParent), 0);
-    const std::string file = m_env.file("reg/registry.db");
+    const std::string file = m_env.registryFile();
     // The child's own SQLite connection must not share lock bookkeeping with an inherited one.
     K4RegistryReset();
     const pid_t pid = ::fork();
@@ -603,7 +603,7 @@ TEST_F(RegistryTest, EnumerationByIndexHoldsAcrossChanges) {
 }
 
 TEST_F(RegistryTest, OnlyARegularFileIsARegistry) {
-    const std::string fifo = m_env.file("reg/registry.db");
+    const std::string fifo = m_env.registryFile();
     std::filesystem::create_directories(m_env.file("reg"));
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     K4RegistryReset();
@@ -625,7 +625,7 @@ TEST_F(RegistryTest, AForeignFileInASharedFolderIsRefused) {
     ASSERT_EQ(::chmod(m_env.file("shared").c_str(), 01777), 0);
     const std::string file = m_env.file("shared/registry.db");
     m_env.set("K4_REGISTRY", file);
-    m_env.set("K4_DEBUG_OUTPUT", m_env.file("debug.txt"));
+    m_env.set("K4_DEBUG_OUTPUT", m_env.debugFile());
     K4RegistryReset();
     ASSERT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "v", "1"), ERROR_SUCCESS);
     K4RegistryReset();
@@ -665,7 +665,7 @@ std::string valueInFileAlone(const std::string& file, const std::string& copy, c
 // Committed writes reach registry.db itself, not only its log: when the process ends, and while
 // it runs after a quiet moment.
 TEST_F(RegistryTest, TheFileItselfHoldsWhatWasCommitted) {
-    const std::string file = m_env.file("reg/registry.db");
+    const std::string file = m_env.registryFile();
     const pid_t pid = ::fork();
     if (pid == 0)
         std::exit(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "atEnd", "1") == ERROR_SUCCESS ? 0 : 1);
