@@ -47,7 +47,7 @@
 #include "platform/win/Library.h"
 #include "platform/win/Registry.h"
 #include "platform/win/RegistryFile.h"
-#include "tests/platform/qt/GuiStoreFixture.h"
+#include "tests/host/k4pgpc/GuiStoreFixture.h"
 #include "tests/platform/qt/WhenModal.h"
 
 namespace {

@@ -101,7 +101,7 @@ TEST_F(K4pgpcWindowTest, ScriptsInTheWindowGiveTheHeadlessTranscript) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
-        const std::string script = (Source() / "tests" / "platform" / "qt" / "scenarios" / c.script).string();
+        const std::string script = (Source() / "tests" / "host" / "k4pgpc" / "scenarios" / c.script).string();
         const std::string args = std::string("'") + c.device + "' --script '" + script + "'";
         const Outcome headless = K4pgpc("run " + args, "");
         const Outcome window = K4pgpc("open " + args, "QT_QPA_PLATFORM=offscreen");

@@ -31,7 +31,7 @@
 #include "platform/qt/QtUiHost.h"
 #include "platform/win/Registry.h"
 #include "platform/win/RegistryFile.h"
-#include "tests/platform/qt/GuiStoreFixture.h"
+#include "tests/host/k4pgpc/GuiStoreFixture.h"
 #include "tests/platform/qt/WhenModal.h"
 #include "tests/K4TestEnvironment.h"
 

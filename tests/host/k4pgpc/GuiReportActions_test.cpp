@@ -27,7 +27,7 @@
 #include "platform/win/Registry.h"
 #include "platform/win/RegistryFile.h"
 #include "tests/K4TestEnvironment.h"
-#include "tests/platform/qt/GuiStoreFixture.h"
+#include "tests/host/k4pgpc/GuiStoreFixture.h"
 #include "tests/platform/qt/WhenModal.h"
 
 namespace {
