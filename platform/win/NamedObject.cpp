@@ -407,13 +407,19 @@ HANDLE OpenMutexA(DWORD, BOOL, LPCSTR lpName) {
     return openMutex(lpName, false, FALSE);
 }
 
+// The lock itself in the shared block, so that a wait or release reads no more than its words.
+struct K4MUTEX_REF {
+    pthread_mutex_t mutex;
+};
+
 K4MUTEX_REF* K4MutexOfHandle(HANDLE hMutex) {
-    return reinterpret_cast<K4MUTEX_REF*>(asMutex(hMutex));
+    MutexObject* m = asMutex(hMutex);
+    return m != nullptr ? reinterpret_cast<K4MUTEX_REF*>(&m->block->mutex) : nullptr;
 }
 
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
-    if (MutexObject* m = asMutex(hHandle))
-        return K4WaitForMutex(reinterpret_cast<K4MUTEX_REF*>(m), dwMilliseconds);
+    if (K4MUTEX_REF* m = K4MutexOfHandle(hHandle))
+        return K4WaitForMutex(m, dwMilliseconds);
     if (K4KernelObject* o = K4HandleObject(hHandle, K4KernelObject::Kind::ChangeNotification))
         return K4WaitForChangeNotification(o, dwMilliseconds);
     SetLastError(ERROR_INVALID_HANDLE);
@@ -421,12 +427,11 @@ DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
 }
 
 DWORD K4WaitForMutex(K4MUTEX_REF* pMutex, DWORD dwMilliseconds) {
-    auto* m = reinterpret_cast<MutexObject*>(pMutex);
-    if (m == nullptr) {
+    if (pMutex == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
     }
-    pthread_mutex_t* mx = &m->block->mutex;
+    pthread_mutex_t* mx = &pMutex->mutex;
     // The uncontended case costs one atomic operation; the deadline is computed only when needed.
     int rc = pthread_mutex_trylock(mx);
     // Holders keep it for a fraction of a microsecond: spinning a little is cheaper than sleeping
@@ -475,12 +480,11 @@ BOOL ReleaseMutex(HANDLE hMutex) {
 }
 
 BOOL K4ReleaseMutex(K4MUTEX_REF* pMutex) {
-    auto* m = reinterpret_cast<MutexObject*>(pMutex);
-    if (m == nullptr) {
+    if (pMutex == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (pthread_mutex_unlock(&m->block->mutex) != 0) {
+    if (pthread_mutex_unlock(&pMutex->mutex) != 0) {
         SetLastError(ERROR_NOT_OWNER);
         return FALSE;
     }
