@@ -66,6 +66,32 @@ TEST_F(NamedObjects, MutexIsCreatedOnceAndTakenAgainByItsOwner) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// The lock looked up once from a handle is the handle's lock: taken through one, released through
+// the other; a handle of another kind has none.
+TEST_F(NamedObjects, MutexLookedUpOnceIsTheLockOfItsHandle) {
+    HANDLE m = CreateMutexA(nullptr, FALSE, "Global\\M");
+    HANDLE s = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, "Global\\S");
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(s, nullptr);
+    K4MUTEX_REF* ref = K4MutexOfHandle(m);
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(K4MutexOfHandle(s), nullptr);
+    EXPECT_EQ(K4MutexOfHandle(nullptr), nullptr);
+
+    EXPECT_EQ(K4WaitForMutex(ref, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(m));
+    EXPECT_FALSE(K4ReleaseMutex(ref)) << "released once, through the handle";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_OWNER));
+    EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(K4ReleaseMutex(ref));
+
+    EXPECT_EQ(K4WaitForMutex(nullptr, 0), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_FALSE(K4ReleaseMutex(nullptr));
+    CloseHandle(s);
+    CloseHandle(m);
+}
+
 TEST_F(NamedObjects, WaitTimesOutWhileAnotherProcessHoldsIt) {
     HANDLE m = CreateMutexA(nullptr, FALSE, "Global\\M");
     int toChild[2];
