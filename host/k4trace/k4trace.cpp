@@ -2,14 +2,17 @@
 // count; shows the settings; prints the shared-memory ring, once or following it.
 #include "host/K4ProgramVersion.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win/NamedObject.h"
@@ -170,9 +173,11 @@ int show() {
 }
 
 // What the ring held at one moment, copied without the trace lock (a tracer never waits for the
-// reader's copy): the header read before and after the copy tells which copied bytes writers may
-// have overwritten meanwhile, and those are left out. Positions count every byte ever written to the
-// ring (wraps times the data size plus the write offset).
+// reader's copy). The header read before and after the copy tells which copied bytes writers may
+// have overwritten meanwhile, and the writer slots read before and after it which places were
+// still being written: those and everything after them are left out, so that no place whose
+// older bytes a writer has not yet replaced shows as lines. Positions count every byte ever
+// written to the ring (wraps times the data size plus the write offset).
 struct RingSnapshot {
     bool valid = false;
     std::uint32_t size = 0;
@@ -184,8 +189,7 @@ struct RingSnapshot {
     std::string data;
 };
 
-// The header under the trace lock, which is held for a few loads only: no write of a locked
-// writer is then half done, and a reserving writer has already moved the offset past its line.
+// The header under the trace lock, which is held for a few loads only.
 bool lockedHeader(const SharedView& ring, trc::RingHeader& header) {
     TraceLock lock;
     if (!lock.held())
@@ -194,14 +198,105 @@ bool lockedHeader(const SharedView& ring, trc::RingHeader& header) {
     return true;
 }
 
+std::vector<trc::RingSlotState> readSlots(const SharedView& ring, std::uint32_t dataSize) {
+    const trc::RingSlot* table = trc::RingSlots(ring.data(), dataSize);
+    std::vector<trc::RingSlotState> slots(trc::kRingSlotCount);
+    for (std::uint32_t i = 0; i < trc::kRingSlotCount; ++i)
+        slots[i] = trc::ReadRingSlot(table[i]);
+    return slots;
+}
+
+// A place whose bytes may not be what the line there says: [start, end) as positions. Its lines
+// are left out at `start` and at the positions a whole number of rings later, below `until` (the
+// write position at which the place was known to be left alone again).
+struct Blank {
+    std::uint64_t start;
+    std::uint64_t end;
+    std::uint64_t until;
+    bool died; // a writer died in it, and a line end right before `end` is its own
+};
+
+// Where the places being written during the copy begin (the copy ends there), and the places to
+// leave out: of writers that died while writing, of writers held up so long that the others have
+// written the whole ring since (they may write over newer lines at any moment), and of writers
+// that did so before.
+struct Unfinished {
+    std::uint64_t firstLive = UINT64_MAX;
+    std::vector<Blank> blanks;
+};
+
+Unfinished unfinishedPlaces(const std::vector<trc::RingSlotState>& before,
+                            const std::vector<trc::RingSlotState>& after,
+                            const std::vector<trc::RingDamage>& damage, std::uint64_t begin) {
+    Unfinished u;
+    // A place in the copy still being written ends the copy; one whose writer died is left out.
+    // A writer still writing a place that the ring has passed since writes over the newer lines at
+    // its place's positions; one that died there writes no more.
+    const auto unfinished = [&](const trc::RingSlotState& s, bool died) {
+        if (s.start >= begin && !died)
+            u.firstLive = std::min(u.firstLive, s.start);
+        else if (s.start >= begin || !died)
+            u.blanks.push_back(Blank{s.start, s.end, UINT64_MAX, died});
+    };
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const trc::RingSlotState& a = before[i];
+        const trc::RingSlotState& b = after[i];
+        // A record busy before the copy and another one after (or none): the first one was written
+        // while the copy was made. One that began after the first look took its place after the
+        // header was read, so only the offset tells of it.
+        if (a.busy() && a.seq != b.seq)
+            unfinished(a, false);
+        if (b.busy())
+            unfinished(b, a.seq == b.seq && trc::RingOwnerGone(b.owner));
+    }
+    for (const trc::RingDamage& d : damage)
+        u.blanks.push_back(Blank{d.start, d.end, d.seen, false});
+    return u;
+}
+
+// Lines a place left out runs into become zeros, which the line scan skips up to the next line end:
+// the zeros go on to the end of the line that the place's last byte is in, so that no part of a
+// line shows as a line. A place whose writer died and whose own line end is there ends at it.
+void blankPlace(std::string& data, std::uint64_t begin, std::uint64_t from, std::uint64_t to, bool died) {
+    const std::uint64_t end = begin + data.size();
+    if (to <= begin || from >= end || to <= from)
+        return;
+    const auto at = [&](std::uint64_t p) { return static_cast<std::size_t>(p - begin); };
+    std::size_t stop = to >= end ? data.size() : at(to);
+    const bool ownLineEnd = died && to <= end && to >= begin + 2 && data.compare(at(to - 2), 2, "\r\n") == 0;
+    if (!ownLineEnd && stop < data.size()) {
+        const std::size_t lineEnd = data.find("\r\n", stop > 0 ? stop - 1 : 0);
+        stop = lineEnd == std::string::npos ? data.size() : lineEnd + 2;
+    }
+    const std::size_t first = from > begin ? at(from) : 0;
+    data.replace(first, stop - first, stop - first, '\0');
+}
+
+// Leaves out the lines at a place and at the positions whole rings after it, below its `until`.
+void blankAtEveryPass(std::string& data, std::uint64_t begin, std::uint64_t size, const Blank& b) {
+    const std::uint64_t end = begin + data.size();
+    if (b.end <= b.start || size == 0)
+        return;
+    std::uint64_t from = b.start;
+    if (from + (b.end - b.start) <= begin)
+        from += (begin - from - (b.end - b.start)) / size * size + size;
+    for (; from < end && from < b.until; from += size)
+        blankPlace(data, begin, from, from + (b.end - b.start), b.died && from == b.start);
+}
+
 RingSnapshot snapshot(const SharedView& ring) {
     RingSnapshot s;
     trc::RingHeader before;
     // A header that claims more than is mapped is not read.
     if (ring.size() < kRingHeaderBytes || !lockedHeader(ring, before) || !before.fits(ring.size()))
         return s;
+    const std::vector<trc::RingSlotState> slotsBefore = readSlots(ring, before.dataSize);
     const char* data = trc::RingData(ring.data());
     std::string copy(data, before.dataSize);
+    // The copy is read before the slots and the header after it.
+    __atomic_thread_fence(__ATOMIC_ACQUIRE);
+    const std::vector<trc::RingSlotState> slotsAfter = readSlots(ring, before.dataSize);
+    const std::vector<trc::RingDamage> damage = trc::ReadRingDamage(ring.data(), before.dataSize);
     trc::RingHeader after;
     if (!lockedHeader(ring, after) || after.dataSize != before.dataSize || after.writeOffset > after.dataSize)
         return s;
@@ -209,16 +304,19 @@ RingSnapshot snapshot(const SharedView& ring) {
     const std::uint64_t t1 = before.position();
     const std::uint64_t t2 = after.position();
     // What was written while the copy was made overwrote the oldest bytes of the copy.
-    const std::uint64_t written = t2 > t1 ? t2 - t1 : 0;
     std::uint64_t begin = t1 > size ? t1 - size : 0;
-    if (begin + size < t1 + written)
-        begin = t1 + written - size;
+    if (t2 > size && t2 - size > begin)
+        begin = t2 - size;
+    begin = std::min(begin, t1);
+    const Unfinished unfinished = unfinishedPlaces(slotsBefore, slotsAfter, damage, begin);
+    std::uint64_t end = std::min(t1, unfinished.firstLive);
+    end = std::max(end, begin);
     s.valid = true;
     s.size = before.dataSize;
     s.offset = before.writeOffset;
     s.wraps = before.wrapCount;
-    s.begin = begin < t1 ? begin : t1;
-    s.end = t1;
+    s.begin = begin;
+    s.end = end;
     s.wholeFirst = s.begin == 0 || (s.begin == t1 - size && before.oldestIsWholeLine());
     // The stretch in the order it was written: from its first byte to the end of the data area,
     // then from the start.
@@ -228,6 +326,8 @@ RingSnapshot snapshot(const SharedView& ring) {
     s.data.reserve(length);
     s.data.append(copy, from, first);
     s.data.append(copy, 0, length - first);
+    for (const Blank& b : unfinished.blanks)
+        blankAtEveryPass(s.data, s.begin, size, b);
     return s;
 }
 
@@ -251,6 +351,11 @@ int ring(bool follow) {
     SharedView ring(kRingName, false, 0);
     if (ring.size() < kRingHeaderBytes)
         return fail("no shared-memory ring (no process traces with Output SM)");
+    const trc::RingHeader header = trc::ReadRingHeader(ring.data());
+    if (header.version != trc::kRingVersion)
+        return fail("the ring is of version " + std::to_string(header.version) +
+                    ", this k4trace reads version " + std::to_string(trc::kRingVersion) +
+                    " (a program of another build writes it)");
     RingSnapshot last = snapshot(ring);
     if (!last.valid)
         return fail("the ring cannot be read (lock not free, or its header does not fit)");

@@ -436,11 +436,11 @@ TEST_F(TraceOutputs, RingHeaderAndLines) {
     EXPECT_EQ(h.wrapCount, 0u);
     EXPECT_EQ(h.enabled, 1u);
     EXPECT_EQ(h.attached, 1u);
-    EXPECT_EQ(h.version, 1u);
+    EXPECT_EQ(h.version, trc::kRingVersion);
     for (int reserved = trc::kRingLineStart; reserved < 16; ++reserved)
         EXPECT_EQ(ring.word(reserved), 0u);
     HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, trc::kRingName);
-    EXPECT_EQ(GetFileMappingSize(mapping), 168u);
+    EXPECT_EQ(GetFileMappingSize(mapping), trc::RingMapBytes(100));
     CloseHandle(mapping);
 
     text(std::string(34, 'a').c_str()); // "A:  " + 34 + " " + "\r\n" = 41 bytes
@@ -509,21 +509,40 @@ TEST_F(TraceOutputs, SecondProcessOnTheRingTakesTheFirstOnesSize) {
     EXPECT_EQ(ring.header().attached, 1u);
 }
 
+// A ring of another version is not written to while processes use it; one of an earlier version
+// that no process is attached to any more (a ring stays after its last process) makes way for a new
+// one.
 TEST_F(TraceOutputs, ARingOfAnotherVersionIsNotUsed) {
-    HANDLE h = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 168, trc::kRingName);
-    auto* hdr = static_cast<std::uint32_t*>(MapViewOfFile(h, FILE_MAP_WRITE, 0, 0, 0));
-    hdr[trc::kRingDataSize] = 100;
-    hdr[trc::kRingEnabled] = 1;
-    hdr[trc::kRingAttached] = 1;
-    hdr[trc::kRingVersionField] = trc::kRingVersion + 1;
+    struct Case {
+        std::uint32_t version, attached;
+        bool replaced;
+    } cases[] = {{trc::kRingVersion + 1, 1, false},
+                 {trc::kRingVersion + 1, 0, false},
+                 {trc::kRingVersion - 1, 1, false},
+                 {trc::kRingVersion - 1, 0, true}};
     env.set("Output", "SM");
     env.set("Level", "64");
-    TrcStart(nullptr);
-    text("dropped");
-    EXPECT_EQ(trc::ReadRingHeader(hdr).attached, 1u);
-    EXPECT_EQ(trc::ReadRingHeader(hdr).writeOffset, 0u);
-    UnmapViewOfFile(hdr);
-    CloseHandle(h);
+    for (const Case& c : cases) {
+        TrcReset();
+        K4RemoveNamedObject(trc::kRingName);
+        HANDLE h = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 168, trc::kRingName);
+        auto* hdr = static_cast<std::uint32_t*>(MapViewOfFile(h, FILE_MAP_WRITE, 0, 0, 0));
+        hdr[trc::kRingDataSize] = 100;
+        hdr[trc::kRingEnabled] = 1;
+        hdr[trc::kRingAttached] = c.attached;
+        hdr[trc::kRingVersionField] = c.version;
+        TrcStart(nullptr);
+        text("here or dropped");
+        // The old object is left alone either way; a new ring at the name takes the line.
+        EXPECT_EQ(trc::ReadRingHeader(hdr).attached, c.attached) << c.version;
+        EXPECT_EQ(trc::ReadRingHeader(hdr).writeOffset, 0u) << c.version;
+        RingView ring;
+        ASSERT_TRUE(ring.ok());
+        EXPECT_EQ(ring.header().version == trc::kRingVersion && ring.header().writeOffset > 0, c.replaced)
+            << c.version << " " << c.attached;
+        UnmapViewOfFile(hdr);
+        CloseHandle(h);
+    }
 }
 
 TEST_F(TraceOutputs, SecondStartCreatesNothingNew) {
@@ -668,7 +687,7 @@ TEST_F(TraceOutputs, HalfMadeSharedObjectsAreFinishedByTheNextStart) {
         std::size_t bytes; // left by the dead creator, all zero
     } cases[] = {{trc::kMutexName, "DBG", 0},   {trc::kMutexName, "DBG", unmarkedMutex},
                  {trc::kSectionName, "DBG", 0}, {trc::kFileStateName, "FILE", 0},
-                 {trc::kRingName, "SM", 0},     {trc::kRingName, "SM", 168}};
+                 {trc::kRingName, "SM", 0},     {trc::kRingName, "SM", trc::RingMapBytes(100)}};
     env.useFiles();
     env.set("Format", "TEXT");
     env.set("Level", "64");
@@ -709,7 +728,7 @@ TEST_F(TraceOutputs, HalfMadeSharedObjectsAreFinishedByTheNextStart) {
         } else {
             RingView ring;
             ASSERT_TRUE(ring.ok()) << what;
-            EXPECT_EQ(ring.header().version, 1u) << what;
+            EXPECT_EQ(ring.header().version, trc::kRingVersion) << what;
             EXPECT_EQ(ring.data().substr(0, 15), "A:  trotzdem \r\n") << what;
         }
         EXPECT_EQ(g_pTrcChangeCount == &trc::g_ownChangeCount, false) << what;
