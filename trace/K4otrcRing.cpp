@@ -45,6 +45,8 @@ inline std::uint64_t ticks() {
 // The slot this thread wrote through last, tried first: it is most likely still free and its line
 // still in this core's cache.
 __thread std::uint32_t t_slotHint __attribute__((tls_model("initial-exec"))) = kRingSlotCount;
+// ticks() when this thread's last record was done; 0 before its first.
+__thread std::uint64_t t_lastTicks __attribute__((tls_model("initial-exec"))) = 0;
 
 std::uint32_t* ringHeader() {
     return reinterpret_cast<std::uint32_t*>(s_ringView);
@@ -218,6 +220,16 @@ void noteIfOverwritten(const RingSlot* slot, std::uint32_t size) {
 // One line into the ring, its place named in `slot` while it is written.
 void writeLine(RingSlot* slot, const char* line, std::uint32_t n) {
     std::uint32_t* hdr = ringHeader();
+    // The slot says "writing" before the place is taken and names each place tried, so that a
+    // reader that sees the place taken sees the slot too. This and the clock come before the
+    // header is taken, so that the header stays on this core only for the few instructions up to
+    // the reservation.
+    const std::uint64_t idle = __atomic_load_n(&slot->seq, __ATOMIC_RELAXED);
+    __atomic_store_n(&slot->seq, idle + 1, __ATOMIC_RELAXED);
+    __atomic_thread_fence(__ATOMIC_RELEASE);
+    // The clock as this thread's last record left it: no later than the place is taken, so that
+    // a hold-up right after taking it counts too (and one clock read a record is enough).
+    const std::uint64_t taken = t_lastTicks;
     // The header is one cache line that every writer changes with each line, and on machines whose
     // cores sit in groups far apart each move of it between cores costs more than the record. A
     // record moves it once: an empty atomic change takes it for writing at once, so the reads
@@ -227,15 +239,10 @@ void writeLine(RingSlot* slot, const char* line, std::uint32_t n) {
     // A header changed behind our back (its data size no longer the one the slots were placed
     // after, or not fitting the mapping) is not written to.
     if (__atomic_load_n(&hdr[kRingEnabled], __ATOMIC_RELAXED) == 0 || size != s_slotsDataSize ||
-        !ringFits(hdr, static_cast<std::uint32_t>(place), s_ringMapSize) || size == 0 || n + 2 > size)
+        !ringFits(hdr, static_cast<std::uint32_t>(place), s_ringMapSize) || size == 0 || n + 2 > size) {
+        __atomic_store_n(&slot->seq, idle + 2, __ATOMIC_RELEASE);
         return;
-    // The slot says "writing" before the place is taken and names each place tried, so that a
-    // reader that sees the place taken sees the slot too.
-    const std::uint64_t idle = __atomic_load_n(&slot->seq, __ATOMIC_RELAXED);
-    __atomic_store_n(&slot->seq, idle + 1, __ATOMIC_RELAXED);
-    __atomic_thread_fence(__ATOMIC_RELEASE);
-    // Taken before the place, so that a hold-up right after taking it counts too.
-    const std::uint64_t taken = ticks();
+    }
     unsigned char* data = s_ringView + kRingHeaderBytes;
     std::uint32_t start = 0;
     std::uint64_t end = 0;
@@ -290,7 +297,9 @@ void writeLine(RingSlot* slot, const char* line, std::uint32_t n) {
     // A writer held up (preempted, stopped) while the others wrote the whole ring wrote over newer
     // lines. Only a record that took longer than the fastest writers need for the ring can have,
     // and only such a record reads the header once more to know.
-    if (ticks() - taken > s_lapTicks)
+    const std::uint64_t done = ticks();
+    t_lastTicks = done;
+    if (done - taken > s_lapTicks)
         noteIfOverwritten(slot, size);
     __atomic_store_n(&slot->seq, idle + 2, __ATOMIC_RELEASE);
 }

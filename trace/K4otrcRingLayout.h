@@ -46,23 +46,25 @@ constexpr std::uint32_t kRingLineStartKnown = 0x80000000u;
 // it leaves zeros there, and the reader then knows where the next writer's line begins.
 constexpr unsigned char kRingUnpublished = 0x01;
 
-// A writer slot: one cache line that one writing thread owns, so that a reader can tell which
-// places in the ring are still being written. Before it takes a place the writer makes `seq` odd
-// and names there the place it tries to take (start and end as positions, see RingHeader); once its
-// line is published it makes `seq` even again. Only the owner writes its slot, so a record costs no
-// trip of a shared cache line for it. A place is taken before its older bytes are overwritten, and
-// those bytes (with the line ends they hold) would otherwise read as lines.
+// A writer slot: two cache lines (processors fetch lines in pairs) that one writer holds for one
+// record, so that a reader can tell which places in the ring are still being written. Before it
+// takes a place the writer makes `seq` odd and names there the place it tries to take (start and
+// end as positions, see RingHeader); once its line is published it makes `seq` even again and
+// gives the slot back (owner 0). A writer takes the slot it held last when it is free, so a record
+// usually finds it in its core's cache and costs no trip of a shared cache line for it. A place is
+// taken before its older bytes are overwritten, and those bytes (with the line ends they hold)
+// would otherwise read as lines.
 struct RingSlot {
-    std::uint32_t owner; // the owner's process id, 0 while free
+    std::uint32_t owner; // the holder's process id, 0 while free
     std::uint32_t reserved;
     std::uint64_t seq;
     std::uint64_t start;
     std::uint64_t end;
-    std::uint64_t spare[4];
+    std::uint64_t spare[12];
 };
 constexpr std::uint32_t kRingSlotCount = 128;
-constexpr std::uint32_t kRingSlotBytes = 64;
-static_assert(sizeof(RingSlot) == kRingSlotBytes, "a slot is one cache line");
+constexpr std::uint32_t kRingSlotBytes = 128;
+static_assert(sizeof(RingSlot) == kRingSlotBytes, "a slot is a pair of cache lines");
 
 // A place overwritten late: a writer held up for longer than the others took to write the whole
 // ring wrote its line over newer ones (at the positions that followed its own by whole rings, up to
