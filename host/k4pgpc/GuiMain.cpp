@@ -20,6 +20,8 @@
 #include "host/k4pgpc/GuiTexts.h"
 #include "host/k4pgpc/K4pgpcCli.h"
 #include "host/k4pgpc/K4pgpcDevices.h"
+#include "host/k4pgpc/K4pgpcReport.h"
+#include "host/k4pgpc/K4pgpcWindowPart.h"
 #include "platform/afx/SessionSignals.h"
 #include "platform/afx/afxwin.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
@@ -27,9 +29,6 @@
 #include "platform/win/Library.h"
 
 namespace {
-
-// What K4PgpcGuiMain answers for a command that is not the window's: main() runs the command line.
-constexpr int kNotAWindowCommand = -1;
 
 // The display the window will use, settled before Qt starts; an exit code when there is none to
 // use (nullopt: go on).
@@ -135,7 +134,7 @@ extern "C" int K4PgpcGuiMain(int argc, char** argv) {
     }
     const bool open = ownArgc >= 2 && std::strcmp(own[1], "open") == 0;
     if (ownArgc >= 2 && !open)
-        return kNotAWindowCommand;
+        return kK4PgpcNotAWindowCommand;
     GuiOpenOptions o;
     if (open && !ParseOpenOptions(ownArgc, own, o)) {
         std::cerr << kGuiUsage;
@@ -166,4 +165,10 @@ extern "C" int K4PgpcGuiMain(int argc, char** argv) {
     if (!o.boxScreenshot.empty())
         TakeBoxPicture(host, o.boxScreenshot, o.desktop);
     return RunWindow(host, o);
+}
+
+// The report's PDF writer for the command line, which runs without the window part linked in.
+extern "C" bool K4PgpcWindowWriteReportPdf(const std::string& html, const std::string& path,
+                                           std::string& error) {
+    return K4PgpcWriteReportPdf(html, path, error);
 }

@@ -8,6 +8,7 @@
 #include "host/k4pgpc/K4pgpcCli.h"
 #include "host/k4pgpc/K4pgpcDevices.h"
 #include "host/k4pgpc/K4pgpcReport.h"
+#include "host/k4pgpc/K4pgpcWindowPart.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
 
 #ifndef K4PGPC_VERSION
@@ -28,10 +29,15 @@ int K4PgpcCmdReport(const std::vector<std::string>& args) {
     }
     if (device.empty())
         return K4PGPC_USAGE;
-    if (!pdfPath.empty() && K4PgpcWriteReportPdf == nullptr) {
-        std::cerr
-            << "k4pgpc: this k4pgpc is built without the Qt front end and cannot write PDF; use --html\n";
-        return K4PGPC_FAILURE;
+    // The PDF writer is the window part's: linked in there, loaded here only for a PDF.
+    K4PgpcPdfWriter writePdf = K4PgpcWriteReportPdf;
+    if (!pdfPath.empty() && writePdf == nullptr) {
+        std::string why;
+        writePdf = K4PgpcWindowPdfWriter(why);
+        if (writePdf == nullptr) {
+            std::cerr << "k4pgpc: " << why << " and cannot write PDF; use --html\n";
+            return K4PGPC_FAILURE;
+        }
     }
     if (!K4PgpcStoreReady())
         return K4PGPC_FAILURE;
@@ -47,7 +53,7 @@ int K4PgpcCmdReport(const std::vector<std::string>& args) {
         return K4PGPC_FAILURE;
     }
     if (!pdfPath.empty()) {
-        if (!K4PgpcWriteReportPdf(html, pdfPath, error)) {
+        if (!writePdf(html, pdfPath, error)) {
             std::cerr << "k4pgpc: " << error << "\n";
             return K4PGPC_FAILURE;
         }

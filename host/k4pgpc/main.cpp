@@ -2,18 +2,14 @@
 // the Qt front end when that is built in; every command runs on the command line without a display.
 #include "host/K4ProgramVersion.h"
 #include "host/k4pgpc/K4pgpcCli.h"
+#include "host/k4pgpc/K4pgpcWindowPart.h"
 
 #include <poll.h>
 #include <unistd.h>
 #include <csignal>
 #include <iostream>
 
-// Provided by the Qt front end when it is linked in: runs the window, `open` and the overview of
-// --help; answers kNotAWindowCommand for every other command.
-extern "C" int K4PgpcGuiMain(int argc, char** argv) __attribute__((weak));
-
 namespace {
-constexpr int kNotAWindowCommand = -1;
 
 // A command whose output could not be written all did not do its job: exit code 1. A closed pipe
 // (`k4pgpc list | head -1`) is no news to the user and goes without a message.
@@ -36,10 +32,9 @@ int main(int argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);
     if (K4AnswerVersion(argc, argv, "k4pgpc"))
         return FinishOutput(K4PGPC_OK);
-    if (K4PgpcGuiMain != nullptr) {
-        const int rc = K4PgpcGuiMain(argc, argv);
-        if (rc != kNotAWindowCommand)
-            return FinishOutput(rc);
-    }
+    // The window, `open` and the overview of --help come from the window part, loaded only for
+    // them; every other command runs without it.
+    if (const int rc = K4PgpcRunWindowPart(argc, argv); rc != kK4PgpcNotAWindowCommand)
+        return FinishOutput(rc);
     return FinishOutput(K4PgpcCliMain(argc, argv));
 }
