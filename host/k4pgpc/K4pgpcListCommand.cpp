@@ -19,11 +19,14 @@ constexpr const char* kDeviceId = "DeviceID";
 
 } // namespace
 
-std::string K4PgpcListField(const std::string& text) {
+void K4PgpcAppendListField(std::string& out, std::string_view text) {
     bool plain = text.empty() || text[0] != '"';
     for (const unsigned char c : text)
         plain = plain && c >= 0x20 && c != 0x7f;
-    return plain ? text : afx::scenario::ScenarioRunner::Quote(text);
+    if (plain)
+        out += text;
+    else
+        out += afx::scenario::ScenarioRunner::Quote(std::string(text));
 }
 
 int K4PgpcCmdList(const std::vector<std::string>& args) {
@@ -33,16 +36,21 @@ int K4PgpcCmdList(const std::vector<std::string>& args) {
     if (!K4PgpcStoreReady())
         return K4PGPC_FAILURE;
     nlohmann::ordered_json devices = nlohmann::ordered_json::array();
+    // The whole list is one text, written at once.
     std::string lines;
     const LONG status = K4RegEnumSubKeysWithValues(
         HKEY_LOCAL_MACHINE, kLogDevicesKey, {kCpType, kDeviceId},
-        [&](const std::string& name, const std::vector<std::string>& values) {
+        [&](std::string_view name, std::span<const std::string_view> values) {
             if (json) {
                 devices.push_back({{"name", name}, {kCpType, values[0]}, {kDeviceId, values[1]}});
                 return;
             }
-            lines += K4PgpcListField(name) + "\t" + K4PgpcListField(values[0]) + "\t" +
-                     K4PgpcListField(values[1]) + "\n";
+            K4PgpcAppendListField(lines, name);
+            lines += '\t';
+            K4PgpcAppendListField(lines, values[0]);
+            lines += '\t';
+            K4PgpcAppendListField(lines, values[1]);
+            lines += '\n';
         });
     // No devices key yet is an empty list, as a registry without devices is.
     if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
@@ -53,6 +61,6 @@ int K4PgpcCmdList(const std::vector<std::string>& args) {
     if (json)
         std::cout << devices.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
     else
-        std::cout << lines;
+        std::cout.write(lines.data(), static_cast<std::streamsize>(lines.size()));
     return K4PGPC_OK;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // list [--json]: one line per device, name, CP_TYPE and DeviceID separated by tabs (a field with a
@@ -9,5 +10,5 @@
 // transcript writes texts), or one JSON array of {"name", "CP_TYPE", "DeviceID"}. The devices and
 // their values are read in one pass.
 int K4PgpcCmdList(const std::vector<std::string>& args);
-// A field of a list line: as it is, or quoted and escaped where it could break the line.
-std::string K4PgpcListField(const std::string& text);
+// Appends a field of a list line: as it is, or quoted and escaped where it could break the line.
+void K4PgpcAppendListField(std::string& out, std::string_view text);

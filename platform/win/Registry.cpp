@@ -326,13 +326,18 @@ const char* subKeysWithValuesQuery(std::size_t count) {
 
 LONG K4RegEnumSubKeysWithValues(
     HKEY hKey, LPCSTR lpSubKey, const std::vector<std::string>& valueNames,
-    const std::function<void(const std::string& name, const std::vector<std::string>& values)>& visit) {
+    const std::function<void(std::string_view name, std::span<const std::string_view> values)>& visit) {
     std::vector<std::string> lnames;
     for (const std::string& n : valueNames)
         lnames.push_back(lowerAscii(n));
-    std::vector<std::pair<std::string, std::vector<std::string>>> keys;
+    const std::size_t fields = 1 + lnames.size();
+    // Every row's name and texts one after the other in one buffer, and where each ends: a read of
+    // thousands of keys makes no allocation of its own per key.
+    std::string texts;
+    std::vector<std::size_t> ends;
     const LONG st = withDb(false, [&]() -> LONG {
-        keys.clear();
+        texts.clear();
+        ends.clear();
         KeyRef k;
         if (!resolve(hKey, lpSubKey, k))
             return ERROR_INVALID_HANDLE;
@@ -345,24 +350,34 @@ LONG K4RegEnumSubKeysWithValues(
         for (std::size_t i = 0; i < lnames.size(); ++i)
             q.bindKept(static_cast<int>(i + 3), lnames[i]);
         while (q.row()) {
-            std::vector<std::string> values(lnames.size());
+            texts += q.view(0);
+            ends.push_back(texts.size());
             for (std::size_t i = 0; i < lnames.size(); ++i) {
                 const int type = static_cast<int>(2 * i + 1);
-                if (q.isNull(type) || static_cast<DWORD>(q.integer(type)) != REG_SZ)
-                    continue;
-                // As a read of the text gives it: up to its terminator.
-                std::string data = q.text(type + 1);
-                data.resize(std::strlen(data.c_str()));
-                values[i] = std::move(data);
+                if (!q.isNull(type) && static_cast<DWORD>(q.integer(type)) == REG_SZ) {
+                    // As a read of the text gives it: up to its terminator.
+                    const std::string_view data = q.view(type + 1);
+                    texts += data.substr(0, std::min(data.find('\0'), data.size()));
+                }
+                ends.push_back(texts.size());
             }
-            keys.emplace_back(q.text(0), std::move(values));
         }
         return ERROR_SUCCESS;
     });
     if (st != ERROR_SUCCESS)
         return st;
-    for (const auto& [name, values] : keys)
+    const std::string_view all = texts;
+    std::vector<std::string_view> values(lnames.size());
+    std::size_t begin = 0;
+    for (std::size_t row = 0; row < ends.size(); row += fields) {
+        const std::string_view name = all.substr(begin, ends[row] - begin);
+        begin = ends[row];
+        for (std::size_t i = 0; i < lnames.size(); ++i) {
+            values[i] = all.substr(begin, ends[row + 1 + i] - begin);
+            begin = ends[row + 1 + i];
+        }
         visit(name, values);
+    }
     return ERROR_SUCCESS;
 }
 

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "win32.h"
@@ -41,10 +43,11 @@ LONG K4RegQueryKeyPath(HKEY hKey, std::string& path);
 LONG K4RegKeyExists(HKEY hKey, LPCSTR lpSubKey);
 // Beyond Win32: the subkeys of a key in RegEnumKeyExA's order, each with the text (REG_SZ) data of
 // the named values (empty where a value is missing or of another type), read in one pass.
-// `visit` is called after the read, with the registry free for other calls.
+// `visit` is called after the read, with the registry free for other calls; `values` has one
+// text per name, and the texts stay valid until `visit` returns.
 LONG K4RegEnumSubKeysWithValues(
     HKEY hKey, LPCSTR lpSubKey, const std::vector<std::string>& valueNames,
-    const std::function<void(const std::string& name, const std::vector<std::string>& values)>& visit);
+    const std::function<void(std::string_view name, std::span<const std::string_view> values)>& visit);
 // Beyond Win32 (in the spirit of RegSaveKey, for the whole file): a consistent copy of the
 // registry as one SQLite file at lpFile, made through SQLite's online backup while other
 // processes go on writing. The copy holds every write committed before it began in its main file

@@ -6,6 +6,7 @@
 
 #include <new>
 #include <string>
+#include <string_view>
 
 namespace k4registry {
 
@@ -53,6 +54,12 @@ public:
     }
     sqlite3_int64 integer(int c) const { return sqlite3_column_int64(st_, c); }
     bool isNull(int c) const { return sqlite3_column_type(st_, c) == SQLITE_NULL; }
+    // The column's bytes as SQLite holds them, until the next step or the end of the query.
+    std::string_view view(int c) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_blob(st_, c));
+        return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, c)))
+                 : std::string_view();
+    }
     std::string text(int c) const {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_blob(st_, c));
         return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, c))) : std::string();
