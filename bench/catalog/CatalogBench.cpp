@@ -4,11 +4,20 @@
 // section). Peers on the same 10 MB text: the JSON library parsing it into its map-ordered object
 // type (the floor of any reader built on it) and into its insertion-ordered type (the reader's old
 // form, whose keyed insertion scans every key before it).
+//
+// Freed memory stays with the process in every benchmark here (no trimming, no separate mappings),
+// so that each size reuses the pages of the iteration before it. With glibc's defaults it returns
+// memory at the larger sizes only (its thresholds adapt up to 32 MB), and the time per MB at 10 MB
+// and beyond measured the kernel handing out zeroed pages, not the open. BM_OpenCatalogFreshPages
+// gives the other case at every size: each open on pages new to the process, as in a program that
+// opens its catalog once.
 #include "platform/k4epaapi/Catalog.h"
+#include "platform/win/JsonDocument.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +25,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -104,7 +114,8 @@ Generated& generated() {
     return g;
 }
 
-void open(benchmark::State& state, const std::string& path) {
+// `freshPages`: the heap is handed back to the system before each open.
+void open(benchmark::State& state, const std::string& path, bool freshPages = false) {
     std::error_code ec;
     const auto size = std::filesystem::is_directory(path)
                           ? [&] {
@@ -124,6 +135,8 @@ void open(benchmark::State& state, const std::string& path) {
         // Opening is measured; freeing the catalog belongs to the store's shutdown.
         state.PauseTiming();
         catalog.reset();
+        if (freshPages)
+            ::malloc_trim(0);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
@@ -150,26 +163,79 @@ BENCHMARK(BM_OpenCatalog)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// The peers are timed as the catalog is: the parse, not the freeing of the document.
-template <typename Json> void parseWithoutFreeing(benchmark::State& state) {
+void BM_OpenCatalogFreshPages(benchmark::State& state) {
+    open(state, generated().file(static_cast<int>(state.range(0))), true);
+}
+BENCHMARK(BM_OpenCatalogFreshPages)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The open's phases at the same sizes, so that a time per MB that grows can be traced to one of
+// them: reading the file into memory, and reading the text into the document and dropping it
+// again (both inside the open).
+void BM_CatalogPhaseReadFile(benchmark::State& state) {
+    const std::string& path = generated().file(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::string text, error;
+        if (!k4json::readInputFileText(path, text, error))
+            state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(
+        state.iterations() * generated().text(static_cast<int>(state.range(0))).size()));
+}
+BENCHMARK(BM_CatalogPhaseReadFile)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_CatalogPhaseParse(benchmark::State& state) {
+    const std::string& text = generated().text(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        k4json::JsonDocument doc;
+        std::string error;
+        if (!k4json::parseJsonDocument(text, doc, error))
+            state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(&doc);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_CatalogPhaseParse)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The peers do what the open does with its own document: read the text into it and drop it again,
+// both timed (the open drops its document before it returns).
+template <typename Json> void parseAndFree(benchmark::State& state) {
     const std::string& text = generated().text(10000);
     for (auto _ : state) {
-        auto doc = std::make_unique<Json>(Json::parse(text));
-        benchmark::DoNotOptimize(doc.get());
-        state.PauseTiming();
-        doc.reset();
-        state.ResumeTiming();
+        Json doc = Json::parse(text);
+        benchmark::DoNotOptimize(&doc);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
 void BM_PeerJsonParse10MB(benchmark::State& state) {
-    parseWithoutFreeing<nlohmann::json>(state);
+    parseAndFree<nlohmann::json>(state);
 }
 BENCHMARK(BM_PeerJsonParse10MB)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_PeerOrderedJsonParse10MB(benchmark::State& state) {
-    parseWithoutFreeing<nlohmann::ordered_json>(state);
+    parseAndFree<nlohmann::ordered_json>(state);
 }
 BENCHMARK(BM_PeerOrderedJsonParse10MB)
     ->Unit(benchmark::kMillisecond)
@@ -178,4 +244,13 @@ BENCHMARK(BM_PeerOrderedJsonParse10MB)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    ::mallopt(M_MMAP_MAX, 0);
+    ::mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

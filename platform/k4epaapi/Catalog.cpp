@@ -263,6 +263,7 @@ ParamDef paramDef(const std::string& name, const JsonValue& v, const Where& wher
 
 void readLayer(Layer& layer, const JsonValue& v, const Where& where) {
     requireObject(v, where);
+    layer.params.reserve(layer.params.size() + v.children.size());
     for (const JsonValue& def : v.children) {
         const std::string_view name = def.key;
         if (isNote(name))
@@ -303,6 +304,8 @@ CollectionNode collectionNode(const JsonValue& v, const Where& where) {
     if (anyObject && anyScalar)
         fail(where, "a node holds either a set of values or further keys, not both");
     n.isSet = anyScalar;
+    if (n.isSet)
+        n.values.reserve(v.children.size());
     for (const JsonValue& item : v.children) {
         if (isNote(item.key))
             continue;
@@ -320,24 +323,34 @@ CollectionNode collectionNode(const JsonValue& v, const Where& where) {
 // allocation of their own, and the message is made only for a fault: a large catalog makes one
 // claim per board, parameter, collection and template.
 struct Claims {
-    std::unordered_map<std::string, std::size_t>& definedIn;
+    CatalogNames& definedIn;
     const std::vector<std::string>& files; // the current file last
+    std::string key;                       // the key being claimed, kept for its room
 
-    // Room for `more` claims at once, so that a section does not grow the table step by step.
-    void expect(std::size_t more) { definedIn.reserve(definedIn.size() + more); }
+    // Room for `more` claims at once, so that the table does not grow claim by claim.
+    void expect(std::size_t more) { definedIn.reserve(more); }
 
     // `kind`: "global parameter", "network", "board", "collection" or "template" (letters g, n,
-    // b, c, t in the key).
+    // b, c, t in the key). A template's name is its collection's, a backslash and its own.
     void claim(std::string_view kind, std::string_view name, const Where& where) {
-        std::string key;
-        key.reserve(1 + name.size());
-        key.append(1, kind[0]).append(name);
+        key.assign(1, kind[0]).append(name);
+        if (const std::uint32_t other = settle(); other != CatalogNames::kFresh)
+            twice(where, std::string(kind) + " " + std::string(name), other);
+    }
+    void claimTemplate(std::string_view collection, std::string_view name, const Where& where) {
+        key.assign(1, 't').append(collection).append(1, '\\').append(name);
+        if (const std::uint32_t other = settle(); other != CatalogNames::kFresh)
+            twice(where, "template " + std::string(collection) + "\\" + std::string(name), other);
+    }
+
+private:
+    std::uint32_t settle() {
         for (char& c : key)
             c = lowerAsciiChar(c);
-        auto [it, fresh] = definedIn.try_emplace(std::move(key), files.size() - 1);
-        if (!fresh)
-            fail(where, std::string(kind) + " " + std::string(name) + " is defined twice (also in " +
-                            files[it->second] + ")");
+        return definedIn.claim(key, static_cast<std::uint32_t>(files.size() - 1));
+    }
+    [[noreturn]] void twice(const Where& where, const std::string& what, std::uint32_t other) const {
+        fail(where, what + " is defined twice (also in " + files[other] + ")");
     }
 };
 
@@ -345,7 +358,6 @@ struct Claims {
 
 void readGlobals(Layer& global, const JsonValue& item, const Where& here, Claims& claims) {
     requireObject(item, here);
-    claims.expect(item.children.size());
     for (const JsonValue& def : item.children) {
         if (isNote(def.key))
             continue;
@@ -354,27 +366,33 @@ void readGlobals(Layer& global, const JsonValue& item, const Where& here, Claims
     readLayer(global, item, here);
 }
 
-void readNetworks(std::map<std::string, Network>& networks, const JsonValue& item, const Where& here,
-                  Claims& claims) {
+// A section keyed by lower-case name: `read` makes each entry in file order (and claims it). The
+// table is sized for the section first, so that it does not grow entry by entry.
+template <class T, class Read>
+void readKeyedSection(std::unordered_map<std::string, T>& map, const JsonValue& item, const Where& here,
+                      Read read) {
     requireObject(item, here);
-    claims.expect(item.children.size());
-    for (const JsonValue& net : item.children) {
-        const std::string_view id = net.key;
-        const Where where = at(here, id);
-        if (isNote(id))
-            continue;
+    map.reserve(map.size() + item.children.size());
+    for (const JsonValue& entry : item.children)
+        if (!isNote(entry.key))
+            map.emplace(lowerAscii(std::string(entry.key)), read(entry, at(here, entry.key)));
+}
+
+void readNetworks(std::unordered_map<std::string, Network>& networks, const JsonValue& item,
+                  const Where& here, Claims& claims) {
+    readKeyedSection(networks, item, here, [&](const JsonValue& net, const Where& where) {
         requireObject(net, where);
-        claims.claim("network", id, where);
+        claims.claim("network", net.key, where);
         Network n;
-        n.id = id;
+        n.id = net.key;
         for (const JsonValue& v : net.children) {
             if (isNote(v.key))
                 continue;
             if (!readCommonKey(v, where, n.text, n.layer))
                 fail(at(where, v.key), "unknown key '" + std::string(v.key) + "' of a network type");
         }
-        networks.emplace(lowerAscii(std::string(id)), std::move(n));
-    }
+        return n;
+    });
 }
 
 void readBoardAttributes(Board& b, const JsonValue& v, const Where& vhere) {
@@ -390,19 +408,13 @@ void readBoardAttributes(Board& b, const JsonValue& v, const Where& vhere) {
     }
 }
 
-void readBoards(std::map<std::string, Board>& boards, const JsonValue& item, const Where& here,
+void readBoards(std::unordered_map<std::string, Board>& boards, const JsonValue& item, const Where& here,
                 Claims& claims) {
-    requireObject(item, here);
-    claims.expect(item.children.size());
-    for (const JsonValue& brd : item.children) {
-        const std::string_view id = brd.key;
-        const Where where = at(here, id);
-        if (isNote(id))
-            continue;
+    readKeyedSection(boards, item, here, [&](const JsonValue& brd, const Where& where) {
         requireObject(brd, where);
-        claims.claim("board", id, where);
+        claims.claim("board", brd.key, where);
         Board b;
-        b.id = id;
+        b.id = brd.key;
         for (const JsonValue& v : brd.children) {
             if (isNote(v.key))
                 continue;
@@ -413,21 +425,16 @@ void readBoards(std::map<std::string, Board>& boards, const JsonValue& item, con
             else
                 fail(at(where, v.key), "unknown key '" + std::string(v.key) + "' of a board");
         }
-        boards.emplace(lowerAscii(std::string(id)), std::move(b));
-    }
+        return b;
+    });
 }
 
-void readCollections(std::map<std::string, CollectionNode>& collections, const JsonValue& item,
+void readCollections(std::unordered_map<std::string, CollectionNode>& collections, const JsonValue& item,
                      const Where& here, Claims& claims) {
-    requireObject(item, here);
-    claims.expect(item.children.size());
-    for (const JsonValue& node : item.children) {
-        if (isNote(node.key))
-            continue;
-        const Where where = at(here, node.key);
+    readKeyedSection(collections, item, here, [&](const JsonValue& node, const Where& where) {
         claims.claim("collection", node.key, where);
-        collections.emplace(lowerAscii(std::string(node.key)), collectionNode(node, where));
-    }
+        return collectionNode(node, where);
+    });
 }
 
 void readTemplates(std::map<std::string, std::vector<Template>>& templates, const JsonValue& item,
@@ -440,15 +447,17 @@ void readTemplates(std::map<std::string, std::vector<Template>>& templates, cons
             continue;
         requireObject(list, where);
         auto& target = templates[lowerAscii(std::string(coll))];
+        target.reserve(target.size() + list.children.size());
         for (const JsonValue& values : list.children) {
             const std::string_view name = values.key;
             if (isNote(name))
                 continue;
             const Where there = at(where, name);
-            claims.claim("template", std::string(coll) + "\\" + std::string(name), there);
+            claims.claimTemplate(coll, name, there);
             requireObject(values, there);
             Template t;
             t.name = name;
+            t.values.reserve(values.children.size());
             for (const JsonValue& v : values.children)
                 if (!isNote(v.key))
                     t.values.emplace_back(std::string(v.key), scalarText(v, at(there, v.key)));
@@ -537,7 +546,19 @@ bool Catalog::loadText(const std::string& file, std::string_view text, std::stri
         const JsonValue& doc = document.root;
         requireObject(doc, root);
         m_files.push_back(file);
-        Claims claims{m_definedIn, m_files};
+        Claims claims{m_definedIn, m_files, {}};
+        // Every claim this file makes, counted from the document: the table grows once, not
+        // section by section.
+        std::size_t claimed = 0;
+        for (const JsonValue& item : doc.children) {
+            if (item.key == "templates") {
+                for (const JsonValue& list : item.children)
+                    claimed += list.children.size();
+            } else {
+                claimed += item.children.size();
+            }
+        }
+        claims.expect(claimed);
         for (const JsonValue& item : doc.children) {
             const std::string_view key = item.key;
             const Where here = at(root, key);

@@ -2,6 +2,8 @@
 // and default templates, loaded from JSON files and checked before the store starts.
 #pragma once
 
+#include "platform/k4epaapi/CatalogNames.h"
+
 #include <map>
 #include <string>
 #include <string_view>
@@ -40,9 +42,10 @@ struct ParamDef {
     const EnumEntry* findEntry(const std::string& value) const; // by value or alias, ignoring case
 };
 
-// One layer of definitions; names are compared ignoring case.
+// One layer of definitions; names are compared ignoring case. A hash table: the global layer of a
+// large catalog holds many thousand names, and definitions are only ever looked up by name.
 struct Layer {
-    std::map<std::string, ParamDef> params; // keyed by lower-case name
+    std::unordered_map<std::string, ParamDef> params; // keyed by lower-case name
     const ParamDef* find(const std::string& name) const;
 };
 
@@ -97,12 +100,14 @@ private:
     bool loadFile(const std::string& file, std::string& error);
 
     Layer m_global;
-    std::map<std::string, Network> m_networks; // lower-case id
-    std::map<std::string, Board> m_boards;     // lower-case id
-    std::map<std::string, CollectionNode> m_collections;
+    // By lower-case id or name; looked up only, never walked in order.
+    std::unordered_map<std::string, Network> m_networks;
+    std::unordered_map<std::string, Board> m_boards;
+    std::unordered_map<std::string, CollectionNode> m_collections;
     std::map<std::string, std::vector<Template>> m_templates;
-    // What was defined in which file (an index into m_files), for duplicates; by lower-case name.
-    std::unordered_map<std::string, std::size_t> m_definedIn;
+    // What was defined in which file (an index into m_files), for duplicates; by kind and
+    // lower-case name.
+    CatalogNames m_definedIn;
     std::vector<std::string> m_files;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/win/Utf8.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -20,7 +21,7 @@
 #include <type_traits>
 #include <locale.h>
 #include <string_view>
-#include <unordered_map>
+#include <functional>
 #include <utility>
 
 namespace k4json {
@@ -64,12 +65,28 @@ std::size_t foldDuplicateKeys(std::vector<JsonValue>& list, std::size_t begin) {
                 }
         }
     } else {
-        std::unordered_map<std::string_view, std::size_t> seen;
-        seen.reserve(n);
+        // Open addressing, at most half full: a slot holds the upper half of the name's hash and
+        // one more than the member's index (0: empty), so that a probe reads a member's name only
+        // when the hashes agree; no node per member, however many thousand there are.
+        struct Slot {
+            std::uint32_t tag;
+            std::uint32_t member;
+        };
+        std::vector<Slot> slots(std::bit_ceil(2 * n));
+        const std::size_t mask = slots.size() - 1;
         for (std::size_t i = 0; i < n; ++i) {
-            auto [it, fresh] = seen.emplace(members[i].key, i);
-            first[i] = it->second;
-            any = any || !fresh;
+            const std::uint64_t hash = std::hash<std::string_view>{}(members[i].key);
+            const auto tag = static_cast<std::uint32_t>(hash >> 32);
+            std::size_t s = hash & mask;
+            first[i] = i;
+            for (; slots[s].member != 0; s = (s + 1) & mask)
+                if (slots[s].tag == tag && members[slots[s].member - 1].key == members[i].key) {
+                    first[i] = slots[s].member - 1;
+                    any = true;
+                    break;
+                }
+            if (first[i] == i)
+                slots[s] = Slot{tag, static_cast<std::uint32_t>(i + 1)};
         }
     }
     if (!any)

@@ -123,6 +123,80 @@ TEST(CatalogText, KeysKeepTheirFileOrderAndATwiceGivenKeyItsLastValue) {
     EXPECT_EQ((*list)[0].values, values);
 }
 
+// A definition given twice within one layer is reported where a reader going through the file
+// meets it first: after the faults of the definitions before it, before those after it.
+TEST(CatalogFaults, TwiceInALayerComesInFileOrderWithOtherFaults) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {R"({"networks": {"L2": {"parameters": {"a": {"min": "x"}, "b": {}, "A": {}}}}})",
+         "at /networks/L2/parameters/a/min: expected a whole number"},
+        {R"({"networks": {"L2": {"parameters": {"b": {}, "B": {}, "a": {"min": "x"}, "A": {}}}}})",
+         "at /networks/L2/parameters/B: parameter 'B' is defined twice in this layer"},
+        {R"({"networks": {"L2": {"parameters": {"c": {}, "a": {}, "b": {}, "C": {}, "A": {}}}}})",
+         "at /networks/L2/parameters/C: parameter 'C' is defined twice in this layer"},
+    };
+    for (const auto& c : cases) {
+        Catalog catalog;
+        std::string error;
+        EXPECT_FALSE(catalog.loadText("f.json", c.text, error)) << c.text;
+        EXPECT_EQ(error, std::string("f.json: ") + c.message) << c.text;
+    }
+}
+
+// Large sections (the table of defined names grows while a folder is read) and names that differ
+// only in case: every entry is found under any case, and a name given again in a later file names
+// the file that had it first.
+TEST(CatalogText, ManyNamesAcrossFilesAreFoundAndAFileGivingOneAgainIsNamed) {
+    auto section = [](const char* prefix, int from, int to, const char* body) {
+        std::string s;
+        for (int i = from; i < to; ++i)
+            s += std::string(i > from ? ", " : "") + "\"" + prefix + std::to_string(i) + "\": " + body;
+        return s;
+    };
+    auto file = [&](int from, int to) {
+        return "{\"parameters\": {" + section("P", from, to, "{\"min\": 1}") + "}, \"boards\": {" +
+               section("*B", from, to, "{\"attributes\": {\"Alias\": \"x\"}}") + "}, \"collections\": {" +
+               section("C", from, to, "{\"v\": 1}") + "}, \"templates\": {\"T\": {" +
+               section("D", from, to, "{\"ts_adr\": 2}") + "}}}";
+    };
+    Catalog catalog;
+    std::string error;
+    ASSERT_TRUE(catalog.loadText("a.json", file(0, 3000), error)) << error;
+    ASSERT_TRUE(catalog.loadText("b.json", file(3000, 5000), error)) << error;
+    for (int i : {0, 1, 2999, 3000, 4321, 4999}) {
+        const std::string n = std::to_string(i);
+        SCOPED_TRACE(n);
+        EXPECT_NE(catalog.resolve("L2", "*b" + n, "p" + n).layers[2], nullptr);
+        ASSERT_NE(catalog.board("*B" + n), nullptr);
+        EXPECT_EQ(catalog.board("*b" + n)->id, "*B" + n);
+        EXPECT_NE(catalog.collection("c" + n), nullptr);
+        EXPECT_NE(catalog.findTemplate("t", "d" + n), nullptr);
+    }
+    EXPECT_EQ(catalog.board("*B5000"), nullptr);
+    EXPECT_EQ(catalog.templates("T")->size(), 5000u);
+    EXPECT_EQ(catalog.templates("T")->at(3000).name, "D3000");
+
+    const struct {
+        std::string text;
+        const char* message;
+    } again[] = {
+        {R"({"parameters": {"p4999": {}}})",
+         "at /parameters/p4999: global parameter p4999 is defined twice (also in b.json)"},
+        {R"({"boards": {"*b17": {}}})", "at /boards/*b17: board *b17 is defined twice (also in a.json)"},
+        {R"({"collections": {"x": {"v": 1}, "c2999": {"v": 1}}})",
+         "at /collections/c2999: collection c2999 is defined twice (also in a.json)"},
+        {R"({"templates": {"t": {"new": {}, "d3001": {}}}})",
+         "at /templates/t/d3001: template t\\d3001 is defined twice (also in b.json)"},
+    };
+    for (const auto& c : again) {
+        Catalog more = catalog;
+        EXPECT_FALSE(more.loadText("c.json", c.text, error)) << c.text;
+        EXPECT_EQ(error, std::string("c.json: ") + c.message);
+    }
+}
+
 // Catalogs no one commits: loops of symbolic links, nesting many thousand levels deep, a FIFO.
 // Each is a fault with its file and place, the store does not start, and nothing ends the program.
 class HostileCatalog : public StoreTest {};
