@@ -50,6 +50,36 @@ TEST(JsonDocument, DecodesTextsNumbersAndKeepsFileOrder) {
     EXPECT_TRUE(n[11].isArray());
 }
 
+// A name given twice keeps its first place and its last value, in small objects (compared pairwise)
+// and large ones (through a table), a name given three times too.
+TEST(JsonDocument, ANameGivenAgainKeepsItsFirstPlaceAndItsLastValue) {
+    for (const int names : {5, 12, 300}) {
+        SCOPED_TRACE(names);
+        // Every name once in order, the first half again, and "k1" a third time.
+        std::string text = "{";
+        std::vector<int> expected(names);
+        auto member = [&](int name, int value) {
+            text +=
+                (text.size() > 1 ? ", \"k" : "\"k") + std::to_string(name) + "\": " + std::to_string(value);
+            expected[name] = value;
+        };
+        for (int i = 0; i < names; ++i)
+            member(i, i);
+        for (int i = 0; i < names / 2; ++i)
+            member(i, 1000 + i);
+        member(1, 7);
+        text += "}";
+        JsonDocument doc;
+        std::string error;
+        ASSERT_TRUE(parseJsonDocument(text, doc, error)) << error;
+        ASSERT_EQ(doc.root.children.size(), static_cast<std::size_t>(names));
+        for (int i = 0; i < names; ++i) {
+            EXPECT_EQ(doc.root.children[i].key, "k" + std::to_string(i));
+            EXPECT_EQ(doc.root.children[i].number.unsignedInteger, static_cast<std::uint64_t>(expected[i]));
+        }
+    }
+}
+
 TEST(JsonDocument, RefusesWhatTheGrammarRefusesAtTheFirstCharacterThatDoesNotFit) {
     const struct {
         std::string text;
