@@ -163,17 +163,16 @@ BENCHMARK(BM_OpenCatalog)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// 1, 4, 10 and 40 MB: the sizes the ratios of 10 times the bytes are taken at.
+void atFourSizes(benchmark::internal::Benchmark* b) {
+    b->Arg(1000)->Arg(4000)->Arg(10000)->Arg(40000);
+    b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
 void BM_OpenCatalogFreshPages(benchmark::State& state) {
     open(state, generated().file(static_cast<int>(state.range(0))), true);
 }
-BENCHMARK(BM_OpenCatalogFreshPages)
-    ->Arg(1000)
-    ->Arg(4000)
-    ->Arg(10000)
-    ->Arg(40000)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenCatalogFreshPages)->Apply(atFourSizes);
 
 // The open's phases at the same sizes, so that a time per MB that grows can be traced to one of
 // them: reading the file into memory, and reading the text into the document and dropping it
@@ -189,14 +188,7 @@ void BM_CatalogPhaseReadFile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(
         state.iterations() * generated().text(static_cast<int>(state.range(0))).size()));
 }
-BENCHMARK(BM_CatalogPhaseReadFile)
-    ->Arg(1000)
-    ->Arg(4000)
-    ->Arg(10000)
-    ->Arg(40000)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CatalogPhaseReadFile)->Apply(atFourSizes);
 
 void BM_CatalogPhaseParse(benchmark::State& state) {
     const std::string& text = generated().text(static_cast<int>(state.range(0)));
@@ -209,14 +201,7 @@ void BM_CatalogPhaseParse(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_CatalogPhaseParse)
-    ->Arg(1000)
-    ->Arg(4000)
-    ->Arg(10000)
-    ->Arg(40000)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CatalogPhaseParse)->Apply(atFourSizes);
 
 // The peers do what the open does with its own document: read the text into it and drop it again,
 // both timed (the open drops its document before it returns).
