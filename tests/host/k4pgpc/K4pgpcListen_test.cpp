@@ -80,18 +80,27 @@ TEST_F(K4pgpcListenTest, CtrlCEndsCleanlyWithTheLastTable) {
         ::_exit(127);
     }
     ::close(out[1]);
-    ::sleep(2);
-    ::kill(pid, SIGINT);
+    // Interrupted once a table shows the ring, however long the listener took to get there
+    // (the table only comes after its signal handler is in place).
+    constexpr const char* kRing = "ring 1 -> 3 -> 1";
     std::string text;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+    ssize_t n = 0;
+    while (text.find(kRing) == std::string::npos && (n = ::read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ASSERT_NE(text.find(kRing), std::string::npos)
+        << "the listener ended before it showed the ring: " << text;
+    const std::size_t beforeSignal = text.size();
+    ::kill(pid, SIGINT);
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
         text.append(buffer, static_cast<std::size_t>(n));
     ::close(out[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal instead of cleanly";
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_NE(text.rfind("ring 1 -> 3 -> 1"), std::string::npos) << text;
+    // The last table, written after the interruption, still shows the ring.
+    EXPECT_NE(text.find(kRing, beforeSignal), std::string::npos) << text;
 }
 
 TEST_F(K4pgpcListenTest, AQuietLineAndOneAtNoRateOfTheNetworkHaveTheirExitCodes) {
