@@ -4,6 +4,7 @@
 #include "platform/win/Registry.h"
 #include "platform/win/RegistryFile.h"
 #include "platform/win/RegistryTransaction.h"
+#include "platform/win/SystemKeys.h"
 
 #include "bench/RawSqlitePeer.h"
 
@@ -15,7 +16,9 @@
 
 namespace {
 
-constexpr const char* kKey = "SOFTWARE\\Korvant\\Norix\\LogDevices\\PC Adapter(PROFIBUS)";
+// One device's key, where the store keeps its values.
+const std::string kKeyPath = std::string(kLogDevicesKey) + "\\PC Adapter(PROFIBUS)";
+const char* const kKey = kKeyPath.c_str();
 
 struct Environment {
     std::string dir;

@@ -5,6 +5,7 @@
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/win/RegistryFile.h"
+#include "platform/win/SystemKeys.h"
 
 #include "bench/RawSqlitePeer.h"
 
@@ -241,7 +242,7 @@ void profibusPageSetUp() {
         KVCF_ProfileCollectionExists("L2", ("busparam\\" + index + "\\baudrate").c_str(), "3");
     }
     readValue("busparam");
-    K4RegGetValue("SOFTWARE\\Korvant\\Norix\\KVCF", "LoadDefault", text);
+    K4RegGetValue(kKvcfKey, "LoadDefault", text);
     readValue("busparam");
     readValue("DP_MODE");
 }
