@@ -129,9 +129,10 @@ GuiText ReadOnlyReason(const std::string& device) {
 std::vector<Row> ReadRows() {
     std::vector<Row> rows;
     for (const std::string& device : K4PgpcDeviceNames())
-        rows.push_back({device, K4PgpcValueOf(device, "CP_TYPE"), K4PgpcValueOf(device, "DeviceID"),
-                        K4PgpcValueOf(device, "ts_adr"), ChoiceText(device, "baudrate"),
-                        ChoiceText(device, "busparam"), ReadOnlyReason(device)});
+        rows.push_back({device, K4PgpcValueOf(device, K4PGPC_CP_TYPE),
+                        K4PgpcValueOf(device, K4PGPC_DEVICE_ID), K4PgpcValueOf(device, "ts_adr"),
+                        ChoiceText(device, "baudrate"), ChoiceText(device, "busparam"),
+                        ReadOnlyReason(device)});
     return rows;
 }
 
@@ -531,8 +532,8 @@ void GuiDeviceList::OpenProperties() {
     if (result == kSheetNotShown)
         tell(text(GuiText::NoPages)
                  .arg(QString::fromStdString(device),
-                      QString::fromStdString(K4PgpcValueOf(device, "CP_TYPE")),
-                      QString::fromStdString(K4PgpcValueOf(device, "DeviceID"))));
+                      QString::fromStdString(K4PgpcValueOf(device, K4PGPC_CP_TYPE)),
+                      QString::fromStdString(K4PgpcValueOf(device, K4PGPC_DEVICE_ID))));
     else if (result < kSheetNotShown)
         tell(text(GuiText::SheetFailed).arg(QString::fromStdString(device)).arg(result));
     Refresh(); // the sheet may have changed the device, or Default may have reset it

@@ -19,6 +19,7 @@
 
 #include <unordered_set>
 
+#include "host/k4pgpc/K4pgpcDevices.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/win/Utf8.h"
 #include "platform/win/JsonDocument.h"
@@ -38,8 +39,6 @@ constexpr char kKeyNetwork[] = "networkType";
 constexpr char kKeyBoard[] = "board";
 constexpr char kKeyValues[] = "values";
 constexpr char kKeyNdi[] = "ndi";
-constexpr char kCpType[] = "CP_TYPE";
-constexpr char kDeviceId[] = "DeviceID";
 constexpr int kJsonIndent = 2;
 
 // Notes ("_..." keys) are ignored, as in the catalog, so that a file can carry its own comment.
@@ -324,7 +323,8 @@ bool K4PgpcAccessPointFile::Read(const std::string& text, K4PgpcAccessPoint& ap,
         const char* key;
         const char* value;
         std::string* head;
-    } kIdentity[] = {{kKeyNetwork, kCpType, &ap.networkType}, {kKeyBoard, kDeviceId, &ap.board}};
+    } kIdentity[] = {{kKeyNetwork, K4PGPC_CP_TYPE, &ap.networkType},
+                     {kKeyBoard, K4PGPC_DEVICE_ID, &ap.board}};
     for (const auto& id : kIdentity) {
         const std::string* value = Find(ap.values, id.value);
         if (value == nullptr)

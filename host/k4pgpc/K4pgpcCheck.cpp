@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/k4pgpc/K4pgpcDevices.h"
 #include "host/k4pgpc/K4pgpcFieldLabels.h"
 #include "host/k4pgpc/K4pgpcTransfer.h"
 #include "panel/k4epmpix/BusTiming.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-constexpr char kCpType[] = "CP_TYPE";
-constexpr char kDeviceId[] = "DeviceID";
 constexpr char kBound[] = "bound";
 constexpr char kMultiplierAttribute[] = "DisplayMultiplier";
 // What the PROFIBUS page passes to the rotation-time arithmetic when ttr's descriptor has no
@@ -338,8 +337,8 @@ bool K4PgpcCheck::Run(const std::string& device, const K4PgpcCheckRules& rules, 
     }
     Values values(ap.values.begin(), ap.values.end());
     result.device = existing;
-    result.networkType = values.count(kCpType) ? values.at(kCpType) : std::string();
-    result.board = values.count(kDeviceId) ? values.at(kDeviceId) : std::string();
+    result.networkType = values.count(K4PGPC_CP_TYPE) ? values.at(K4PGPC_CP_TYPE) : std::string();
+    result.board = values.count(K4PGPC_DEVICE_ID) ? values.at(K4PGPC_DEVICE_ID) : std::string();
     // Without its network type or board no sheet has pages for it and the store checks none of its
     // values: the access point is broken whatever its bus values say (one made by a write, say).
     struct Identity {
@@ -347,8 +346,9 @@ bool K4PgpcCheck::Run(const std::string& device, const K4PgpcCheckRules& rules, 
         const char* what;
         const char* whatDe;
     };
-    for (const auto& [identity, what, whatDe] : {Identity{kCpType, "network type", "seinen Netztyp"},
-                                                 Identity{kDeviceId, "board", "seine Schnittstelle"}}) {
+    for (const auto& [identity, what, whatDe] :
+         {Identity{K4PGPC_CP_TYPE, "network type", "seinen Netztyp"},
+          Identity{K4PGPC_DEVICE_ID, "board", "seine Schnittstelle"}}) {
         if (!values.count(identity) || values.at(identity).empty()) {
             K4PgpcFinding f;
             f.rule = "identity";

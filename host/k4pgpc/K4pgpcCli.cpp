@@ -206,9 +206,9 @@ int CmdTemplates(const std::vector<std::string>& args) {
         for (const k4store::Template& templ : *templates) {
             std::string cpType, board;
             for (const auto& [name, value] : templ.values) {
-                if (strcasecmp(name.c_str(), "CP_TYPE") == 0)
+                if (strcasecmp(name.c_str(), K4PGPC_CP_TYPE) == 0)
                     cpType = value;
-                else if (strcasecmp(name.c_str(), "DeviceID") == 0)
+                else if (strcasecmp(name.c_str(), K4PGPC_DEVICE_ID) == 0)
                     board = value;
             }
             std::cout << templ.name << "\t" << cpType << "\t" << board << "\n";

@@ -70,8 +70,8 @@ std::string K4PgpcStoredDeviceName(const std::string& device) {
 
 void K4PgpcSayNoPages(const std::string& device) {
     std::cerr << "k4pgpc: the access point \"" << device << "\" has no property pages: its network type \""
-              << K4PgpcValueOf(device, "CP_TYPE") << "\" and interface \""
-              << K4PgpcValueOf(device, "DeviceID") << "\" are not set up here\n";
+              << K4PgpcValueOf(device, K4PGPC_CP_TYPE) << "\" and interface \""
+              << K4PgpcValueOf(device, K4PGPC_DEVICE_ID) << "\" are not set up here\n";
 }
 
 LONG K4PgpcReadDeviceNames(std::vector<std::string>& names) {

@@ -27,6 +27,9 @@ LONG K4PgpcReadDeviceNames(std::vector<std::string>& names);
 // program set without naming its holder). A mark whose recorded holder no longer runs (a run that
 // was killed) is cleared first, with a trace line and an event: it holds nothing.
 bool K4PgpcHasOpenConnection(const std::string& device);
+// The two values that say what a logical device is: its network type and its board.
+constexpr char K4PGPC_CP_TYPE[] = "CP_TYPE";
+constexpr char K4PGPC_DEVICE_ID[] = "DeviceID";
 // One value of a device, empty when it cannot be read.
 std::string K4PgpcValueOf(const std::string& device, const char* name);
 // What the module's entry answers when the device has no page to show.

@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "host/k4pgpc/K4pgpcCheck.h"
+#include "host/k4pgpc/K4pgpcDevices.h"
 #include "host/k4pgpc/K4pgpcFieldLabelTable.h"
 #include "host/k4pgpc/K4pgpcTransfer.h"
 #include "panel/k4epmpix/BusTiming.h"
@@ -117,7 +118,8 @@ void AddValues(const K4PgpcAccessPoint& ap, char letter, std::string& html) {
             row(German(letter) ? l.de : l.en, l.parameter, *v);
     // Values no page labels (ports, identities) under their stored names, so nothing is hidden.
     for (const auto& [name, value] : ap.values) {
-        bool labelled = strcasecmp(name.c_str(), "CP_TYPE") == 0 || strcasecmp(name.c_str(), "DeviceID") == 0;
+        bool labelled =
+            strcasecmp(name.c_str(), K4PGPC_CP_TYPE) == 0 || strcasecmp(name.c_str(), K4PGPC_DEVICE_ID) == 0;
         for (const K4PgpcFieldLabel& l : kK4PgpcFieldLabels)
             labelled = labelled || strcasecmp(name.c_str(), l.parameter) == 0;
         if (!labelled)

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr char kCpType[] = "CP_TYPE";
-constexpr char kDeviceId[] = "DeviceID";
 constexpr char kOpenConnection[] = "OpenConnection";
 constexpr const char* kMachineEntries[] = {"KVCF_Register#", kOpenConnection};
 constexpr std::size_t kMaxNameLength = 255;
@@ -122,8 +120,8 @@ K4STATUS WriteChecked(const K4PgpcAccessPoint& ap, const std::string& name, cons
         result.message = "\"" + name + "\" could not be made (status " + std::to_string(st) + ")";
         return st;
     }
-    for (const char* identity : {kCpType, kDeviceId}) {
-        const std::string& value = identity == kCpType ? ap.networkType : ap.board;
+    for (const char* identity : {K4PGPC_CP_TYPE, K4PGPC_DEVICE_ID}) {
+        const std::string& value = identity == K4PGPC_CP_TYPE ? ap.networkType : ap.board;
         if (K4STATUS st = LogDeviceCheckValue(name.c_str(), identity, value.c_str()); st != K4_STORE_OK) {
             result.refusals.push_back(K4PgpcTransfer::Refusal(name, identity, value, st));
             return kRefused;
@@ -134,7 +132,7 @@ K4STATUS WriteChecked(const K4PgpcAccessPoint& ap, const std::string& name, cons
         }
     }
     for (const auto& [n, v] : ap.values) {
-        if (strcasecmp(n.c_str(), kCpType) == 0 || strcasecmp(n.c_str(), kDeviceId) == 0)
+        if (strcasecmp(n.c_str(), K4PGPC_CP_TYPE) == 0 || strcasecmp(n.c_str(), K4PGPC_DEVICE_ID) == 0)
             continue;
         if (K4STATUS st = LogDeviceCheckValue(name.c_str(), n.c_str(), v.c_str()); st != K4_STORE_OK)
             result.refusals.push_back(K4PgpcTransfer::Refusal(name, n, v, st));
@@ -144,7 +142,7 @@ K4STATUS WriteChecked(const K4PgpcAccessPoint& ap, const std::string& name, cons
         return kRefused;
     }
     for (const auto& [n, v] : ap.values) {
-        if (strcasecmp(n.c_str(), kCpType) == 0 || strcasecmp(n.c_str(), kDeviceId) == 0)
+        if (strcasecmp(n.c_str(), K4PGPC_CP_TYPE) == 0 || strcasecmp(n.c_str(), K4PGPC_DEVICE_ID) == 0)
             continue;
         if (K4STATUS st = LogDeviceSetValue(name.c_str(), n.c_str(), v.c_str()); st != K4_STORE_OK) {
             result.message = n + " not written (status " + std::to_string(st) + ")";
@@ -206,7 +204,7 @@ std::string K4PgpcTransfer::RefusalReason(const std::string& device, const std::
     if (status != K4_STORE_INVALID_DATA)
         return de ? "vom Parameterspeicher abgelehnt (Status " + code + ")"
                   : "refused by the store (status " + code + ")";
-    if (strcasecmp(name.c_str(), kDeviceId) == 0)
+    if (strcasecmp(name.c_str(), K4PGPC_DEVICE_ID) == 0)
         return de ? "keine Schnittstelle aus dem Katalog dieses Rechners"
                   : "not a board of this machine's catalog";
     std::vector<std::string> list;
@@ -291,8 +289,8 @@ bool K4PgpcTransfer::Read(const std::string& device, K4PgpcAccessPoint& ap, std:
         if (!IsMachineEntry(entry.first))
             ap.ndi.push_back(std::move(entry));
     ap.name = existing;
-    ap.networkType = K4PgpcValueOf(existing, kCpType);
-    ap.board = K4PgpcValueOf(existing, kDeviceId);
+    ap.networkType = K4PgpcValueOf(existing, K4PGPC_CP_TYPE);
+    ap.board = K4PgpcValueOf(existing, K4PGPC_DEVICE_ID);
     ap.catalogVersion = K4PgpcCatalogVersion();
     ap.program = std::string("k4pgpc ") + K4PGPC_VERSION;
     K4TRACE(TRC_RETURN, "Read: ", "<< return: %zu Werte, %zu Einträge", ap.values.size(), ap.ndi.size());
