@@ -302,8 +302,8 @@ LONG K4RegQueryKeyPath(HKEY hKey, std::string& path) {
 namespace {
 
 // The query of K4RegEnumSubKeysWithValues for `count` values: one row per subkey, with each value
-// found through the key's name index. The texts are kept for the process, since the connection
-// keeps its statements by the text's address.
+// found through the key's name index, its data where it is text (REG_SZ), else NULL. The texts
+// are kept for the process, since the connection keeps its statements by the text's address.
 const char* subKeysWithValuesQuery(std::size_t count) {
     static std::map<std::size_t, std::string> s_queries;
     std::string& sql = s_queries[count];
@@ -313,7 +313,7 @@ const char* subKeysWithValuesQuery(std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
             const std::string v = "v" + std::to_string(i);
             const std::string param = "?" + std::to_string(i + 3);
-            sql += ", " + v + ".type, " + v + ".data";
+            sql += ", CASE WHEN " + v + ".type = " + std::to_string(REG_SZ) + " THEN " + v + ".data END";
             joins += " LEFT JOIN vals " + v + " ON " + v + ".key = k.id AND " + v + ".lname = " + param;
         }
         sql += " FROM keys k" + joins +
@@ -353,12 +353,9 @@ LONG K4RegEnumSubKeysWithValues(
             texts += q.view(0);
             ends.push_back(texts.size());
             for (std::size_t i = 0; i < lnames.size(); ++i) {
-                const int type = static_cast<int>(2 * i + 1);
-                if (!q.isNull(type) && static_cast<DWORD>(q.integer(type)) == REG_SZ) {
-                    // As a read of the text gives it: up to its terminator.
-                    const std::string_view data = q.view(type + 1);
-                    texts += data.substr(0, std::min(data.find('\0'), data.size()));
-                }
+                // As a read of the text gives it: up to its terminator (none where it is not text).
+                const std::string_view data = q.view(static_cast<int>(i + 1));
+                texts += data.substr(0, std::min(data.find('\0'), data.size()));
                 ends.push_back(texts.size());
             }
         }
