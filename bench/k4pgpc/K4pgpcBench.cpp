@@ -1,7 +1,9 @@
 // The k4pgpc commands at 10, 1 000 and 10 000 logical devices: show, set, check and export of one
 // device, each run as the program is run (a process of its own on a registry file of that many
-// devices), and list, whose time goes with the number of devices. The goals: one device's
-// commands at 10 000 devices at most 1.2 times their time at 10; list at most 5 µs a device.
+// devices), and list, whose time goes with the number of devices; and the program's start alone
+// (--version). The goals: one device's commands at 10 000 devices at most 1.2 times their time at
+// 10; list at most 5 µs a device. K4_BENCH_PEER_K4PGPC names another k4pgpc (an older build, say)
+// that every benchmark runs for as well, as Peer<name>, in the same run on the same files.
 #include "bench/ProgramRun.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
@@ -117,18 +119,18 @@ Registries& registries() {
     return r;
 }
 
-// Runs k4pgpc with `args` on the registry file; the seconds it took. check exits 1 when it finds
-// something; anything else is a failure of the command.
-double run(const std::string& registry, const std::vector<std::string>& args) {
+// Runs `program` with `args` on the registry file; the seconds it took. check exits 1 when it
+// finds something; anything else is a failure of the command.
+double run(const char* program, const std::string& registry, const std::vector<std::string>& args) {
     ::setenv("K4_REGISTRY", registry.c_str(), 1);
-    return k4bench::TimeProgramRun(K4PGPC_PROGRAM, args, 1);
+    return k4bench::TimeProgramRun(program, args, 1);
 }
 
-void command(benchmark::State& state, const std::vector<std::string>& args) {
+void command(benchmark::State& state, const char* program, const std::vector<std::string>& args) {
     const long devices = state.range(0);
     const std::string& registry = registries().file(devices);
     for (auto _ : state)
-        state.SetIterationTime(run(registry, args));
+        state.SetIterationTime(run(program, registry, args));
     state.counters["devices"] = static_cast<double>(devices);
 }
 
@@ -137,38 +139,66 @@ std::string middle(benchmark::State& state) {
     return deviceName(state.range(0) / 2);
 }
 
-void Show(benchmark::State& state) {
-    command(state, {"show", middle(state)});
+void Show(benchmark::State& state, const char* program) {
+    command(state, program, {"show", middle(state)});
 }
-void Set(benchmark::State& state) {
+void Set(benchmark::State& state, const char* program) {
     const std::string device = middle(state);
     const long devices = state.range(0);
     const std::string& registry = registries().file(devices);
     int i = 0;
     for (auto _ : state)
-        state.SetIterationTime(run(registry, {"set", device, "ts_adr", std::to_string(1 + (++i % 2))}));
+        state.SetIterationTime(
+            run(program, registry, {"set", device, "ts_adr", std::to_string(1 + (++i % 2))}));
     state.counters["devices"] = static_cast<double>(devices);
 }
-void Check(benchmark::State& state) {
-    command(state, {"check", middle(state)});
+void Check(benchmark::State& state, const char* program) {
+    command(state, program, {"check", middle(state)});
 }
-void Export(benchmark::State& state) {
-    command(state, {"export", middle(state), registries().dir() + "/export.json"});
+void Export(benchmark::State& state, const char* program) {
+    command(state, program, {"export", middle(state), registries().dir() + "/export.json"});
 }
-void List(benchmark::State& state) {
-    command(state, {"list"});
+void List(benchmark::State& state, const char* program) {
+    command(state, program, {"list"});
     state.counters["per_device"] =
         benchmark::Counter(static_cast<double>(state.range(0)),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+// The program's start and end with nothing to do: no store, no registry.
+void Start(benchmark::State& state, const char* program) {
+    for (auto _ : state)
+        state.SetIterationTime(k4bench::TimeProgramRun(program, {"--version"}));
+}
 
-#define K4PGPC_SIZES ->Arg(10)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)
-BENCHMARK(Show) K4PGPC_SIZES;
-BENCHMARK(Set) K4PGPC_SIZES;
-BENCHMARK(Check) K4PGPC_SIZES;
-BENCHMARK(Export) K4PGPC_SIZES;
-BENCHMARK(List) K4PGPC_SIZES;
+struct Case {
+    const char* name;
+    void (*body)(benchmark::State&, const char*);
+    bool bySize; // at 10, 1 000 and 10 000 devices
+};
+constexpr Case kCases[] = {{"Show", Show, true},     {"Set", Set, true},   {"Check", Check, true},
+                           {"Export", Export, true}, {"List", List, true}, {"Start", Start, false}};
+
+void Register(const std::string& name, const Case& c, const char* program) {
+    auto* b = benchmark::RegisterBenchmark(name.c_str(),
+                                           [c, program](benchmark::State& state) { c.body(state, program); });
+    if (c.bySize)
+        b->Arg(10)->Arg(1000)->Arg(10000);
+    b->UseManualTime()->Unit(benchmark::kMillisecond);
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const char* peer = std::getenv("K4_BENCH_PEER_K4PGPC");
+    for (const Case& c : kCases) {
+        Register(c.name, c, K4PGPC_PROGRAM);
+        if (peer != nullptr && *peer != '\0')
+            Register(std::string("Peer") + c.name, c, peer);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
