@@ -340,7 +340,18 @@ void Connection::checkpoint() {
         return;
     // Passive: copies what no reader still needs and waits for no one; what it cannot copy now
     // goes at the next checkpoint. A crash in the middle is safe, as every checkpoint is.
-    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    int logged = 0;
+    int copied = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+    if (rc == SQLITE_OK && logged > 0 && copied == logged) {
+        // All of the log is in the file: the log is emptied too, where nobody reads or writes
+        // through it at this moment (no waiting; else it stays as it is). A log left full is
+        // copied and synced to the disk anew by every process that opens the registry first,
+        // since that one rebuilds the log's index and cannot tell what was copied already.
+        sqlite3_busy_timeout(db_, 0);
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        sqlite3_busy_timeout(db_, busyMs());
+    }
     pending_ = false;
     lastCheckpointMs_ = nowMs();
 }

@@ -663,13 +663,16 @@ std::string valueInFileAlone(const std::string& file, const std::string& copy, c
 }
 
 // Committed writes reach registry.db itself, not only its log: when the process ends, and while
-// it runs after a quiet moment.
+// it runs after a quiet moment. The log is then empty: one left full is copied and synced again
+// by every process that opens the registry first.
 TEST_F(RegistryTest, TheFileItselfHoldsWhatWasCommitted) {
     const std::string file = m_env.registryFile();
     const pid_t pid = ::fork();
     if (pid == 0)
         std::exit(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "atEnd", "1") == ERROR_SUCCESS ? 0 : 1);
     ASSERT_EQ(waitChild(pid), 0);
+    struct stat log {};
+    EXPECT_TRUE(::stat((file + "-wal").c_str(), &log) != 0 || log.st_size == 0) << log.st_size;
     EXPECT_EQ(valueInFileAlone(file, m_env.file("copy1.db"), "atEnd"), "1");
 
     ASSERT_EQ(setSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", "first", "2"), ERROR_SUCCESS);
