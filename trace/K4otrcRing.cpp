@@ -1,5 +1,5 @@
 // The SM output: lines copied into the shared-memory ring after its 64-byte header, wrapping at
-// the end of the data area.
+// the end of the data area, each record through a writer slot that tells readers its place.
 #include "K4otrcRing.h"
 
 #include <chrono>
@@ -62,9 +62,10 @@ bool ringFits(const std::uint32_t* h, std::uint32_t writeOffset, std::uint64_t m
            writeOffset <= h[kRingDataSize];
 }
 
-// A slot for one record: a free one, or one whose owner process died while it was not writing or
-// so long ago that the ring has been written all over since. nullptr when none is free.
-RingSlot* claimSlot(RingSlot* table, std::uint32_t pid) {
+// A slot for one record: a free one, or (with `reclaim`, which asks the system about each holder)
+// one whose holder process died while it was not writing or so long ago that the ring has been
+// written all over since. nullptr when none is free.
+RingSlot* claimSlot(RingSlot* table, std::uint32_t pid, bool reclaim) {
     const std::uint32_t size = s_slotsDataSize;
     std::uint32_t hint = t_slotHint;
     if (hint >= kRingSlotCount)
@@ -79,6 +80,8 @@ RingSlot* claimSlot(RingSlot* table, std::uint32_t pid) {
             return &table[i];
         }
     }
+    if (!reclaim)
+        return nullptr;
     const std::uint64_t place = __atomic_load_n(ringPlace(), __ATOMIC_ACQUIRE);
     const std::uint64_t written = (place >> 32) * size + static_cast<std::uint32_t>(place);
     for (std::uint32_t i = 0; i < kRingSlotCount; ++i) {
@@ -318,13 +321,13 @@ void WriteRingLine(const char* line, int length) {
         return;
     // The header is not read before the writer takes it for writing (see writeLine).
     const std::uint32_t pid = GetCurrentProcessId();
-    RingSlot* slot = claimSlot(s_slots, pid);
+    RingSlot* slot = claimSlot(s_slots, pid, true);
     // Every slot held: as many threads are between taking a place and publishing it, each for well
     // under a microsecond; one gives its slot back soon. A ring whose slots all belong to writers
     // stopped for good gets no more lines from here.
     for (int tries = 0; slot == nullptr && tries < kSlotWaits; ++tries) {
         ::sched_yield();
-        slot = claimSlot(s_slots, pid);
+        slot = claimSlot(s_slots, pid, false);
     }
     if (slot == nullptr)
         return;

@@ -1,6 +1,6 @@
 // The layout of what tracing processes share with each other and with k4trace: the names of the
-// shared objects and the shared-memory ring's header, with one reader of that header. The trace
-// facility, k4trace and the tests all take it from here.
+// shared objects and the shared-memory ring's header, writer slots and damage log, with their
+// readers. The trace facility, k4trace and the tests all take it from here.
 #pragma once
 
 #include <cerrno>
