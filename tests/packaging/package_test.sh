@@ -36,7 +36,7 @@ parts=(./usr/bin/k4pgpc ./usr/bin/k4reg ./usr/bin/k4trace
        ./usr/share/man/man1/k4pgpc.1.gz ./usr/share/man/man1/k4reg.1.gz ./usr/share/man/man1/k4trace.1.gz
        ./usr/share/icons/hicolor/scalable/apps/k4pgpc.svg
        ./usr/share/doc/k4epmpix/copyright ./usr/share/doc/k4epmpix/changelog.gz)
-[ "$gui" = qt ] && parts+=(./usr/share/applications/k4pgpc.desktop)
+[ "$gui" = qt ] && parts+=(./usr/share/applications/k4pgpc.desktop ./usr/lib/k4epmpix/k4pgpc-window.so)
 for f in "${parts[@]}"; do
   grep -qxF "$f" <<<"$contents" || fail "the package lacks $f"
 done
@@ -80,6 +80,13 @@ unset K4_CATALOG K4_COMMON_FILES DISPLAY WAYLAND_DISPLAY
 ldd "$bin/k4pgpc" | grep -q "$build" && fail "k4pgpc uses the build tree's libraries"
 list="$("$bin/k4pgpc" list)" || fail "k4pgpc list failed: $list"
 grep -q $'^PC Adapter(PROFIBUS)\tL2\t' <<<"$list" || fail "the default access points are missing: $list"
+# The window's part is found beside the unpacked libraries (its overview of --help is the window's).
+if [ "$gui" = qt ]; then
+  ldd "$work/root/usr/lib/k4epmpix/k4pgpc-window.so" | grep -q "$build" &&
+    fail "the window part uses the build tree's libraries"
+  help="$("$bin/k4pgpc" --help 2>&1)" || fail "k4pgpc --help failed: $help"
+  grep -q '^usage: k4pgpc \[QT OPTIONS\]' <<<"$help" || fail "the unpacked k4pgpc did not load its window part: $help"
+fi
 [ -e "$K4_REGISTRY" ] || fail "the registry was not made where K4_REGISTRY says"
 # The check finds its rules beside the unpacked catalog, passes a default access point and names a
 # broken rule with its bound.
