@@ -193,6 +193,15 @@ public:
     void set(const char* name, const std::string& value) { m_variables.set(name, value); }
     void unset(const char* name) { m_variables.unset(name); }
 
+    // A serial device tree of the test's own ("sys" and "dev" in the folder, as K4_SYSFS_ROOT and
+    // K4_DEV_ROOT): no port until the test makes one.
+    void fakeSerialPorts() {
+        std::filesystem::create_directories(m_dir / "sys/class/tty");
+        std::filesystem::create_directories(m_dir / "dev");
+        set("K4_SYSFS_ROOT", file("sys"));
+        set("K4_DEV_ROOT", file("dev"));
+    }
+
     const std::filesystem::path& dir() const { return m_dir; }
     std::string file(const std::string& name) const { return (m_dir / name).string(); }
     // The registry file and the debug output file the test starts with.

@@ -141,15 +141,7 @@ class SerialPortsFixture : public ModuleFixture {
 protected:
     void SetUp() override {
         ModuleFixture::SetUp();
-        std::filesystem::create_directories(m_dir / "sys/class/tty");
-        std::filesystem::create_directories(m_dir / "dev");
-        ::setenv("K4_SYSFS_ROOT", (m_dir / "sys").c_str(), 1);
-        ::setenv("K4_DEV_ROOT", (m_dir / "dev").c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("K4_SYSFS_ROOT");
-        ::unsetenv("K4_DEV_ROOT");
-        ModuleFixture::TearDown();
+        m_env.fakeSerialPorts();
     }
     // A serial port on a UART, e.g. "ttyS0", that the user may open.
     void AddTty(const std::string& name) {

@@ -708,9 +708,9 @@ TEST_F(StoreTest, LanguageSettingWinsOverTheLocale) {
 
 TEST_F(StoreTest, PortListFromTheMachinesSerialPorts) {
     namespace fs = std::filesystem;
+    m_env.fakeSerialPorts();
     const fs::path sys = m_dir + "/sys/class/tty";
     const fs::path dev = m_dir + "/dev";
-    fs::create_directories(dev);
     auto tty = [&](const std::string& name, const char* type, bool device, bool openable) {
         fs::create_directories(sys / name);
         if (device)
@@ -726,8 +726,6 @@ TEST_F(StoreTest, PortListFromTheMachinesSerialPorts) {
     tty("ttyUSB0", nullptr, true, true);
     tty("ttyACM0", nullptr, true, false);
     tty("tty1", nullptr, false, true);
-    m_env.set("K4_SYSFS_ROOT", m_dir + "/sys");
-    m_env.set("K4_DEV_ROOT", dev);
     std::vector<std::string> list;
     const K4STATUS st = GetPortList(list, 0);
     // The port combo boxes read the same map with the registry helper, kernel name to port name.

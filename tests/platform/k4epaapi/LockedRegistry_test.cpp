@@ -20,15 +20,13 @@ protected:
 
     // A machine with the serial ports named, each with hardware behind it and openable.
     void ports(const std::vector<std::string>& ttys) {
+        m_env.fakeSerialPorts();
         const fs::path sys = m_dir + "/sys/class/tty";
         const fs::path dev = m_dir + "/dev";
-        fs::create_directories(dev);
         for (const auto& name : ttys) {
             fs::create_directories(sys / name / "device");
             std::ofstream(dev / name) << "";
         }
-        m_env.set("K4_SYSFS_ROOT", m_dir + "/sys");
-        m_env.set("K4_DEV_ROOT", dev);
     }
 };
 

@@ -79,17 +79,9 @@ protected:
     void SetUp() override {
         ControlsTest::SetUp();
         K4StoreShutdown();
-        ::setenv("K4_CATALOG", (sourceDir() + "/catalog").c_str(), 1);
-        ::setenv("K4_SYSFS_ROOT", (m_dir + "/sys").c_str(), 1);
-        ::setenv("K4_DEV_ROOT", (m_dir + "/dev").c_str(), 1);
-        fs::create_directories(m_dir + "/sys/class/tty");
-        fs::create_directories(m_dir + "/dev");
+        m_env.set("K4_CATALOG", sourceDir() + "/catalog");
+        m_env.fakeSerialPorts();
         ASSERT_EQ(K4StoreStart(), 0) << K4StoreStartMessage();
-    }
-    void TearDown() override {
-        ::unsetenv("K4_SYSFS_ROOT");
-        ::unsetenv("K4_DEV_ROOT");
-        ControlsTest::TearDown();
     }
 
     // A serial device of the machine; without a device node this user cannot open it ("*").
