@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/K4TestEnvironment.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -129,14 +131,12 @@ TEST(RunPath, EveryBuiltProgramAndLibraryFindsItsLibrariesFromItsOwnFolderOnly) 
 }
 
 TEST(RunPath, EveryInstalledProgramAndLibraryFindsItsLibrariesInTheInstallation) {
-    std::string prefix = (fs::temp_directory_path() / "k4runpath-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(prefix.data()), nullptr);
+    const k4test::TempDir scratch("k4runpath");
+    const std::string prefix = scratch.path().string();
     const std::string command = std::string("'") + K4_CMAKE_COMMAND + "' --install '" + K4_BUILD_DIR +
                                 "' --prefix '" + prefix + "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     EXPECT_GE(checkTree(prefix), 6); // the three programs, the module, the store and the platform
-    std::error_code ec;
-    fs::remove_all(prefix, ec);
 }
 
 TEST(RunPath, TheCheckSeesWhatTheLoaderWouldTakeFromTheCurrentFolder) {

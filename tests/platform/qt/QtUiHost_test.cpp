@@ -46,6 +46,7 @@
 #include "platform/qt/QtScenarioHost.h"
 #include "platform/qt/QtUiHost.h"
 #include "platform/qt/SpinArrows.h"
+#include "tests/K4TestEnvironment.h"
 #include "tests/scenarios/SampleDlg.h"
 #include "tests/scenarios/SampleSheet.h"
 
@@ -553,9 +554,8 @@ TEST(HelpWindow, TopicsAndHelpContextsInTheHelpFilesLanguageElseTheContents) {
 
     // The module's help "file" is a folder of topics beside it: its own topics come first; a
     // context whose topic file is missing opens its contents.
-    char pattern[] = "/tmp/k4help_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const fs::path folder = fs::path(pattern) / "K4EPATDB.CHM";
+    const k4test::TempDir scratch("k4help");
+    const fs::path folder = scratch.path() / "K4EPATDB.CHM";
     fs::create_directories(folder);
     std::ofstream(folder / "HIDD_PAGE_L2.htm") << "<html><title>Own</title><body>own topic</body></html>";
     std::ofstream(folder / "IDH_CONTENTS.htm")
@@ -566,7 +566,7 @@ TEST(HelpWindow, TopicsAndHelpContextsInTheHelpFilesLanguageElseTheContents) {
     EXPECT_TRUE(help.Browser()->toPlainText().contains("own topic"));
     EXPECT_EQ(help.windowTitle(), "Own - Help") << "the title follows the topic";
     // A German help file's own folder: the window's words are German too.
-    const fs::path german = fs::path(pattern) / "K4EPATDA.CHM";
+    const fs::path german = scratch.path() / "K4EPATDA.CHM";
     fs::create_directories(german);
     std::ofstream(german / "HIDD_PAGE_L2.htm") << "<html><title>Eigen</title><body>eigen</body></html>";
     help.ShowTopic(german.string(), "HIDD_PAGE_L2.htm");
@@ -576,7 +576,6 @@ TEST(HelpWindow, TopicsAndHelpContextsInTheHelpFilesLanguageElseTheContents) {
     EXPECT_EQ(help.Shown(), (folder / "HIDD_PAGE_L2.htm").string());
     help.ShowTopic(folder.string(), "65");
     EXPECT_EQ(help.Shown(), (folder / "IDH_CONTENTS.htm").string());
-    fs::remove_all(pattern);
     ::unsetenv("K4_HELP_DIR");
 }
 
