@@ -16,6 +16,7 @@
 #include "platform/win/ChangeNotification.h"
 #include "platform/win/Device.h"
 #include "platform/win/LastError.h"
+#include "tests/K4TestEnvironment.h"
 
 namespace {
 
@@ -42,21 +43,13 @@ std::uint64_t ticksOf(const FILETIME& f) {
 
 class TraceFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "k4file-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
     std::string path(const char* name) const { return (dir_ / name).string(); }
     static HANDLE append(const std::string& name) {
         return CreateFileA(name.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_ALWAYS, kAppendFlags, nullptr);
     }
-    fs::path dir_;
+    const k4test::TempDir m_folder{"k4file"};
+    const fs::path& dir_ = m_folder.path();
 };
 
 TEST_F(TraceFiles, AppendingAddsAtTheEndThroughEveryHandle) {

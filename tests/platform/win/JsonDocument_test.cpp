@@ -1,6 +1,7 @@
 // The one JSON reader against the JSON grammar: what it accepts and how it decodes it, where it
 // places each fault of the text, and which files it reads at all.
 #include "platform/win/JsonDocument.h"
+#include "tests/K4TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -139,9 +140,8 @@ TEST(JsonDocument, NestingIsCappedWithThePointerOfTheLevelRefused) {
 // take that much memory.
 TEST(JsonDocument, FilesAreReadOnlyWhenRegularAndWithinTheCap) {
     namespace fs = std::filesystem;
-    std::string tmpl = (fs::temp_directory_path() / "k4json-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    const fs::path dir = tmpl;
+    const k4test::TempDir scratch("k4json");
+    const fs::path& dir = scratch.path();
     const std::string good = (dir / "good.json").string();
     std::ofstream(good) << "{\"a\": [1, 2]}";
     const std::string fifo = (dir / "fifo").string();
@@ -174,8 +174,6 @@ TEST(JsonDocument, FilesAreReadOnlyWhenRegularAndWithinTheCap) {
     }
     EXPECT_FALSE(k4json::readInputFileText(good, text, error, 4));
     EXPECT_EQ(error, "larger than 4 bytes (13)");
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 } // namespace
