@@ -252,7 +252,7 @@ private:
 
     // `n` values copied into the document's blocks; a block is at least twice the one before
     // (up to a cap), so that a large file takes a few dozen of them.
-    std::span<JsonValue> keep(const JsonValue* values, std::size_t n) {
+    JsonValue::Children keep(const JsonValue* values, std::size_t n) {
         if (n == 0)
             return {};
         if (m_blockFree < n) {
@@ -266,7 +266,7 @@ private:
         std::uninitialized_copy_n(values, n, out);
         m_block += n;
         m_blockFree -= n;
-        return {out, n};
+        return {out, static_cast<std::uint32_t>(n)};
     }
 
     // A member's name and its colon.
@@ -512,6 +512,7 @@ private:
     std::size_t m_nextBlock = kFirstBlock;
 };
 
+static_assert(sizeof(JsonValue) == 48, "a document is millions of values: keep them small");
 static_assert(std::is_trivially_copyable_v<JsonValue> && std::is_trivially_destructible_v<JsonValue>,
               "values are copied into the document's blocks and dropped with them");
 

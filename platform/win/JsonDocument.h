@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,19 +17,37 @@ namespace k4json {
 
 // Texts and names are views: into the file's text, or for a text with escapes into the decoded
 // copies its document keeps; children are a view into the document's blocks. A value lives as
-// long as the text and the document it came from, and is copied and dropped as plain bytes.
+// long as the text and the document it came from, and is copied and dropped as plain bytes. A
+// value is 48 bytes: a string's text and a number share their place (read the one its kind
+// says), and the children's view is a pointer and a 32-bit count; a large catalog's document is
+// millions of values, read once from memory after the parse.
 struct JsonValue {
     enum class Kind : std::uint8_t { Null, Boolean, Integer, Unsigned, Float, String, Array, Object };
-    Kind kind = Kind::Null;
-    union {
+    // An array's items or an object's members: a view as a span has it, in 12 bytes (a document
+    // holds at most kJsonMaxFileBytes of text, far fewer values than 2^32).
+    struct __attribute__((packed, aligned(4))) Children {
+        JsonValue* items = nullptr;
+        std::uint32_t count = 0;
+        JsonValue* begin() const { return items; }
+        JsonValue* end() const { return items + count; }
+        std::size_t size() const { return count; }
+        bool empty() const { return count == 0; }
+        JsonValue& operator[](std::size_t i) const { return items[i]; }
+    };
+    union Number {
         bool boolean;
         std::int64_t integer;
         std::uint64_t unsignedInteger;
         double floating;
-    } number{};
-    std::string_view text;         // a string's value
-    std::string_view key;          // the name of this value in its object
-    std::span<JsonValue> children; // an array's items or an object's members, in file order
+    };
+
+    std::string_view key; // the name of this value in its object
+    union {
+        std::string_view text{}; // a string's value
+        Number number;           // a number's or a boolean's
+    };
+    Children children; // in file order
+    Kind kind = Kind::Null;
 
     bool isObject() const { return kind == Kind::Object; }
     bool isArray() const { return kind == Kind::Array; }
