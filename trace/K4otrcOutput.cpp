@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -18,6 +17,7 @@
 #include "K4otrcFile.h"
 #include "K4otrcRing.h"
 #include "K4otrcSettings.h"
+#include "K4otrcShared.h"
 #include "K4otrcState.h"
 #include "platform/win/DebugOutput.h"
 #include "platform/win/EventLog.h"
@@ -29,7 +29,6 @@ using trc::g_facility;
 
 namespace {
 
-constexpr DWORD kLockTimeoutMs = 10000;
 // After one wait that ran out, a process goes on without the trace lock for this long (a holder
 // that was stopped would otherwise cost every trace point the whole wait), asking for it without
 // waiting meanwhile.
@@ -54,7 +53,7 @@ bool s_ringPending = false;
 HANDLE s_section = nullptr;
 void* s_sectionView = nullptr;
 
-DWORD s_lockTimeoutMs = kLockTimeoutMs;
+DWORD s_lockTimeoutMs = trc::kLockTimeoutMs;
 std::atomic<std::int64_t> s_lockGivenUpUntil{0}; // monotonic seconds
 bool s_lockGiveUpReported = false;
 // Keeps this process's threads apart while the trace lock is given up or could not be made.
@@ -67,17 +66,6 @@ std::int64_t monotonicSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<std::int64_t>(ts.tv_sec);
-}
-
-// K4_TRACE_LOCK_MS shortens the wait for tests of a held lock; everyone else waits the default.
-DWORD lockTimeoutFromEnvironment() {
-    if (const char* v = std::getenv("K4_TRACE_LOCK_MS"); v != nullptr && *v != '\0') {
-        char* end = nullptr;
-        const long ms = std::strtol(v, &end, 10);
-        if (end != v && *end == '\0' && ms >= 0 && ms <= static_cast<long>(kLockTimeoutMs))
-            return static_cast<DWORD>(ms);
-    }
-    return kLockTimeoutMs;
 }
 
 // With s_createLock held.
@@ -238,7 +226,7 @@ void TrcUnlock() {
 
 void TrcStart(const SECURITY_ATTRIBUTES* sa) {
     const int savedErrno = errno;
-    s_lockTimeoutMs = lockTimeoutFromEnvironment();
+    s_lockTimeoutMs = trc::LockTimeoutMs();
     createSharedObjects(sa);
     // The settings are read without the trace lock: they change rarely, and a change made while
     // they are read raises the count again, which the next trace point sees.

@@ -19,6 +19,7 @@
 #include "platform/win/Registry.h"
 #include "trace/K4otrcRingLayout.h"
 #include "trace/K4otrcRingLines.h"
+#include "trace/K4otrcShared.h"
 
 namespace {
 
@@ -27,7 +28,6 @@ using trc::kMutexName;
 using trc::kRingHeaderBytes;
 using trc::kRingName;
 using trc::kSectionName;
-constexpr DWORD kLockTimeoutMs = 10000;
 constexpr long kFollowIntervalMs = 200;
 
 constexpr const char* kUsage =
@@ -47,7 +47,7 @@ public:
     TraceLock() {
         m_ = CreateMutexA(nullptr, FALSE, kMutexName);
         if (m_ != nullptr) {
-            const DWORD r = WaitForSingleObject(m_, kLockTimeoutMs);
+            const DWORD r = WaitForSingleObject(m_, trc::LockTimeoutMs());
             held_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
         }
     }
