@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "K4otrcShared.h"
 #include "K4otrcState.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Registry.h"
@@ -16,7 +17,6 @@ KeptSettings g_kept;
 
 namespace {
 
-constexpr const char* kSettingsKey = "Software\\Korvant\\Norix\\TrcParams";
 constexpr DWORD kSettingBytes = 260;
 // Where the folder of the default trace files is made when the user has no runtime folder.
 constexpr const char* kDefaultParent = "/tmp";

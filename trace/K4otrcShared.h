@@ -1,11 +1,15 @@
-// What every tracing process and k4trace agree on besides the layout of the shared objects: how
-// long the trace lock is waited for. Header only, so that k4trace needs nothing of the facility.
+// What every tracing process and k4trace agree on besides the layout of the shared objects: where
+// the trace settings live and how long the trace lock is waited for. Header only, so that k4trace needs
+// nothing of the facility.
 #pragma once
 
 #include <cstdint>
 #include <cstdlib>
 
 namespace trc {
+
+// Below HKEY_LOCAL_MACHINE: the settings every tracing process reads, and k4trace writes.
+constexpr const char* kSettingsKey = "Software\\Korvant\\Norix\\TrcParams";
 
 // The longest wait for the trace lock; a holder keeps it for microseconds, so running out means
 // it was stopped or hangs.

@@ -42,6 +42,7 @@
 #include "trace/K4otrc.h"
 #include "trace/K4otrcRingLayout.h"
 #include "trace/K4otrcRingLines.h"
+#include "trace/K4otrcShared.h"
 
 namespace {
 
@@ -75,8 +76,8 @@ struct BenchWorld {
     }
     static void set(const char* name, const std::string& value) {
         HKEY h = nullptr;
-        RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Korvant\\Norix\\TrcParams", 0, nullptr, 0,
-                        KEY_ALL_ACCESS, nullptr, &h, nullptr);
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, trc::kSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h,
+                        nullptr);
         RegSetValueExA(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                        static_cast<DWORD>(value.size() + 1));
         RegCloseKey(h);

@@ -23,11 +23,11 @@
 
 namespace {
 
-constexpr const char* kSettingsKey = "Software\\Korvant\\Norix\\TrcParams";
 using trc::kMutexName;
 using trc::kRingHeaderBytes;
 using trc::kRingName;
 using trc::kSectionName;
+using trc::kSettingsKey;
 constexpr long kFollowIntervalMs = 200;
 
 constexpr const char* kUsage =

@@ -19,8 +19,9 @@
 #include "trace/K4otrc.h"
 #include "tests/K4TestEnvironment.h"
 #include "trace/K4otrcRingLayout.h"
+#include "trace/K4otrcShared.h"
 
-inline const char* const kTrcParamsKey = "Software\\Korvant\\Norix\\TrcParams";
+inline const char* const kTrcParamsKey = trc::kSettingsKey;
 inline const char* const kTraceObjectNames[] = {trc::kMutexName, trc::kSectionName, trc::kRingName,
                                                 trc::kFileStateName};
 

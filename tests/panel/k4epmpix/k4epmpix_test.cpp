@@ -25,6 +25,7 @@
 #include "platform/win/Library.h"
 #include "platform/win/NamedObject.h"
 #include "tests/panel/k4epmpix/ModuleFixture.h"
+#include "trace/K4otrcShared.h"
 
 namespace fs = std::filesystem;
 
@@ -192,8 +193,8 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 TEST_F(ModuleTest, StartUpTracesTheHostProgramWithTheProcessTag) {
     SetLanguage("B");
-    SetRegistryText(HKEY_LOCAL_MACHINE, "Software\\Korvant\\Norix\\TrcParams", "Level", "0xD8");
-    SetRegistryText(HKEY_LOCAL_MACHINE, "Software\\Korvant\\Norix\\TrcParams", "Output", "DBG");
+    SetRegistryText(HKEY_LOCAL_MACHINE, trc::kSettingsKey, "Level", "0xD8");
+    SetRegistryText(HKEY_LOCAL_MACHINE, trc::kSettingsKey, "Output", "DBG");
     HMODULE module = LoadModule();
     ASSERT_NE(module, nullptr) << K4LastLoadError();
     RunSheet(module, "PC Adapter(PPI)", "ok\n");
@@ -235,7 +236,7 @@ TEST_F(ModuleTest, StartUpTracesTheHostProgramWithTheProcessTag) {
 // message.
 TEST_F(ModuleTest, FunctionFilterSelectsOperationsOfASheetRun) {
     SetLanguage("B");
-    const char* key = "Software\\Korvant\\Norix\\TrcParams";
+    const char* key = trc::kSettingsKey;
     SetRegistryText(HKEY_LOCAL_MACHINE, key, "Level", "0xD8");
     SetRegistryText(HKEY_LOCAL_MACHINE, key, "Output", "DBG");
     SetRegistryText(HKEY_LOCAL_MACHINE, key, "Format", "TEXT");
@@ -259,8 +260,8 @@ TEST_F(ModuleTest, FunctionFilterSelectsOperationsOfASheetRun) {
 TEST_F(ModuleTest, BackslashInTheLanguageLibraryNameLoadsNoLibrary) {
     // German asked for, from a module whose base name holds a backslash (a legal file name here).
     SetLanguage("A");
-    SetRegistryText(HKEY_LOCAL_MACHINE, "Software\\Korvant\\Norix\\TrcParams", "Level", "0x10");
-    SetRegistryText(HKEY_LOCAL_MACHINE, "Software\\Korvant\\Norix\\TrcParams", "Output", "DBG");
+    SetRegistryText(HKEY_LOCAL_MACHINE, trc::kSettingsKey, "Level", "0x10");
+    SetRegistryText(HKEY_LOCAL_MACHINE, trc::kSettingsKey, "Output", "DBG");
     const fs::path copy = CopyOfModule("K4EP\\MPIX.so");
 
     // The loader maps backslashes in the names it is given, so this load is done as it does it:
