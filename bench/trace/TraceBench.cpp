@@ -30,11 +30,9 @@
 #include <unistd.h>
 #include <vector>
 
-#ifdef K4_BENCH_SPDLOG
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
-#endif
 
 #include "platform/win/NamedObject.h"
 #include "platform/win/Registry.h"
@@ -245,7 +243,6 @@ void WriteAndAskKeptDescriptor(benchmark::State& state) {
 }
 BENCHMARK(WriteAndAskKeptDescriptor);
 
-#ifdef K4_BENCH_SPDLOG
 void spdlogFile(benchmark::State& state, bool flushEachLine) {
     const std::string path = world().file("spdlog.TRC");
     auto logger = spdlog::basic_logger_mt("bench" + std::to_string(flushEachLine), path, true);
@@ -311,7 +308,6 @@ void SpdlogFileUnflushed(benchmark::State& state) {
 }
 BENCHMARK(SpdlogFileFlushed);
 BENCHMARK(SpdlogFileUnflushed);
-#endif
 
 // ---- several processes on the ring -----------------------------------------------------------
 
