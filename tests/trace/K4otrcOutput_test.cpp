@@ -16,6 +16,7 @@
 #include "TraceEnv.h"
 #include "trace/K4otrc.h"
 #include "trace/K4otrcRingLayout.h"
+#include "trace/K4otrcShared.h"
 #include "trace/K4otrcState.h"
 
 namespace {
@@ -688,6 +689,9 @@ TEST_F(TraceOutputs, HalfMadeSharedObjectsAreFinishedByTheNextStart) {
     } cases[] = {{trc::kMutexName, "DBG", 0},   {trc::kMutexName, "DBG", unmarkedMutex},
                  {trc::kSectionName, "DBG", 0}, {trc::kFileStateName, "FILE", 0},
                  {trc::kRingName, "SM", 0},     {trc::kRingName, "SM", trc::RingMapBytes(100)}};
+    // A lock that such an object left looking held would cost no more than a look, and show as the
+    // give-up's event.
+    env.setVariable("K4_TRACE_LOCK_MS", "0");
     env.useFiles();
     env.set("Format", "TEXT");
     env.set("Level", "64");
@@ -714,13 +718,18 @@ TEST_F(TraceOutputs, HalfMadeSharedObjectsAreFinishedByTheNextStart) {
             ::close(fd);
         }
         env.set("Output", c.output);
-        const auto t0 = std::chrono::steady_clock::now();
         TrcStart(nullptr);
         K4TRACE(TRC_INFO, "A: ", "trotzdem");
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1)) << c.object << " waited";
         const std::string what =
             std::string(c.object) +
             (c.bytes == unmarkedMutex ? " unmarked" : " of " + std::to_string(c.bytes) + " bytes");
+        EXPECT_EQ(env.events(), "") << what;
+        // The lock is finished and free: another process could take it at once.
+        HANDLE lock = OpenMutexA(SYNCHRONIZE, FALSE, trc::kMutexName);
+        ASSERT_NE(lock, nullptr) << what;
+        EXPECT_EQ(WaitForSingleObject(lock, 0), WAIT_OBJECT_0) << what;
+        ReleaseMutex(lock);
+        CloseHandle(lock);
         if (std::strcmp(c.output, "DBG") == 0) {
             EXPECT_EQ(env.debugOutput(), "A:  trotzdem \n") << what;
         } else if (std::strcmp(c.output, "FILE") == 0) {
@@ -738,6 +747,8 @@ TEST_F(TraceOutputs, HalfMadeSharedObjectsAreFinishedByTheNextStart) {
 // A lock or section at the name that another account could write is refused: one event naming the
 // file, and tracing goes on without it (no wait, every line written).
 TEST_F(TraceOutputs, AForeignObjectIsOneEventAndTracingGoesOn) {
+    // Any wait for the lock would run out at once and add the give-up's event to the one expected.
+    env.setVariable("K4_TRACE_LOCK_MS", "0");
     for (const char* object : {"Global\\K4TRACE_MUTEX", "Global\\K4TRACE_SECTION"}) {
         TrcReset();
         for (const char* name : kTraceObjectNames)
@@ -753,12 +764,10 @@ TEST_F(TraceOutputs, AForeignObjectIsOneEventAndTracingGoesOn) {
         env.set("Output", "DBG");
         env.set("Format", "TEXT");
         env.set("Level", "64");
-        const auto t0 = std::chrono::steady_clock::now();
         TrcStart(nullptr);
         K4TRACE(TRC_INFO, "A: ", "trotzdem");
         TrcStart(nullptr);
         K4TRACE(TRC_INFO, "A: ", "weiter");
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1)) << object;
         EXPECT_EQ(TrcSettings().levelMask, 64u) << object;
         std::string traced;
         for (const std::string& l : TraceEnv::lines(env.debugOutput()))
@@ -810,7 +819,7 @@ TEST_F(TraceOutputs, AnObjectFolderMadeByAnotherAccountIsRefused) {
 // A process that held the lock and was stopped costs the others one wait, not one per trace
 // point: they go on without the lock, with one event, and still see new settings.
 TEST_F(TraceOutputs, ALockThatDoesNotComeIsWaitedForOnce) {
-    env.setVariable("K4_TRACE_LOCK_MS", "500");
+    env.setVariable("K4_TRACE_LOCK_MS", "50");
     env.set("Output", "DBG");
     env.set("Format", "TEXT");
     env.set("Level", "64");
@@ -818,7 +827,7 @@ TEST_F(TraceOutputs, ALockThatDoesNotComeIsWaitedForOnce) {
     ASSERT_EQ(::pipe(held), 0);
     const pid_t holder = ::fork();
     if (holder == 0) {
-        HANDLE m = CreateMutexA(nullptr, FALSE, "Global\\K4TRACE_MUTEX");
+        HANDLE m = CreateMutexA(nullptr, FALSE, trc::kMutexName);
         if (m == nullptr || WaitForSingleObject(m, 0) != WAIT_OBJECT_0 || ::write(held[1], "x", 1) != 1)
             ::_exit(1);
         ::pause();
@@ -826,26 +835,31 @@ TEST_F(TraceOutputs, ALockThatDoesNotComeIsWaitedForOnce) {
     }
     char c = 0;
     ASSERT_EQ(::read(held[0], &c, 1), 1);
-    const auto t0 = std::chrono::steady_clock::now();
     TrcStart(nullptr);
-    for (int i = 0; i < 6; ++i)
-        K4TRACE(TRC_INFO, "A: ", "Zeile %d", i);
-    const auto waited = std::chrono::steady_clock::now() - t0;
+    K4TRACE(TRC_INFO, "A: ", "Zeile 0"); // waits the short time-out and gives the lock up
+    // The settings read anew bring the whole time-out back: a wait at any later trace point would
+    // last that long, so less than one time-out for all of them means none of them waited.
+    env.unsetVariable("K4_TRACE_LOCK_MS");
     env.set("Format", "SHORT");
     TraceEnv::bump();
-    K4TRACE(TRC_INFO, "A: ", "neu gelesen");
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 1; i < 7; ++i)
+        K4TRACE(TRC_INFO, "A: ", "Zeile %d", i);
+    const auto later = std::chrono::steady_clock::now() - t0;
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
-    env.unsetVariable("K4_TRACE_LOCK_MS");
-    EXPECT_LT(waited, std::chrono::milliseconds(2500)) << "waited at more than one trace point";
+    EXPECT_LT(later, std::chrono::milliseconds(trc::kLockTimeoutMs)) << "a trace point waited again";
     const auto lines = TraceEnv::lines(env.debugOutput());
     ASSERT_EQ(lines.size(), 7u) << env.debugOutput();
-    EXPECT_EQ(lines[5], "A:  Zeile 5 ");
-    EXPECT_EQ(lines[6].substr(0, 7), "S     t") << lines[6];
-    EXPECT_NE(lines[6].find("neu gelesen"), std::string::npos);
+    EXPECT_EQ(lines[0], "A:  Zeile 0 ");
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].substr(0, 7), "S     t") << lines[i];
+        EXPECT_NE(lines[i].find("Zeile " + std::to_string(i)), std::string::npos) << lines[i];
+    }
     const std::string events = env.events();
     EXPECT_EQ(TraceEnv::lines(events).size(), 1u) << events;
-    EXPECT_EQ(events.find("K4otrc: 0x80001405 " + K4SharedObjectName("Global\\K4TRACE_MUTEX")), 0u) << events;
+    EXPECT_EQ(events.find("K4otrc: 0x80001405 " + K4SharedObjectName(trc::kMutexName)), 0u) << events;
+    EXPECT_NE(events.find("nach 50 ms nicht frei"), std::string::npos) << events;
     for (int fd : held)
         ::close(fd);
 }
