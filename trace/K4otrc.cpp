@@ -14,6 +14,7 @@
 #include "platform/win/FileTime.h"
 #include "platform/win/Library.h"
 #include "platform/win/SysInfo.h"
+#include "platform/win/Utf8.h"
 
 namespace trc {
 constinit Facility g_facility;
@@ -117,23 +118,10 @@ const char* levelCode(std::uint32_t level) {
     }
 }
 
-// The first `n` bytes of `s` without a UTF-8 character that they end inside of: the module's
-// texts are UTF-8, and half a character would make the whole trace file invalid.
-inline std::size_t wholeCharacters(const char* s, std::size_t n) {
-    std::size_t lead = n;
-    while (lead > 0 && n - lead < 4 && (static_cast<unsigned char>(s[lead - 1]) & 0xC0) == 0x80)
-        --lead;
-    if (lead == 0)
-        return n;
-    const auto c = static_cast<unsigned char>(s[lead - 1]);
-    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    return n - (lead - 1) < length ? lead - 1 : n;
-}
-
 // The length of `s` cut to at most `max` bytes at a character boundary.
 inline std::size_t cutLength(const char* s, std::size_t max) {
     const std::size_t n = ::strnlen(s, max);
-    return n == max ? wholeCharacters(s, n) : n;
+    return n == max ? k4text::utf8WholePrefix(s, n) : n;
 }
 
 inline char* putText(char* d, const char* s, std::size_t max) {
@@ -438,7 +426,7 @@ __attribute__((hot, noinline)) void recordPoint(std::uint32_t level, const char*
     if (n < 0)
         message[0] = '\0';
     else if (static_cast<std::size_t>(n) >= sizeof message)
-        message[wholeCharacters(message, sizeof message - 1)] = '\0';
+        message[k4text::utf8WholePrefix(message, sizeof message - 1)] = '\0';
     if (label == nullptr)
         label = "";
     if (file == nullptr)

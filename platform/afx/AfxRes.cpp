@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "platform/afx/AfxModuleState.h"
+#include "platform/win/Utf8.h"
 
 namespace {
 
@@ -69,12 +70,8 @@ int LoadStringA(HINSTANCE hModule, UINT id, LPSTR buffer, int cchBuffer) {
         return 0;
     std::size_t length = std::strlen(text);
     std::size_t room = static_cast<std::size_t>(cchBuffer) - 1;
-    if (length > room) {
-        // Cut on a character boundary: never leave half a UTF-8 sequence at the end.
-        length = room;
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-            --length;
-    }
+    if (length > room)
+        length = k4text::utf8WholePrefix(text, room);
     std::memcpy(buffer, text, length);
     buffer[length] = '\0';
     return static_cast<int>(length);

@@ -1,6 +1,7 @@
 // Well-formed UTF-8 as RFC 3629 has it (no overlong forms, no surrogates, nothing beyond
 // U+10FFFF): the one check of every reader and writer of text that must be UTF-8 (JSON files,
-// resource scripts, the catalog). Header-only, so that the resource compiler needs no library.
+// resource scripts, the catalog), and the one cut of such text to a length. Header-only, so that
+// the resource compiler needs no library.
 #pragma once
 
 #include <cstddef>
@@ -53,6 +54,20 @@ inline bool isUtf8(std::string_view text) {
         p += n;
     }
     return true;
+}
+
+// How many of the first `n` bytes of `s` remain when a character that they end inside of is left
+// out: a text cut to a buffer or a line must not end in half a character, which would make all of
+// it ill-formed. Only the `n` bytes are read, so it serves a text already cut short.
+inline std::size_t utf8WholePrefix(const char* s, std::size_t n) {
+    std::size_t lead = n;
+    while (lead > 0 && n - lead < 4 && (static_cast<unsigned char>(s[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead == 0)
+        return n;
+    const auto c = static_cast<unsigned char>(s[lead - 1]);
+    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return n - (lead - 1) < length ? lead - 1 : n;
 }
 
 } // namespace k4text

@@ -12,6 +12,7 @@
 #include "TraceEnv.h"
 #include "trace/K4otrc.h"
 #include "trace/K4otrcFilter.h"
+#include "platform/win/Utf8.h"
 
 namespace {
 
@@ -150,20 +151,6 @@ TEST_F(TraceRecords, TracePointFormatsItsMessageAndKeepsErrno) {
     EXPECT_EQ(written().at(0), "Op:  42/zwei/" + std::string(256 - 8, 'x') + " ");
 }
 
-bool validUtf8(const std::string& s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size())
-            return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += n;
-    }
-    return true;
-}
-
 // German texts are UTF-8: the cuts of the message (256 bytes) and the label (34) fall between
 // characters, never beyond those bytes.
 TEST_F(TraceRecords, CutsKeepWholeCharacters) {
@@ -177,7 +164,7 @@ TEST_F(TraceRecords, CutsKeepWholeCharacters) {
     const auto lines = written();
     ASSERT_EQ(lines.size(), 3u);
     for (const std::string& l : lines)
-        EXPECT_TRUE(validUtf8(l)) << l;
+        EXPECT_TRUE(k4text::isUtf8(l)) << l;
     EXPECT_EQ(lines[0], "A:  " + ae.substr(0, 256) + " ");
     EXPECT_EQ(lines[1], "A:  x" + ae.substr(0, 254) + " ");
     EXPECT_EQ(lines[2], "x" + ae.substr(0, 32) + " label ");

@@ -1,4 +1,5 @@
-// The one UTF-8 check: each way a sequence can be ill-formed, at the edges of the valid ranges.
+// The one UTF-8 check: each way a sequence can be ill-formed, at the edges of the valid ranges;
+// and the one cut, which leaves out a character that the cut falls inside of.
 #include "platform/win/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,28 @@ TEST(Utf8, WellFormedAndIllFormedSequences) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(k4text::isUtf8(c.text), c.ok) << c.what;
+}
+
+// The cut sees only the bytes before it, as a text that vsnprintf already cut short.
+TEST(Utf8, ACutLeavesOutTheCharacterItFallsInside) {
+    struct Case {
+        std::string text;
+        std::size_t cut;
+        std::size_t kept;
+        const char* what;
+    } const cases[] = {
+        {"abc", 3, 3, "ASCII"},
+        {"a\xC3\xA4", 3, 3, "ends after a whole two-byte character"},
+        {"a\xC3\xA4", 2, 1, "inside a two-byte character"},
+        {"a\xE2\x82\xAC", 3, 1, "inside a three-byte character, after its second byte"},
+        {"a\xE2\x82\xAC", 2, 1, "inside a three-byte character, after its lead"},
+        {"\xF0\x9F\x98\x80", 3, 0, "inside a four-byte character at the start"},
+        {"\xF0\x9F\x98\x80x", 4, 4, "ends after a whole four-byte character"},
+        {"", 0, 0, "nothing"},
+        {"\x80\x80\x80\x80\x80", 5, 5, "no lead byte within reach: nothing to leave out"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(k4text::utf8WholePrefix(c.text.data(), c.cut), c.kept) << c.what;
 }
 
 } // namespace
