@@ -823,18 +823,8 @@ TEST_F(TraceOutputs, ALockThatDoesNotComeIsWaitedForOnce) {
     env.set("Output", "DBG");
     env.set("Format", "TEXT");
     env.set("Level", "64");
-    int held[2];
-    ASSERT_EQ(::pipe(held), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-        HANDLE m = CreateMutexA(nullptr, FALSE, trc::kMutexName);
-        if (m == nullptr || WaitForSingleObject(m, 0) != WAIT_OBJECT_0 || ::write(held[1], "x", 1) != 1)
-            ::_exit(1);
-        ::pause();
-        ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(held[0], &c, 1), 1);
+    const pid_t holder = TraceEnv::holdTraceLock();
+    ASSERT_GT(holder, 0);
     TrcStart(nullptr);
     K4TRACE(TRC_INFO, "A: ", "Zeile 0"); // waits the short time-out and gives the lock up
     // The settings read anew bring the whole time-out back: a wait at any later trace point would
@@ -846,8 +836,7 @@ TEST_F(TraceOutputs, ALockThatDoesNotComeIsWaitedForOnce) {
     for (int i = 1; i < 7; ++i)
         K4TRACE(TRC_INFO, "A: ", "Zeile %d", i);
     const auto later = std::chrono::steady_clock::now() - t0;
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
+    TraceEnv::endHolder(holder);
     EXPECT_LT(later, std::chrono::milliseconds(trc::kLockTimeoutMs)) << "a trace point waited again";
     const auto lines = TraceEnv::lines(env.debugOutput());
     ASSERT_EQ(lines.size(), 7u) << env.debugOutput();
@@ -860,8 +849,6 @@ TEST_F(TraceOutputs, ALockThatDoesNotComeIsWaitedForOnce) {
     EXPECT_EQ(TraceEnv::lines(events).size(), 1u) << events;
     EXPECT_EQ(events.find("K4otrc: 0x80001405 " + K4SharedObjectName(trc::kMutexName)), 0u) << events;
     EXPECT_NE(events.find("nach 50 ms nicht frei"), std::string::npos) << events;
-    for (int fd : held)
-        ::close(fd);
 }
 
 // A trace file is written only when this user owns it and it has no second name: in a shared

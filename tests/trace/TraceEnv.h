@@ -3,6 +3,7 @@
 // prefix of their own and the event log in a file, all removed afterwards.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -97,6 +98,33 @@ public:
             UnmapViewOfFile(count);
         }
         CloseHandle(h);
+    }
+
+    // A process that takes the trace lock and stops holding it, as a hung tracer does: its pid once
+    // it holds the lock, -1 when it could not take it. endHolder kills it.
+    static pid_t holdTraceLock() {
+        int held[2];
+        if (::pipe(held) != 0)
+            return -1;
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            HANDLE m = CreateMutexA(nullptr, FALSE, trc::kMutexName);
+            if (m == nullptr || WaitForSingleObject(m, 0) != WAIT_OBJECT_0 || ::write(held[1], "x", 1) != 1)
+                ::_exit(1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(held[1]);
+        char c = 0;
+        const bool holds = holder > 0 && ::read(held[0], &c, 1) == 1;
+        ::close(held[0]);
+        if (!holds && holder > 0)
+            endHolder(holder);
+        return holds ? holder : -1;
+    }
+    static void endHolder(pid_t holder) {
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
     }
 
     static std::string read(const std::string& path) { return k4test::readFile(path); }

@@ -62,23 +62,10 @@ TEST(K4traceTool, SetAndUnsetReachARunningProcess) {
 TEST(K4traceTool, ALockHeldElsewhereLeavesTheSettingWrittenAndSaysSo) {
     TraceEnv env;
     env.setVariable("K4_TRACE_LOCK_MS", "0");
-    int held[2];
-    ASSERT_EQ(::pipe(held), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-        HANDLE m = CreateMutexA(nullptr, FALSE, trc::kMutexName);
-        if (m == nullptr || WaitForSingleObject(m, 0) != WAIT_OBJECT_0 || ::write(held[1], "x", 1) != 1)
-            ::_exit(1);
-        ::pause();
-        ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(held[0], &c, 1), 1);
+    const pid_t holder = TraceEnv::holdTraceLock();
+    ASSERT_GT(holder, 0);
     const ToolRun r = k4trace("set Level 0x48");
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
-    for (int fd : held)
-        ::close(fd);
+    TraceEnv::endHolder(holder);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "k4trace: setting written, but running processes could not be told\n");
     EXPECT_NE(k4trace("show").out.find("Level = 0x48\n"), std::string::npos);
