@@ -92,7 +92,7 @@ TEST(PgeAutoWindowTest, SearchInTheWindowStaysResponsiveAndTheResultsArrive) {
     });
     // Not a timing check: only a way out should the results never come.
     QTimer::singleShot(30000, [&] {
-        if (HWND top = afx::Driver::TopModal())
+        if (afx::Driver::TopModal() != nullptr)
             afx::Driver::Close();
     });
     poll.start();

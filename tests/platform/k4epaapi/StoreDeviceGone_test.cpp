@@ -42,8 +42,9 @@ TEST_F(StoreTest, AWriteToARemovedDeviceIsRefusedAndBringsNothingBack) {
         SCOPED_TRACE(c.label);
         const K4STATUS st = c.write();
         EXPECT_NE(st, 0);
-        if (std::string(c.label) != "derived values") // it finds no values to derive from first
+        if (std::string(c.label) != "derived values") { // it finds no values to derive from first
             EXPECT_EQ(st, K4_STORE_DEVICE_GONE);
+        }
         EXPECT_FALSE(KeyExists());
     }
     EXPECT_TRUE(log.lines.empty());
