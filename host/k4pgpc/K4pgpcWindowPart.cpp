@@ -19,7 +19,7 @@ constexpr const char kNotBuilt[] = "this k4pgpc is built without the Qt front en
 
 #ifdef K4PGPC_WINDOW_MODULE
 // The module sits in the library folder, reached from the program's own folder as in the build
-// tree and the installed one (bin/ and lib/k4epmpix/).
+// tree and the installed one (bin/ beside the library folder the build names).
 std::string WindowModulePath() {
     char exe[PATH_MAX] = {};
     const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -27,7 +27,7 @@ std::string WindowModulePath() {
         return {};
     std::string dir(exe, static_cast<size_t>(n));
     dir.erase(dir.find_last_of('/') + 1);
-    return dir + "../lib/k4epmpix/" K4PGPC_WINDOW_MODULE;
+    return dir + "../" K4PGPC_LIBRARY_DIR "/" K4PGPC_WINDOW_MODULE;
 }
 #endif
 
