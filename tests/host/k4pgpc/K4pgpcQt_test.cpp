@@ -13,8 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/win/NamedObject.h"
 #include "tests/K4TestEnvironment.h"
+#include "tests/K4TestSharedObjects.h"
 
 namespace fs = std::filesystem;
 
@@ -47,12 +47,8 @@ protected:
         ASSERT_FALSE(m_dir.empty());
     }
     void TearDown() override {
+        k4test::removeSharedObjects(m_dir.filename().string());
         std::error_code ec;
-        // The trace objects the programs made under the test's prefix stay in their folder otherwise.
-        const std::string prefix = m_dir.filename().string();
-        for (const auto& entry : fs::directory_iterator(K4SharedObjectFolder(), ec))
-            if (entry.path().filename().string().rfind(prefix, 0) == 0)
-                fs::remove(entry.path(), ec);
         fs::remove_all(m_dir, ec);
     }
 

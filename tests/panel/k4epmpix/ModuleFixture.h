@@ -18,9 +18,9 @@
 #include "platform/k4epaapi/K4EPAAPI.h"
 #include "platform/k4epaapi/K4StoreHooks.h"
 #include "platform/win/Registry.h"
-#include "platform/win/NamedObject.h"
 #include "platform/win/RegistryFile.h"
 #include "tests/K4TestEnvironment.h"
+#include "tests/K4TestSharedObjects.h"
 
 // The output lines and exit code of a program run.
 struct RunResult {
@@ -88,12 +88,7 @@ protected:
     void TearDown() override {
         K4StoreShutdown();
         K4RegistryReset();
-        std::error_code ec;
-        // The trace objects the test's processes made under its prefix stay in their folder otherwise.
-        const std::string prefix = m_dir.filename().string();
-        for (const auto& entry : std::filesystem::directory_iterator(K4SharedObjectFolder(), ec))
-            if (entry.path().filename().string().rfind(prefix, 0) == 0)
-                std::filesystem::remove(entry.path(), ec);
+        k4test::removeSharedObjects(m_dir.filename().string());
         m_env.leave();
     }
 
