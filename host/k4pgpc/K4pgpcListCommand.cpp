@@ -12,13 +12,6 @@
 #include "platform/win/Registry.h"
 #include "platform/win/SystemKeys.h"
 
-namespace {
-
-constexpr const char* kCpType = "CP_TYPE";
-constexpr const char* kDeviceId = "DeviceID";
-
-} // namespace
-
 void K4PgpcAppendListField(std::string& out, std::string_view text) {
     bool plain = text.empty() || text[0] != '"';
     for (const unsigned char c : text)
@@ -39,10 +32,11 @@ int K4PgpcCmdList(const std::vector<std::string>& args) {
     // The whole list is one text, written at once.
     std::string lines;
     const LONG status = K4RegEnumSubKeysWithValues(
-        HKEY_LOCAL_MACHINE, kLogDevicesKey, {kCpType, kDeviceId},
+        HKEY_LOCAL_MACHINE, kLogDevicesKey, {K4PGPC_CP_TYPE, K4PGPC_DEVICE_ID},
         [&](std::string_view name, std::span<const std::string_view> values) {
             if (json) {
-                devices.push_back({{"name", name}, {kCpType, values[0]}, {kDeviceId, values[1]}});
+                devices.push_back(
+                    {{"name", name}, {K4PGPC_CP_TYPE, values[0]}, {K4PGPC_DEVICE_ID, values[1]}});
                 return;
             }
             K4PgpcAppendListField(lines, name);
