@@ -54,9 +54,8 @@ constexpr char kSettingsOrganization[] = "korvant";
 constexpr char kSettingsApplication[] = "k4pgpc";
 constexpr std::size_t kMaxNameLength = 255;
 constexpr int kPollMs = 1000;
-constexpr int kSheetNotShown = -1; // the entry's result when the sheet had no page to show
-constexpr int kColumnGap = 16;     // the columns' texts do not run into each other
-constexpr int kColumns = 7;        // name, network, board, address, rate, profile, read-only reason
+constexpr int kColumnGap = 16; // the columns' texts do not run into each other
+constexpr int kColumns = 7;    // name, network, board, address, rate, profile, read-only reason
 constexpr int kAddressColumn = 3;
 
 // The catalog as the store reads it, for the names of network types and boards.
@@ -529,12 +528,12 @@ void GuiDeviceList::OpenProperties() {
     if (device.empty())
         return;
     const int result = m_openSheet(m_owner, device);
-    if (result == kSheetNotShown)
+    if (result == K4PGPC_NO_SHEET)
         tell(text(GuiText::NoPages)
                  .arg(QString::fromStdString(device),
                       QString::fromStdString(K4PgpcValueOf(device, K4PGPC_CP_TYPE)),
                       QString::fromStdString(K4PgpcValueOf(device, K4PGPC_DEVICE_ID))));
-    else if (result < kSheetNotShown)
+    else if (result < K4PGPC_NO_SHEET)
         tell(text(GuiText::SheetFailed).arg(QString::fromStdString(device)).arg(result));
     Refresh(); // the sheet may have changed the device, or Default may have reset it
 }
