@@ -82,10 +82,6 @@ int NoSuchDevice(const std::string& device) {
     return K4PGPC_FAILURE;
 }
 
-int CmdList(const std::vector<std::string>& args) {
-    return K4PgpcCmdList(args);
-}
-
 int CmdShow(const std::vector<std::string>& args) {
     if (args.size() != 1)
         return kUsageError;
@@ -304,7 +300,7 @@ const Command kCommands[] = {
     {"list", "list [--json]",
      "Lists the logical devices: name, CP_TYPE and DeviceID, separated by tabs (a field with a control\n"
      "character written quoted and escaped), or with --json as one JSON array.",
-     CmdList},
+     K4PgpcCmdList},
     {"show", "show DEVICE",
      "Shows the values (\"value NAME \\\"TEXT\\\"\") and device entries (\"ndi ...\") of a device.", CmdShow},
     {"set", "set DEVICE NAME VALUE [--force]",
@@ -379,7 +375,7 @@ void PrintOverview(std::ostream& out) {
 int K4PgpcCliMain(int argc, char** argv) {
     if (argc < 2) {
         // No window without the Qt front end: the list is what the window would show first.
-        return CmdList({});
+        return K4PgpcCmdList({});
     }
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
