@@ -13,11 +13,11 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextDocument>
-#include <cctype>
 #include <memory>
 
 #include "host/k4pgpc/GuiDeviceList.h"
 #include "host/k4pgpc/GuiTexts.h"
+#include "host/k4pgpc/K4pgpcFieldLabels.h"
 #include "host/k4pgpc/K4pgpcReport.h"
 
 #ifndef K4PGPC_VERSION
@@ -41,8 +41,7 @@ constexpr Row kFailed{"The report of \"%1\" could not be made: %2.",
                       "Der Bericht zu \"%1\" konnte nicht erstellt werden: %2."};
 
 QString Tr(const GuiDeviceList& window, const Row& row) {
-    const bool german = std::toupper(static_cast<unsigned char>(window.Language())) == 'A';
-    return QString::fromUtf8(german ? row.de : row.en);
+    return QString::fromUtf8(K4PgpcFieldLabels::German(window.Language()) ? row.de : row.en);
 }
 
 GuiReportActions::FileChooser& Chooser() {

@@ -3,7 +3,6 @@
 // printed page never tells another story than the sheet and `k4pgpc check`.
 #include "host/k4pgpc/K4pgpcReport.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "host/k4pgpc/K4pgpcCheck.h"
 #include "host/k4pgpc/K4pgpcDevices.h"
 #include "host/k4pgpc/K4pgpcFieldLabelTable.h"
+#include "host/k4pgpc/K4pgpcFieldLabels.h"
 #include "host/k4pgpc/K4pgpcTransfer.h"
 #include "panel/k4epmpix/BusTiming.h"
 #include "platform/k4epaapi/K4EPAAPI.h"
@@ -61,14 +61,10 @@ constexpr Row kTexts[] = {
     {Text::BitTimes, "tBit", "tBit"},
 };
 
-bool German(char letter) {
-    return std::toupper(static_cast<unsigned char>(letter)) == 'A';
-}
-
 std::string Tr(Text id, char letter) {
     for (const Row& row : kTexts)
         if (row.id == id)
-            return German(letter) ? row.de : row.en;
+            return K4PgpcFieldLabels::German(letter) ? row.de : row.en;
     return std::string();
 }
 
@@ -115,7 +111,7 @@ void AddValues(const K4PgpcAccessPoint& ap, char letter, std::string& html) {
     };
     for (const K4PgpcFieldLabel& l : kK4PgpcFieldLabels)
         if (const std::string* v = Find(ap, l.parameter))
-            row(German(letter) ? l.de : l.en, l.parameter, *v);
+            row(K4PgpcFieldLabels::German(letter) ? l.de : l.en, l.parameter, *v);
     // Values no page labels (ports, identities) under their stored names, so nothing is hidden.
     for (const auto& [name, value] : ap.values) {
         bool labelled =
@@ -247,7 +243,7 @@ bool K4PgpcReport::Html(const std::string& device, const K4PgpcReportContext& co
     }
     const char letter = context.letter;
     const std::string title = Tr(Text::Title, letter) + " \"" + ap.name + "\"";
-    html = "<!DOCTYPE html>\n<html lang=\"" + std::string(German(letter) ? "de" : "en") +
+    html = "<!DOCTYPE html>\n<html lang=\"" + std::string(K4PgpcFieldLabels::German(letter) ? "de" : "en") +
            "\">\n<head><meta charset=\"utf-8\"><title>" + Escape(title) + "</title></head>\n<body>\n<h1>" +
            Escape(title) + "</h1>\n<table cellpadding=\"2\">\n";
     const auto fact = [&](Text id, const std::string& value) {
