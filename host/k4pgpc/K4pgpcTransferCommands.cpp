@@ -18,7 +18,7 @@ std::string Quote(const std::string& text) {
     return afx::scenario::ScenarioRunner::Quote(text);
 }
 
-// What a refused rename or duplicate says: the store's reason, or each refused value.
+// What a refused import, rename or duplicate says: the store's reason, or each refused value.
 int Refused(const char* what, const std::string& name, const K4PgpcTransferResult& result) {
     if (!result.refusals.empty()) {
         std::cerr << "k4pgpc: " << Quote(name) << " not " << what
@@ -100,13 +100,8 @@ int K4PgpcCmdImport(const std::vector<std::string>& args) {
     const K4PgpcTransferResult result = K4PgpcTransfer::Import(ap, name, replace);
     for (const std::string& note : result.notes)
         std::cerr << "k4pgpc: note: " << note << "\n";
-    if (!result.refusals.empty()) {
-        std::cerr << "k4pgpc: " << Quote(name) << " not imported, nothing written: " << result.refusals.size()
-                  << (result.refusals.size() == 1 ? " value" : " values") << " refused\n";
-        for (const K4PgpcRefusal& r : result.refusals)
-            std::cerr << "  " << r.name << " " << Quote(r.value) << ": " << r.reason << "\n";
-        return K4PGPC_FAILURE;
-    }
+    if (!result.refusals.empty())
+        return Refused("imported", name, result);
     if (!result.ok) {
         std::cerr << "k4pgpc: " << Quote(name) << " not imported: " << result.message;
         if (result.nameTaken)
