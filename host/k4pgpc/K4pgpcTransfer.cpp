@@ -93,10 +93,6 @@ bool ReadAll(const std::string& device, Pairs& values, Pairs& ndi, std::string& 
     return true;
 }
 
-bool HasOpenConnection(const std::string& device) {
-    return K4PgpcHasOpenConnection(device);
-}
-
 std::string OpenConnectionMessage(const std::string& device) {
     return "\"" + device + "\" has an open connection (" + kOpenConnection +
            " true); close the connection first";
@@ -309,7 +305,7 @@ K4PgpcTransferResult K4PgpcTransfer::Import(const K4PgpcAccessPoint& ap, const s
         taken.nameTaken = true;
         return taken;
     }
-    if (!existing.empty() && HasOpenConnection(existing))
+    if (!existing.empty() && K4PgpcHasOpenConnection(existing))
         return Refuse("Import: ", OpenConnectionMessage(existing));
     K4PgpcTransferResult result =
         Transact([&](K4PgpcTransferResult& r) { return WriteChecked(ap, name, existing, r); });
@@ -343,7 +339,7 @@ K4PgpcTransferResult K4PgpcTransfer::Rename(const std::string& device, const std
         taken.nameTaken = true;
         return taken;
     }
-    if (HasOpenConnection(existing))
+    if (K4PgpcHasOpenConnection(existing))
         return Refuse("Rename: ", OpenConnectionMessage(existing));
     Pairs values, ndi;
     std::string error;
