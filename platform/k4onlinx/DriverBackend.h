@@ -1,6 +1,6 @@
-// The seam between K4ONLINX and a bus driver: one backend object per open handle. The simulated
-// driver is the one there is; a driver for real hardware goes in beside it (DriverSettings names
-// which one a logical device uses).
+// The seam between K4ONLINX and a bus driver: one backend object per open handle. There are the
+// simulated driver and the listener on a serial port; a driver for real hardware goes in beside
+// them (DriverSettings names which one a logical device uses).
 #pragma once
 
 #include <cstddef>
