@@ -13,6 +13,12 @@ namespace k4onlinx {
 
 namespace {
 constexpr std::uint8_t kProfileDp = 0;
+
+// The report of a port that failed: no finding, the driver's port error.
+void setPortFailure(std::vector<std::uint8_t>& b) {
+    scp::Put16(b.data(), scp::kOffLStatus, kLStatusFailure);
+    scp::Put16(b.data(), scp::kOffErrorNumber, static_cast<std::uint16_t>(K4ONLINX_ERR_PORT));
+}
 } // namespace
 
 ListenerDriver::ListenerDriver(ConfirmationSink& sink, BusListener::Settings settings)
@@ -74,18 +80,19 @@ std::int32_t ListenerDriver::Send(const std::uint8_t* block, std::size_t length)
 }
 
 std::vector<std::uint8_t> ListenerDriver::Report(std::uint16_t tag) {
-    if (m_phase == 1)
-        return Phase1(tag);
-    if (m_phase == 2)
-        return Phase2(tag);
     std::vector<std::uint8_t> b = MakeConfirmation(scp::FDL_GET_REPORT, tag, scp::kReportDataLength);
-    scp::Put16(b.data(), scp::kOffLStatus, kLStatusFailure);
-    Say("Listener: Bericht ohne Suchphase");
+    if (m_phase == 1) {
+        Phase1(b);
+    } else if (m_phase == 2) {
+        Phase2(b);
+    } else {
+        scp::Put16(b.data(), scp::kOffLStatus, kLStatusFailure);
+        Say("Listener: Bericht ohne Suchphase");
+    }
     return b;
 }
 
-std::vector<std::uint8_t> ListenerDriver::Phase1(std::uint16_t tag) {
-    std::vector<std::uint8_t> b = MakeConfirmation(scp::FDL_GET_REPORT, tag, scp::kReportDataLength);
+void ListenerDriver::Phase1(std::vector<std::uint8_t>& b) {
     std::uint8_t* d = b.data() + scp::kHeaderLength;
     // A device that finds PROFIBUS or MPI hears every PROFIBUS rate, the MPI ones among them.
     const fdl::RateSearchResult r = m_listener.Search(m_network, &m_stop);
@@ -108,24 +115,20 @@ std::vector<std::uint8_t> ListenerDriver::Phase1(std::uint16_t tag) {
         scp::Put16(b.data(), scp::kOffLStatus, scp::kLStatusNoConfigData);
         break;
     case fdl::RateSearchResult::Outcome::Failed:
-        scp::Put16(b.data(), scp::kOffLStatus, kLStatusFailure);
-        scp::Put16(b.data(), scp::kOffErrorNumber, static_cast<std::uint16_t>(K4ONLINX_ERR_PORT));
+        setPortFailure(b);
         break;
     }
-    return b;
 }
 
-std::vector<std::uint8_t> ListenerDriver::Phase2(std::uint16_t tag) {
-    std::vector<std::uint8_t> b = MakeConfirmation(scp::FDL_GET_REPORT, tag, scp::kReportDataLength);
+void ListenerDriver::Phase2(std::vector<std::uint8_t>& b) {
     std::uint8_t* d = b.data() + scp::kHeaderLength;
     const fdl::Rate* rate = fdl::RateOfKey(m_rateKey);
     std::string error;
     if (rate == nullptr || !m_listener.SetRate(*rate, error) ||
         !m_listener.Listen(m_listener.GetSettings().listenMs, &m_stop, error)) {
         Say("Listener: Phase 2: " + (rate == nullptr ? "keine Rate am Gerät" : error));
-        scp::Put16(b.data(), scp::kOffLStatus, kLStatusFailure);
-        scp::Put16(b.data(), scp::kOffErrorNumber, static_cast<std::uint16_t>(K4ONLINX_ERR_PORT));
-        return b;
+        setPortFailure(b);
+        return;
     }
     const BusFindings f = m_listener.Findings();
     Say(std::string("Listener: Phase 2 bei ") + rate->text + ": höchste Adresse " +
@@ -134,7 +137,7 @@ std::vector<std::uint8_t> ListenerDriver::Phase2(std::uint16_t tag) {
         " gute Rahmen");
     if (!f.rateKnown) {
         scp::Put16(b.data(), scp::kOffLStatus, scp::kLStatusNoConfigData);
-        return b;
+        return;
     }
     d[scp::kRepBaudrate] = static_cast<std::uint8_t>(rate->key);
     // Found: an MPI network with its highest address; a PROFIBUS network only where DP traffic
@@ -148,7 +151,6 @@ std::vector<std::uint8_t> ListenerDriver::Phase2(std::uint16_t tag) {
     } else {
         scp::Put16(b.data(), scp::kOffLStatus, scp::ONLY_BAUDRATE_FOUND);
     }
-    return b;
 }
 
 void ListenerDriver::Close() {

@@ -27,9 +27,10 @@ public:
     void Close() override;
 
 private:
+    // The report confirmation of the device's phase; Phase1 and Phase2 fill in what they found.
     std::vector<std::uint8_t> Report(std::uint16_t tag);
-    std::vector<std::uint8_t> Phase1(std::uint16_t tag);
-    std::vector<std::uint8_t> Phase2(std::uint16_t tag);
+    void Phase1(std::vector<std::uint8_t>& report);
+    void Phase2(std::vector<std::uint8_t>& report);
     void Say(const std::string& text) const;
 
     ConfirmationSink& m_sink;
