@@ -40,7 +40,6 @@ constexpr Row kRows[] = {
      "Verkehr an %1, aber bei keiner Übertragungsgeschwindigkeit des Netzes."},
     {Text::Failed, "The port cannot be used: %1", "Die Schnittstelle ist nicht verwendbar: %1"},
     {Text::Take, "&Take rate and highest address", "Rate und höchste Adresse &übernehmen"},
-    {Text::Close, "&Close", "&Schließen"},
     {Text::Taken, "Written to \"%1\": %2.", "In \"%1\" geschrieben: %2."},
     {Text::NotTaken, "Nothing was written to \"%1\": %2", "In \"%1\" wurde nichts geschrieben: %2"},
     {Text::Nothing, "\"%1\" already holds what was found.", "\"%1\" enthält bereits, was gefunden wurde."},
@@ -90,7 +89,7 @@ GuiBusMonitor::GuiBusMonitor(QWidget* parent, const std::string& device, char la
     m_status->setWordWrap(true);
     m_take->setText(Get(Text::Take, language));
     m_take->setEnabled(false);
-    auto* close = new QPushButton(Get(Text::Close, language));
+    auto* close = new QPushButton(GuiTexts::Get(GuiText::Close, language));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_take);

@@ -51,7 +51,6 @@ public:
         NoRate,
         Failed,
         Take,
-        Close,
         Taken,
         NotTaken,
         Nothing
