@@ -4,13 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "platform/afx/afxwin.h"
+#include "tests/K4TestEnvironment.h"
 #include "tests/scenarios/SampleDlg.h"
 #include "tests/scenarios/SampleSheet.h"
 
@@ -18,15 +17,7 @@ namespace afx::scenario {
 namespace {
 
 std::filesystem::path Here() {
-    const char* root = std::getenv("K4_TEST_SOURCE_DIR");
-    return std::filesystem::path(root != nullptr ? root : ".") / "tests" / "scenarios";
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return std::filesystem::path(k4test::sourceDir()) / "tests" / "scenarios";
 }
 
 std::string LastLine(std::string text) {
@@ -106,13 +97,13 @@ Outcome RunPick(const std::string& scriptText) {
 }
 
 TEST(ScenarioRunner, SampleDialogTranscript) {
-    Outcome o = RunSample(ReadFile(Here() / "sample.script"));
+    Outcome o = RunSample(k4test::readFile(Here() / "sample.script"));
     EXPECT_EQ(o.exitCode, kRunOk);
-    EXPECT_EQ(o.transcript, ReadFile(Here() / "sample.expected"));
+    EXPECT_EQ(o.transcript, k4test::readFile(Here() / "sample.expected"));
 }
 
 TEST(ScenarioRunner, SampleSheetTranscript) {
-    std::istringstream script(ReadFile(Here() / "sheet.script"));
+    std::istringstream script(k4test::readFile(Here() / "sheet.script"));
     std::ostringstream transcript;
     ScenarioRunner runner(script, transcript);
     int code = runner.Run([] {
@@ -120,7 +111,7 @@ TEST(ScenarioRunner, SampleSheetTranscript) {
         return static_cast<int>(sheet.DoModal());
     });
     EXPECT_EQ(code, kRunOk);
-    EXPECT_EQ(transcript.str(), ReadFile(Here() / "sheet.expected"));
+    EXPECT_EQ(transcript.str(), k4test::readFile(Here() / "sheet.expected"));
 }
 
 TEST(ScenarioRunner, ScriptEndPressesCancel) {

@@ -57,15 +57,7 @@ using afx::WindowModel;
 namespace {
 
 fs::path Source() {
-    const char* root = std::getenv("K4_TEST_SOURCE_DIR");
-    return fs::path(root != nullptr ? root : ".");
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return k4test::sourceDir();
 }
 
 class QtHostTest : public ::testing::Test {
@@ -113,7 +105,7 @@ struct ScenarioFile {
 };
 
 std::string RunScript(const ScenarioFile& f, afx::scenario::ScenarioHost* host) {
-    std::istringstream script(ReadFile(Source() / "tests" / "scenarios" / f.script));
+    std::istringstream script(k4test::readFile(Source() / "tests" / "scenarios" / f.script));
     std::ostringstream transcript;
     afx::scenario::ScenarioRunner runner(script, transcript, host);
     runner.Run([&] { return f.open(runner); });
@@ -140,7 +132,7 @@ TEST_F(QtHostTest, ScenarioFilesGiveTheHeadlessTranscript) {
         qthost::QtScenarioHost adapter(m_host);
         const std::string qt = RunScript(f, &adapter);
         EXPECT_EQ(qt, headless);
-        EXPECT_EQ(qt, ReadFile(Source() / "tests" / "scenarios" / f.expected));
+        EXPECT_EQ(qt, k4test::readFile(Source() / "tests" / "scenarios" / f.expected));
         EXPECT_FALSE(m_host.ScriptClock()) << "the adapter gives the real clock back";
     }
 }
@@ -842,7 +834,7 @@ TEST_F(QtHostTest, ScriptClockFiresTimersInOrderAndSleepDeliversNothing) {
 // --- the clip ---
 
 TEST(AviClip, ReadsTheSearchClipAndSurvivesDamage) {
-    const std::string bytes = ReadFile(Source() / "resources" / "clips" / "search.avi");
+    const std::string bytes = k4test::readFile(Source() / "resources" / "clips" / "search.avi");
     ASSERT_FALSE(bytes.empty());
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     AviClip clip = ReadAviClip(data, bytes.size());
