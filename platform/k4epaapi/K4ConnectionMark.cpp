@@ -8,54 +8,19 @@
 #include "platform/win/Registry.h"
 #include "platform/win/SystemKeys.h"
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <strings.h>
 
 namespace {
 
-constexpr char kBootIdFile[] = "/proc/sys/kernel/random/boot_id";
 constexpr char kEventSource[] = "K4EPAAPI";
 constexpr WORD kEventCategory = 1;
 constexpr DWORD kEventStaleMarkCleared = 0x40001501; // informational
-constexpr int kStartTimeField = 22;                  // of /proc/PID/stat, counted from 1
 
 bool IsTrue(const std::string& text) {
     return strcasecmp(text.c_str(), "true") == 0;
-}
-
-std::string BootId() {
-    std::ifstream in(kBootIdFile);
-    std::string id;
-    std::getline(in, id);
-    return id;
-}
-
-// The state letter and start time of a process from /proc/PID/stat; false when it has none.
-bool ProcessStat(long pid, char& state, unsigned long long& startTime) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(in, line))
-        return false;
-    // The command name (field 2) is in parentheses and may hold blanks and parentheses itself.
-    const std::string::size_type close = line.rfind(')');
-    if (close == std::string::npos)
-        return false;
-    std::istringstream rest(line.substr(close + 1));
-    std::string field;
-    for (int n = 3; n <= kStartTimeField && rest >> field; ++n) {
-        if (n == 3)
-            state = field.empty() ? '?' : field[0];
-        if (n == kStartTimeField) {
-            startTime = std::strtoull(field.c_str(), nullptr, 10);
-            return true;
-        }
-    }
-    return false;
 }
 
 std::string Ndi(const char* device, const char* entry) {
@@ -88,8 +53,8 @@ K4ConnectionHolder K4ConnectionHolder::Current() {
     K4ConnectionHolder h;
     h.pid = static_cast<long>(GetCurrentProcessId());
     char state = 0;
-    ProcessStat(h.pid, state, h.startTime);
-    h.bootId = BootId();
+    K4ProcessStat(h.pid, state, h.startTime);
+    h.bootId = K4BootId();
     return h;
 }
 
@@ -108,17 +73,17 @@ std::string K4ConnectionHolder::Text() const {
 }
 
 bool K4ConnectionHolder::Runs() const {
-    const std::string boot = BootId();
+    const std::string boot = K4BootId();
     if (boot.empty()) {
         // No /proc to look at: only a certain "no such process" counts as gone.
-        return !(::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+        return K4ProcessMayExist(pid);
     }
     // Another boot: the machine restarted since (a power cut), so nothing of then still runs.
     if (boot != bootId)
         return false;
     char state = 0;
     unsigned long long start = 0;
-    if (!ProcessStat(pid, state, start))
+    if (!K4ProcessStat(pid, state, start))
         return false;
     // A zombie has ended; only its parent has not collected it yet.
     return start == startTime && state != 'Z' && state != 'X';
