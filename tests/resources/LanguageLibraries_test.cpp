@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "platform/win/win32.h"
+#include "tests/K4TestEnvironment.h"
 
 namespace fs = std::filesystem;
 
@@ -25,8 +25,7 @@ constexpr unsigned kBusParameterPage = 200; // shown in a sheet of its own with 
 constexpr unsigned kSheetButtonTexts[] = {73, 74, 75, 76};
 
 fs::path Resources() {
-    const char* root = std::getenv("K4_TEST_SOURCE_DIR");
-    return fs::path(root != nullptr ? root : ".") / "resources";
+    return fs::path(k4test::sourceDir()) / "resources";
 }
 
 k4rc::ResourceSet Load(const fs::path& file) {
