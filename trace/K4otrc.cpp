@@ -334,10 +334,8 @@ void filterAndWrite(const char* label, std::uint32_t level, const char* module, 
         return;
     const char* tag = TrcProcessTag();
     const TrcPatternList* lists = g_facility.lists;
-    if ((!lists[trc::kListTraceId].empty() && !lists[trc::kListTraceId].accepts(tag, false)) ||
-        (!lists[trc::kListModule].empty() && !lists[trc::kListModule].accepts(module, false)) ||
-        (!lists[trc::kListFctName].empty() && !lists[trc::kListFctName].accepts(label, false)) ||
-        (!lists[trc::kListString].empty() && !lists[trc::kListString].accepts(message, true)))
+    if (!lists[trc::kListTraceId].accepts(tag, false) || !lists[trc::kListModule].accepts(module, false) ||
+        !lists[trc::kListFctName].accepts(label, false) || !lists[trc::kListString].accepts(message, true))
         return;
     if (length <= 0 || epoch != g_facility.epoch.load(std::memory_order_relaxed))
         length = buildLine(lineBuffer, tag, level, module, valueA, valueB, file, line, label, message);

@@ -61,9 +61,7 @@ void TrcPatternList::assign(const char* value) {
     }
 }
 
-bool TrcPatternList::accepts(const char* text, bool prefix) const {
-    if (m_patterns.empty())
-        return true;
+bool TrcPatternList::matches(const char* text, bool prefix) const {
     char lowered[kTextChars];
     std::size_t n = 0;
     if (text != nullptr)

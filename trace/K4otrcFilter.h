@@ -24,10 +24,14 @@ public:
     void assign(const char* value);
     bool empty() const { return m_patterns.empty(); }
     int size() const { return static_cast<int>(m_patterns.size()); }
-    // An empty list accepts every text.
-    bool accepts(const char* text, bool prefix) const;
+    // An empty list accepts every text; inline, since every trace point asks each list and most
+    // lists are empty.
+    bool accepts(const char* text, bool prefix) const { return m_patterns.empty() || matches(text, prefix); }
 
 private:
+    // Whether a pattern of the (not empty) list matches `text`.
+    bool matches(const char* text, bool prefix) const;
+
     std::vector<std::string> m_patterns;
 };
 
