@@ -106,7 +106,6 @@ std::string s_refusedFolder;
 
 // The folder with a separator at its end, then the file name up to its first dot.
 std::string TraceFileBase() {
-    std::string win;
     if (!g_kept.pathRead && !g_kept.fileNameRead) {
         // The default names are known to every account: in /tmp another one could make them first
         // and so read or silence this user's trace. They live in a folder of this user's own.
@@ -116,13 +115,12 @@ std::string TraceFileBase() {
             return std::string();
         }
         return folder + "/" + kDefaultFileName;
-    } else {
-        win = g_kept.path.empty() ? std::string("C:\\Tmp\\") : g_kept.path;
-        if (win.back() != '\\' && win.back() != '/')
-            win += '\\';
-        const std::string name = g_kept.fileName.substr(0, g_kept.fileName.find('.'));
-        win += name.empty() ? std::string("K4File") : name;
     }
+    std::string win = g_kept.path.empty() ? std::string("C:\\Tmp\\") : g_kept.path;
+    if (win.back() != '\\' && win.back() != '/')
+        win += '\\';
+    const std::string name = g_kept.fileName.substr(0, g_kept.fileName.find('.'));
+    win += name.empty() ? std::string("K4File") : name;
     return K4PosixPath(win);
 }
 
