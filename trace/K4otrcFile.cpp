@@ -289,6 +289,20 @@ void writeFileLineAlone(const char* text, std::size_t n) {
     rotateAfterWrite(s_fileCurrent, size);
 }
 
+// Whether the shared state is made and names the files of this process's settings.
+bool namesOurFiles(const SharedFileState* st) {
+    return st->version == 1 && std::strncmp(st->base, s_fileBase.c_str(), sizeof st->base) == 0;
+}
+
+// Names this process's files and `current` as the current one in the shared state; the new
+// generation tells every process that keeps a file to choose again.
+void nameFiles(SharedFileState* st, int current) {
+    std::snprintf(st->base, sizeof st->base, "%s", s_fileBase.c_str());
+    st->current = static_cast<std::uint32_t>(current);
+    st->version = 1;
+    ++st->generation;
+}
+
 // Opens the current file at its name as the kept file, ends a line a dead writer left cut, and
 // writes the lines that went into a removed file since its last look.
 bool openKeptFile(SharedFileState* st) {
@@ -342,12 +356,9 @@ void writeLine(const char* text, std::size_t n) {
     // Whoever names other files in the shared state or rotates raises the generation, so a kept
     // file of the current generation is still the current file of these settings.
     if (s_file == INVALID_HANDLE_VALUE || s_fileGeneration != st->generation) {
-        if (st->version != 1 || std::strncmp(st->base, s_fileBase.c_str(), sizeof st->base) != 0) {
+        if (!namesOurFiles(st)) {
             // First user of these files, or the settings named other files: choose the current one.
-            std::snprintf(st->base, sizeof st->base, "%s", s_fileBase.c_str());
-            st->current = static_cast<std::uint32_t>(findCurrentFile());
-            st->version = 1;
-            ++st->generation;
+            nameFiles(st, findCurrentFile());
             closeTraceFile();
         }
         if (s_file != INVALID_HANDLE_VALUE && s_fileGeneration != st->generation) {
@@ -459,13 +470,8 @@ void PrepareFile() {
         return;
     }
     SharedFileState* st = s_fileState;
-    if (st->version != 1 || st->current != static_cast<std::uint32_t>(current) ||
-        std::strncmp(st->base, s_fileBase.c_str(), sizeof st->base) != 0) {
-        std::snprintf(st->base, sizeof st->base, "%s", s_fileBase.c_str());
-        st->current = static_cast<std::uint32_t>(current);
-        st->version = 1;
-        ++st->generation;
-    }
+    if (!namesOurFiles(st) || st->current != static_cast<std::uint32_t>(current))
+        nameFiles(st, current);
 }
 
 void UnprepareFile() {
