@@ -30,6 +30,17 @@ long long nowMs() {
         .count();
 }
 
+// The folder that `path` is in, "." for a bare name.
+std::string folderOf(const std::string& path) {
+    const std::string dir = path.substr(0, path.find_last_of('/') + 1);
+    return dir.empty() ? "." : dir;
+}
+
+// Whether this user may make files beside `path` (SQLite's log and index go there).
+bool folderTakesFiles(const std::string& path) {
+    return ::access(folderOf(path).c_str(), W_OK) == 0;
+}
+
 std::atomic<unsigned long> g_resets{0};
 
 // Moves in every child of fork(): a connection learns that it crossed one without the system
@@ -133,15 +144,13 @@ LONG Connection::ensureOpen() {
 }
 
 bool Connection::sharedFolder(const std::string& path) {
-    const std::string dir = path.substr(0, path.find_last_of('/') + 1);
     struct stat st {};
-    return ::stat(dir.empty() ? "." : dir.c_str(), &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    return ::stat(folderOf(path).c_str(), &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
 bool Connection::writable(const std::string& path) {
-    const std::string dir = path.substr(0, path.find_last_of('/') + 1);
     // The journal files live beside the file, so its folder must take new files too.
-    if (::access(dir.empty() ? "." : dir.c_str(), W_OK) != 0)
+    if (!folderTakesFiles(path))
         return false;
     return ::access(path.c_str(), F_OK) != 0 || ::access(path.c_str(), W_OK) == 0;
 }
@@ -183,8 +192,7 @@ int Connection::openReadOnly(const std::string& path, sqlite3*& db) {
         }
         return rc;
     };
-    const std::string dir = path.substr(0, path.find_last_of('/') + 1);
-    const bool folderWritable = ::access(dir.empty() ? "." : dir.c_str(), W_OK) == 0;
+    const bool folderWritable = folderTakesFiles(path);
     const bool log = nonEmpty(path + "-wal");
     int rc = attempt(readOnlyUri(path));
     const int kind = rc & 0xFF;
@@ -269,10 +277,7 @@ std::string Connection::readOnlyUri(const std::string& path) {
     const std::string uri = uriOf(path);
     // Without a journal beside it, and with no right to make one, nobody can be writing the
     // file: it is read as it stands (immutable). With a journal, SQLite reads through it.
-    struct stat st {};
-    const bool journal = ::stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0;
-    const std::string dir = path.substr(0, path.find_last_of('/') + 1);
-    if (!journal && ::access(dir.empty() ? "." : dir.c_str(), W_OK) != 0)
+    if (!nonEmpty(path + "-wal") && !folderTakesFiles(path))
         return uri + "?immutable=1";
     return uri + "?mode=ro";
 }
